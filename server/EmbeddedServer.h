@@ -1,0 +1,76 @@
+#pragma once
+
+#include "server/Catalog.h"
+#include "server/Clock.h"
+#include "server/ResultSet.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace server {
+
+// The embedded stand-in of the hospital's database server: one SQLite file per database in a
+// folder, attached under the database's name, answering the T-SQL the station sends.
+class EmbeddedServer {
+public:
+    // Opens (and on first use creates) the databases in `folder`. Throws ServerError.
+    explicit EmbeddedServer(const QString &folder);
+    ~EmbeddedServer();
+    EmbeddedServer(const EmbeddedServer &) = delete;
+    EmbeddedServer &operator=(const EmbeddedServer &) = delete;
+
+    // Runs one T-SQL statement or procedure call with its bound parameters (`?` in the text).
+    ExecResult execute(const QString &tsql, const QVariantList &params = {});
+
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+    bool inTransaction() const;
+
+    // Milliseconds a statement waits for another station's lock before it fails.
+    void setBusyTimeout(int milliseconds);
+
+    Clock &clock() { return clock_; }
+    const Catalog &catalog() const { return catalog_; }
+    QString folder() const { return folder_; }
+    QString hostName() const { return hostName_; }
+    void setHostName(const QString &name) { hostName_ = name; }
+    sqlite3 *handle() const { return db_; }
+
+    // SQLite-level access for procedures, server functions and the demo generator.
+    ResultSet query(const QString &sqliteSql, const QVariantList &params = {});
+    qint64 exec(const QString &sqliteSql, const QVariantList &params = {});
+
+private:
+    struct Statement;
+    Statement &prepare(const QString &sqliteSql);
+    void bind(sqlite3_stmt *stmt, const QVariantList &params, int expected);
+    ResultSet readRows(sqlite3_stmt *stmt);
+    void createMissingDatabases();
+    void attachDatabases();
+    void createViews();
+    void registerFunctions();
+    [[noreturn]] void fail(const QString &what, int rc);
+
+    QString folder_;
+    QString hostName_;
+    sqlite3 *db_ = nullptr;
+    Clock clock_;
+    Catalog catalog_;
+    QHash<QString, std::shared_ptr<Statement>> statements_;   // prepared SQLite statements by text
+    struct Cached;
+    QHash<QString, std::shared_ptr<Cached>> translations_;    // translated T-SQL by text
+};
+
+// The collation of every text column: case-insensitive and blind to trailing blanks, as SQL
+// Server's default collation compares. Registered as "TSQL" on each connection.
+int compareTsql(const QString &a, const QString &b);
+void registerTsqlCollation(sqlite3 *db);
+
+} // namespace server

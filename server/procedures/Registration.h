@@ -1,0 +1,14 @@
+#pragma once
+
+namespace server {
+class ProcedureRegistry;
+
+// Each group of procedures adds itself here; ProcedureRegistry's constructor calls every one.
+namespace procedures {
+void registerShell(ProcedureRegistry &registry);        // start-up, main window, shared procedures
+void registerUsers(ProcedureRegistry &registry);        // user rights, log-off, user updates
+void registerOutPatients(ProcedureRegistry &registry);  // out-patient list and registration
+void registerReports(ProcedureRegistry &registry);      // report procedures
+void registerFunctions();                               // scalar server functions
+}
+} // namespace server

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "server/Catalog.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <stdexcept>
+
+namespace server::tsql {
+
+// One argument of a procedure call: a literal written in the text ('abc', 12, 1.5E+2, Null) or a
+// bound parameter (`?`), by its 0-based position among the statement's parameters.
+struct ProcArg {
+    enum class Kind { Literal, Parameter };
+    Kind kind = Kind::Literal;
+    QVariant literal;    // QString, qlonglong, double, or null
+    int parameter = -1;
+};
+
+struct Translation {
+    enum class Kind { Statement, Procedure };
+    Kind kind = Kind::Statement;
+
+    // Statement: SQLite text. Parameters are written ?1, ?2, … in the order of the `?` of the
+    // T-SQL text, so that an expression the translator repeats reuses the same value.
+    QString sql;
+    int parameterCount = 0;
+    bool returnsRows = false;      // SELECT (or a VALUES-less query) rather than a write
+
+    // Procedure: "database..name" in lower case ("patient_data..sp_aopd_getusermenu"); a call
+    // without a database is "..name".
+    QString procedure;
+    QList<ProcArg> args;
+};
+
+// Thrown for SQLite-only syntax (named in the message), a construct the translator cannot
+// translate (named), or text it cannot tokenize.
+class TranslateError : public std::runtime_error {
+public:
+    explicit TranslateError(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// Translates one T-SQL statement as the station sends it into what the embedded server runs.
+Translation translate(const QString &tsql, const Catalog &catalog);
+
+} // namespace server::tsql
