@@ -33,15 +33,6 @@ class WardStay;
 
 namespace shell {
 
-// How this run was launched: filled by the program from its command line and settings before
-// start-up, read by the log-on component. Not written anywhere; the password is never logged.
-struct LaunchOptions {
-    QString ConnectionText;   // "embedded:<folder>" or "odbc:<connection string>"
-    QString UserId;           // --user: the employee id offered to the log-in
-    QString Password;         // with UserId: log in without the dialog (scripted runs)
-    bool HasPassword = false;
-};
-
 // The one process-wide record of the station: who is logged in, the suite components, the
 // hospital information and the module's switches. Start-up fills it; every window reads it.
 // Text fields are empty and switches false until start-up sets them. Fields read from a database
@@ -55,8 +46,6 @@ struct StationContext {
     // The log-on component's shared connection; throws db::DbError (NotOpen) before log-in.
     db::Connection &connection() const;
     bool hasConnection() const;
-
-    LaunchOptions Launch;
 
     // ---- Suite components, by instance name --------------------------------------------------
     std::shared_ptr<components::LogonUser> LogonComponent;
