@@ -18,7 +18,7 @@ public:
     const QString &name() const { return name_; }
     const QVariant &value() const { return value_; }
     bool isNull() const { return value_.isNull() || !value_.isValid(); }
-    QString toString() const;            // null as ""; a date-time as "MM/dd/yyyy hh:mm:ss AP" is NOT done here: callers format
+    QString toString() const;            // null as ""; a date-time as "MM/dd/yyyy hh:mm:ss AM"
     qlonglong toInt() const;             // lenient: null, "" and text that is not a number read 0
     double toDouble() const;             // lenient; never use for amounts
     Money toMoney() const;               // exact

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+namespace app {
+// "1.0.0": the station's version, shown in the main window's caption and by --version.
+QString version();
+}

@@ -1,0 +1,203 @@
+#include "db/Connection.h"
+
+#include "db/EmbeddedBackend.h"
+#include "db/OdbcBackend.h"
+
+#include <QRegularExpression>
+
+namespace db {
+
+namespace {
+const bool moneyRegistered = [] {
+    qRegisterMetaType<Money>();
+    return true;
+}();
+}
+
+QString maskPassword(const QString &connectionText)
+{
+    static const QRegularExpression secret(QStringLiteral("((?:^|;|:)\\s*(?:PWD|Password)\\s*=)[^;]*"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString s = connectionText;
+    s.replace(secret, QStringLiteral("\\1****"));
+    return s;
+}
+
+std::unique_ptr<Connection> Connection::open(const QString &connectionText)
+{
+    const QString text = connectionText.trimmed();
+    const int colon = int(text.indexOf(QLatin1Char(':')));
+    const QString kind = colon > 0 ? text.left(colon).toLower() : QString();
+    const QString rest = colon > 0 ? text.mid(colon + 1) : QString();
+    if (kind == QLatin1String("embedded")) {
+        if (rest.trimmed().isEmpty())
+            throw DbError({errors::ConnectionFailed, QStringLiteral("The embedded connection names no folder"),
+                           QStringLiteral("Connection"), QString()});
+        return std::make_unique<Connection>(std::make_unique<EmbeddedBackend>(rest.trimmed()), text);
+    }
+    if (kind == QLatin1String("odbc"))
+        return std::make_unique<Connection>(std::make_unique<OdbcBackend>(rest), text);
+    throw DbError({errors::ConnectionFailed,
+                   QStringLiteral("Unknown connection \"%1\": use embedded:<folder> or odbc:<connection string>")
+                       .arg(maskPassword(text)),
+                   QStringLiteral("Connection"), QString()});
+}
+
+Connection::Connection(std::unique_ptr<Backend> backend, QString connectionText)
+    : backend_(std::move(backend)), connectionText_(std::move(connectionText))
+{
+    (void)moneyRegistered;
+    backend_->setTimeout(commandTimeout_);
+}
+
+Connection::~Connection()
+{
+    if (inTransaction_) {
+        try {
+            backend_->rollback();
+        } catch (...) {
+        }
+    }
+}
+
+qint64 Connection::runChecked(const QString &sql, const Params &params, QList<Recordset> &sets)
+{
+    errors_.clear();
+    try {
+        return backend_->run(sql, params, sets);
+    } catch (const DbError &e) {
+        ErrorInfo info = e.info();
+        info.statement = sql;
+        errors_.append(info);
+        throw DbError(info);
+    } catch (const std::exception &e) {
+        ErrorInfo info{errors::ConnectionLost, QString::fromUtf8(e.what()), QStringLiteral("Connection"), sql};
+        errors_.append(info);
+        throw DbError(info);
+    }
+}
+
+Recordset Connection::openRecordset(const QString &sql, const Params &params)
+{
+    QList<Recordset> sets;
+    runChecked(sql, params, sets);
+    return sets.isEmpty() ? Recordset() : std::move(sets.first());
+}
+
+QList<Recordset> Connection::openRecordsets(const QString &sql, const Params &params)
+{
+    QList<Recordset> sets;
+    runChecked(sql, params, sets);
+    return sets;
+}
+
+qint64 Connection::execute(const QString &sql, const Params &params)
+{
+    QList<Recordset> sets;
+    return runChecked(sql, params, sets);
+}
+
+Recordset Connection::callProcedure(const QString &name, const Params &args)
+{
+    QString sql = QStringLiteral("EXEC ") + name;
+    for (int i = 0; i < args.size(); ++i)
+        sql += i == 0 ? QStringLiteral(" ?") : QStringLiteral(", ?");
+    return openRecordset(sql, args);
+}
+
+void Connection::beginTrans()
+{
+    errors_.clear();
+    if (inTransaction_) {
+        ErrorInfo info{errors::Transaction, QStringLiteral("A transaction is already open on this connection"),
+                       QStringLiteral("Connection"), QStringLiteral("BEGIN TRANSACTION")};
+        errors_.append(info);
+        throw DbError(info);
+    }
+    try {
+        backend_->begin();
+    } catch (const DbError &e) {
+        errors_.append(e.info());
+        throw;
+    }
+    inTransaction_ = true;
+}
+
+void Connection::commitTrans()
+{
+    errors_.clear();
+    if (!inTransaction_) {
+        ErrorInfo info{errors::Transaction, QStringLiteral("No transaction is open on this connection"),
+                       QStringLiteral("Connection"), QStringLiteral("COMMIT TRANSACTION")};
+        errors_.append(info);
+        throw DbError(info);
+    }
+    try {
+        backend_->commit();
+    } catch (const DbError &e) {
+        errors_.append(e.info());
+        throw;
+    }
+    inTransaction_ = false;
+}
+
+void Connection::rollbackTrans()
+{
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    try {
+        backend_->rollback();
+    } catch (const DbError &e) {
+        errors_.append(e.info());
+        throw;
+    }
+}
+
+qlonglong Connection::drawNextNumber(const QString &table, const QString &column, const QString &where,
+                                     const Params &whereParams)
+{
+    const QString condition = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    const bool own = !inTransaction_;
+    if (own)
+        beginTrans();
+    try {
+        // The update takes the write lock first, so no other station reads the same value.
+        const qint64 changed = execute(QStringLiteral("UPDATE %1 SET %2 = %2 + 1%3").arg(table, column, condition),
+                                       whereParams);
+        if (changed == 0) {
+            ErrorInfo info{errors::RowNotFound,
+                           QStringLiteral("Row cannot be located for updating: the counter %1.%2 has no row").arg(table, column),
+                           QStringLiteral("Connection"), QString()};
+            errors_.append(info);
+            throw DbError(info);
+        }
+        Recordset rs = openRecordset(QStringLiteral("SELECT %2 FROM %1%3").arg(table, column, condition), whereParams);
+        const qlonglong value = rs.isEmpty() ? 0 : rs.field(0).toInt();
+        if (own)
+            commitTrans();
+        return value;
+    } catch (...) {
+        if (own) {
+            try {
+                rollbackTrans();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+void Connection::setCommandTimeout(int seconds)
+{
+    commandTimeout_ = seconds;
+    backend_->setTimeout(seconds);
+}
+
+QString Connection::displayText() const { return maskPassword(connectionText_); }
+
+QString Connection::serverName() const { return backend_->serverName(); }
+
+bool Connection::isOpen() const { return backend_ && backend_->isOpen(); }
+
+} // namespace db

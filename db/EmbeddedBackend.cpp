@@ -1,0 +1,84 @@
+#include "db/EmbeddedBackend.h"
+
+#include "server/EmbeddedServer.h"
+
+namespace db {
+
+namespace {
+ErrorInfo infoOf(const server::ServerError &e)
+{
+    return {e.number(), e.message(), QStringLiteral("Embedded server"), QString()};
+}
+
+QVariantList toServer(const Params &params)
+{
+    QVariantList out;
+    out.reserve(params.size());
+    for (const QVariant &v : params) {
+        if (v.metaType() == QMetaType::fromType<Money>())
+            out.append(v.value<Money>().toDouble());
+        else
+            out.append(v);
+    }
+    return out;
+}
+}
+
+EmbeddedBackend::EmbeddedBackend(const QString &folder)
+{
+    try {
+        server_ = std::make_unique<server::EmbeddedServer>(folder);
+    } catch (const server::ServerError &e) {
+        throw DbError({errors::ConnectionFailed, e.message(), QStringLiteral("Embedded server"), QString()});
+    }
+}
+
+EmbeddedBackend::~EmbeddedBackend() = default;
+
+qint64 EmbeddedBackend::run(const QString &sql, const Params &params, QList<Recordset> &sets)
+{
+    try {
+        server::ExecResult result = server_->execute(sql, toServer(params));
+        for (server::ResultSet &rs : result.sets)
+            sets.append(Recordset(std::move(rs.columns), std::move(rs.rows)));
+        return result.rowsAffected;
+    } catch (const server::ServerError &e) {
+        throw DbError(infoOf(e));
+    }
+}
+
+void EmbeddedBackend::begin()
+{
+    try {
+        server_->beginTransaction();
+    } catch (const server::ServerError &e) {
+        throw DbError(infoOf(e));
+    }
+}
+
+void EmbeddedBackend::commit()
+{
+    try {
+        server_->commitTransaction();
+    } catch (const server::ServerError &e) {
+        throw DbError(infoOf(e));
+    }
+}
+
+void EmbeddedBackend::rollback()
+{
+    try {
+        server_->rollbackTransaction();
+    } catch (const server::ServerError &e) {
+        throw DbError(infoOf(e));
+    }
+}
+
+void EmbeddedBackend::setTimeout(int seconds)
+{
+    server_->setBusyTimeout(seconds > 0 ? seconds * 1000 : 0);
+}
+
+QString EmbeddedBackend::serverName() const { return server_->folder(); }
+
+} // namespace db

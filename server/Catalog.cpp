@@ -1,0 +1,42 @@
+#include "server/Catalog.h"
+
+namespace server {
+
+const QStringList &Catalog::tableDatabases()
+{
+    static const QStringList names = {
+        QStringLiteral("patient_data"), QStringLiteral("build_file"), QStringLiteral("station"),
+        QStringLiteral("billing"), QStringLiteral("inventory"), QStringLiteral("password"),
+        QStringLiteral("clinical_area"), QStringLiteral("reports")};
+    return names;
+}
+
+const QStringList &Catalog::procedureDatabases()
+{
+    static const QStringList names = {
+        QStringLiteral("laboratory"), QStringLiteral("radiology"),
+        QStringLiteral("hemodialysis"), QStringLiteral("cardio")};
+    return names;
+}
+
+bool Catalog::hasDatabase(const QString &database) const
+{
+    const QString db = database.toLower();
+    return tableDatabases().contains(db) || procedureDatabases().contains(db);
+}
+
+QString Catalog::objectName(const QString &database, const QString &object) const
+{
+    const QString db = database.toLower();
+    const QString obj = object.toLower();
+    if (views_.contains(db + QStringLiteral("..") + obj))
+        return QStringLiteral("temp.") + db + QStringLiteral("__") + obj;
+    return db + QLatin1Char('.') + obj;
+}
+
+void Catalog::addView(const QString &database, const QString &view)
+{
+    views_.insert(database.toLower() + QStringLiteral("..") + view.toLower());
+}
+
+} // namespace server

@@ -1,0 +1,669 @@
+#include "server/EmbeddedServer.h"
+
+#include "server/Procedures.h"
+#include "server/tsql/Functions.h"
+#include "server/tsql/Translator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <sqlite3.h>
+
+namespace server {
+
+namespace {
+
+QString sqliteMessage(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+int errorNumberFor(int rc, const QString &message)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return errors::Busy;
+    case SQLITE_CONSTRAINT:
+        return errors::Constraint;
+    default:
+        break;
+    }
+    if (message.startsWith(QLatin1String("no such table")) || message.startsWith(QLatin1String("no such column"))
+        || message.startsWith(QLatin1String("no such function")))
+        return errors::UnknownObject;
+    if (message.contains(QLatin1String("syntax error")))
+        return errors::Syntax;
+    return errors::Internal;
+}
+
+// How a column's declared type asks its values to come back.
+enum class ColumnKind { Plain, DateTime, Decimal, Bit };
+
+struct ColumnType {
+    ColumnKind kind = ColumnKind::Plain;
+    int decimals = 0;
+};
+
+ColumnType columnTypeOf(const char *declType)
+{
+    ColumnType t;
+    if (!declType)
+        return t;
+    const QByteArray d = QByteArray(declType).toUpper();
+    if (d.startsWith("DATETIME") || d == "DATE" || d.startsWith("SMALLDATETIME")) {
+        t.kind = ColumnKind::DateTime;
+    } else if (d.startsWith("MONEY") || d.startsWith("SMALLMONEY")) {
+        t.kind = ColumnKind::Decimal;
+        t.decimals = 4;
+    } else if (d.startsWith("DECIMAL") || d.startsWith("NUMERIC")) {
+        t.kind = ColumnKind::Decimal;
+        const int comma = d.indexOf(',');
+        const int close = d.indexOf(')');
+        t.decimals = (comma > 0 && close > comma) ? d.mid(comma + 1, close - comma - 1).trimmed().toInt() : 0;
+    } else if (d.startsWith("BIT")) {
+        t.kind = ColumnKind::Bit;
+    }
+    return t;
+}
+
+QString decimalText(sqlite3_stmt *stmt, int i, int decimals)
+{
+    // Money and decimal columns come back as exact text with the column's scale, as SQL Server's
+    // driver gives them; the stored REAL is rounded to that scale first.
+    const int type = sqlite3_column_type(stmt, i);
+    if (type == SQLITE_INTEGER) {
+        const qlonglong v = sqlite3_column_int64(stmt, i);
+        QString s = QString::number(v);
+        if (decimals > 0)
+            s += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+        return s;
+    }
+    if (type == SQLITE_TEXT) {
+        // Text stored in a numeric column that was not a number: give it back as it is.
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+    }
+    return QString::number(sqlite3_column_double(stmt, i), 'f', decimals);
+}
+
+QVariant plainValue(sqlite3_stmt *stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
+                                   sqlite3_column_bytes(stmt, i)));
+    default:
+        return QVariant();
+    }
+}
+
+int collateTsql(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    // Case-insensitive, trailing blanks ignored: compare the upper-cased code points up to the
+    // shorter length, then the rest of the longer one must be blanks to be equal.
+    const QString a = QString::fromUtf8(static_cast<const char *>(p1), n1);
+    const QString b = QString::fromUtf8(static_cast<const char *>(p2), n2);
+    return compareTsql(a, b);
+}
+
+QString readResource(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+void execScript(sqlite3 *db, const QString &script, const QString &what)
+{
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db, script.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString message = err ? QString::fromUtf8(err) : QStringLiteral("error %1").arg(rc);
+        sqlite3_free(err);
+        throw ServerError(errors::Internal, QStringLiteral("%1: %2").arg(what, message));
+    }
+}
+
+void scalarFunctionThunk(sqlite3_context *ctx, int argc, sqlite3_value **argv);
+
+struct FunctionData {
+    EmbeddedServer *server;
+    const ServerFunction *function;
+};
+
+QVariant valueOf(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                          sqlite3_value_bytes(v)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    default:
+        return QVariant();
+    }
+}
+
+void resultOf(sqlite3_context *ctx, const QVariant &v)
+{
+    if (v.isNull() || !v.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        sqlite3_result_int64(ctx, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_result_double(ctx, v.toDouble());
+        return;
+    case QMetaType::QDateTime: {
+        const QByteArray t = toStorageText(v.toDateTime()).toUtf8();
+        sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+void scalarFunctionThunk(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *data = static_cast<FunctionData *>(sqlite3_user_data(ctx));
+    QVariantList args;
+    args.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        args.append(valueOf(argv[i]));
+    QList<ResultSet> results;
+    qint64 affected = -1;
+    ProcedureContext context(*data->server, results, affected);
+    try {
+        resultOf(ctx, data->function->function(context, args));
+    } catch (const ServerError &e) {
+        const QByteArray m = e.message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    } catch (const std::exception &e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+} // namespace
+
+int compareTsql(const QString &a, const QString &b)
+{
+    int na = int(a.size());
+    int nb = int(b.size());
+    while (na > 0 && a.at(na - 1) == QLatin1Char(' '))
+        --na;
+    while (nb > 0 && b.at(nb - 1) == QLatin1Char(' '))
+        --nb;
+    const int n = std::min(na, nb);
+    for (int i = 0; i < n; ++i) {
+        const QChar ca = a.at(i), cb = b.at(i);
+        if (ca == cb)
+            continue;
+        const char16_t ua = ca.toUpper().unicode(), ub = cb.toUpper().unicode();
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
+    }
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
+void registerTsqlCollation(sqlite3 *db)
+{
+    sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr, collateTsql);
+}
+
+struct EmbeddedServer::Statement {
+    sqlite3_stmt *stmt = nullptr;
+    bool busy = false;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+struct EmbeddedServer::Cached {
+    tsql::Translation translation;
+};
+
+EmbeddedServer::EmbeddedServer(const QString &folder)
+    : folder_(QDir(folder).absolutePath()), hostName_(QSysInfo::machineHostName())
+{
+    if (!QDir().mkpath(folder_))
+        throw ServerError(errors::Internal, QStringLiteral("Cannot create the database folder %1").arg(folder_));
+    clock_.loadFrom(folder_);
+    createMissingDatabases();
+
+    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        const QString message = sqliteMessage(db_);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw ServerError(errors::Internal, QStringLiteral("Cannot open the embedded server: %1").arg(message));
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    setBusyTimeout(30000);
+    registerFunctions();
+    attachDatabases();
+    createViews();
+}
+
+EmbeddedServer::~EmbeddedServer()
+{
+    statements_.clear();
+    if (db_)
+        sqlite3_close_v2(db_);
+}
+
+void EmbeddedServer::fail(const QString &what, int rc)
+{
+    const QString message = sqliteMessage(db_);
+    throw ServerError(errorNumberFor(rc, message), what.isEmpty() ? message : what + QStringLiteral(": ") + message);
+}
+
+void EmbeddedServer::createMissingDatabases()
+{
+    // Two stations may start on an empty folder at once: one creates, the other waits.
+    QLockFile lock(QDir(folder_).filePath(QStringLiteral(".create.lock")));
+    lock.setStaleLockTime(60000);
+    if (!lock.tryLock(60000))
+        throw ServerError(errors::Busy, QStringLiteral("Another program is creating the databases in %1").arg(folder_));
+    for (const QString &name : Catalog::tableDatabases()) {
+        const QString path = QDir(folder_).filePath(name + QStringLiteral(".db"));
+        if (QFileInfo::exists(path))
+            continue;
+        const QString partial = path + QStringLiteral(".new");
+        QFile::remove(partial);
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(partial.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+            != SQLITE_OK) {
+            const QString message = sqliteMessage(db);
+            sqlite3_close(db);
+            throw ServerError(errors::Internal, QStringLiteral("Cannot create %1: %2").arg(path, message));
+        }
+        registerTsqlCollation(db);
+        try {
+            execScript(db, QStringLiteral("PRAGMA journal_mode=WAL;"), path);
+            const QString script = readResource(QStringLiteral(":/server/sql/%1.sql").arg(name));
+            execScript(db, QStringLiteral("BEGIN;") + script + QStringLiteral("\n;COMMIT;"),
+                       QStringLiteral("Creating database %1").arg(name));
+        } catch (...) {
+            sqlite3_close(db);
+            QFile::remove(partial);
+            QFile::remove(partial + QStringLiteral("-wal"));
+            QFile::remove(partial + QStringLiteral("-shm"));
+            throw;
+        }
+        // Switch back to a rollback journal so the finished file is one file to rename; it goes
+        // to WAL again when attached.
+        execScript(db, QStringLiteral("PRAGMA journal_mode=DELETE;"), path);
+        sqlite3_close(db);
+        if (!QFile::rename(partial, path))
+            throw ServerError(errors::Internal, QStringLiteral("Cannot create %1").arg(path));
+    }
+}
+
+void EmbeddedServer::attachDatabases()
+{
+    for (const QString &name : Catalog::tableDatabases()) {
+        const QString path = QDir(folder_).filePath(name + QStringLiteral(".db"));
+        // The schema name is one of ours; only the path is a value.
+        exec(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(name), {path});
+        execScript(db_, QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=FULL;").arg(name),
+                   QStringLiteral("Opening database %1").arg(name));
+        // Bit columns, for `bit = 'true'` in statements.
+        const ResultSet tables = query(
+            QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table'").arg(name));
+        for (const QVariantList &row : tables.rows) {
+            const ResultSet cols = query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, ?2)"),
+                                         {row.value(0), name});
+            for (const QVariantList &c : cols.rows)
+                if (c.value(1).toString().startsWith(QLatin1String("BIT"), Qt::CaseInsensitive))
+                    catalog_.addBitColumn(c.value(0).toString());
+        }
+    }
+}
+
+void EmbeddedServer::createViews()
+{
+    const QString script = readResource(QStringLiteral(":/server/sql/views.sql"));
+    if (!script.isEmpty())
+        execScript(db_, script, QStringLiteral("Creating views"));
+    const ResultSet views = query(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'view'"));
+    for (const QVariantList &row : views.rows) {
+        const QString name = row.value(0).toString();
+        const int sep = int(name.indexOf(QStringLiteral("__")));
+        if (sep > 0)
+            catalog_.addView(name.left(sep), name.mid(sep + 2));
+    }
+}
+
+void EmbeddedServer::registerFunctions()
+{
+    registerTsqlCollation(db_);
+    tsql::registerRuntimeFunctions(db_, this);
+    for (const ServerFunction &f : serverFunctions()) {
+        auto *data = new FunctionData{this, &f};
+        sqlite3_create_function_v2(db_, f.name.toUtf8().constData(), f.argumentCount, SQLITE_UTF8, data,
+                                   scalarFunctionThunk, nullptr, nullptr,
+                                   [](void *p) { delete static_cast<FunctionData *>(p); });
+        catalog_.addFunction(f.name);
+    }
+}
+
+void EmbeddedServer::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(db_, milliseconds);
+}
+
+EmbeddedServer::Statement &EmbeddedServer::prepare(const QString &sqliteSql)
+{
+    auto it = statements_.find(sqliteSql);
+    if (it != statements_.end() && !it.value()->busy)
+        return *it.value();
+    auto statement = std::make_shared<Statement>();
+    const QByteArray text = sqliteSql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &statement->stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(QString(), rc);
+    if (!statement->stmt)
+        throw ServerError(errors::Syntax, QStringLiteral("Empty statement"));
+    if (it == statements_.end()) {
+        if (statements_.size() > 500)
+            statements_.clear();
+        statements_.insert(sqliteSql, statement);
+        return *statement;
+    }
+    // The cached one is running (a server function re-entering the same statement): use a
+    // private copy for this call, kept alive by the cache of one-offs below.
+    static thread_local QList<std::shared_ptr<Statement>> oneOffs;
+    oneOffs.append(statement);
+    if (oneOffs.size() > 16)
+        oneOffs.removeFirst();
+    return *statement;
+}
+
+void EmbeddedServer::bind(sqlite3_stmt *stmt, const QVariantList &params, int expected)
+{
+    if (params.size() < expected)
+        throw ServerError(errors::Syntax,
+                          QStringLiteral("The statement has %1 parameters but %2 values were given")
+                              .arg(expected)
+                              .arg(params.size()));
+    const int count = std::min<int>(int(params.size()), sqlite3_bind_parameter_count(stmt));
+    for (int i = 0; i < count; ++i) {
+        const QVariant &v = params.at(i);
+        const int index = i + 1;
+        int rc = SQLITE_OK;
+        if (v.isNull() || !v.isValid()) {
+            rc = sqlite3_bind_null(stmt, index);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::ULong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, index, v.toDouble());
+                break;
+            case QMetaType::QDateTime: {
+                const QByteArray t = toStorageText(v.toDateTime()).toUtf8();
+                rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDate: {
+                const QByteArray t = toStorageText(QDateTime(v.toDate(), QTime(0, 0))).toUtf8();
+                rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QTime: {
+                const QByteArray t = v.toTime().toString(QStringLiteral("HH:mm:ss")).toUtf8();
+                rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(QStringLiteral("Binding parameter %1").arg(index), rc);
+    }
+}
+
+ResultSet EmbeddedServer::readRows(sqlite3_stmt *stmt)
+{
+    ResultSet rs;
+    const int n = sqlite3_column_count(stmt);
+    QVector<ColumnType> types(n);
+    rs.columns.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        rs.columns.append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+        types[i] = columnTypeOf(sqlite3_column_decltype(stmt, i));
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const int type = sqlite3_column_type(stmt, i);
+            if (type == SQLITE_NULL) {
+                row.append(QVariant());
+                continue;
+            }
+            switch (types[i].kind) {
+            case ColumnKind::DateTime: {
+                if (type == SQLITE_TEXT) {
+                    const QString text = QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i));
+                    const QDateTime t = fromStorageText(text);
+                    row.append(t.isValid() ? QVariant(t) : QVariant(text));
+                } else {
+                    row.append(plainValue(stmt, i));
+                }
+                break;
+            }
+            case ColumnKind::Decimal:
+                row.append(decimalText(stmt, i, types[i].decimals));
+                break;
+            case ColumnKind::Bit:
+                row.append(type == SQLITE_TEXT ? plainValue(stmt, i)
+                                               : QVariant(qlonglong(sqlite3_column_int64(stmt, i) != 0)));
+                break;
+            case ColumnKind::Plain:
+                if (type == SQLITE_TEXT && sqlite3_column_bytes(stmt, i) == 23) {
+                    // An expression's date-time (GetDate(), isnull of a date column, …).
+                    const QString text = QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), 23);
+                    const QDateTime t = fromStorageText(text);
+                    row.append(t.isValid() ? QVariant(t) : QVariant(text));
+                } else {
+                    row.append(plainValue(stmt, i));
+                }
+                break;
+            }
+        }
+        rs.rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(stmt);
+        fail(QString(), rc);
+    }
+    return rs;
+}
+
+namespace {
+// Resets and clears a statement when a call is over, however it ends.
+struct StatementUse {
+    sqlite3_stmt *stmt;
+    bool &busy;
+    StatementUse(sqlite3_stmt *s, bool &b) : stmt(s), busy(b) { busy = true; }
+    ~StatementUse()
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        busy = false;
+    }
+};
+}
+
+ResultSet EmbeddedServer::query(const QString &sqliteSql, const QVariantList &params)
+{
+    Statement &s = prepare(sqliteSql);
+    StatementUse use(s.stmt, s.busy);
+    bind(s.stmt, params, 0);
+    return readRows(s.stmt);
+}
+
+qint64 EmbeddedServer::exec(const QString &sqliteSql, const QVariantList &params)
+{
+    Statement &s = prepare(sqliteSql);
+    StatementUse use(s.stmt, s.busy);
+    bind(s.stmt, params, 0);
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(QString(), rc);
+    return sqlite3_changes64(db_);
+}
+
+ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &params)
+{
+    std::shared_ptr<Cached> cached = translations_.value(tsqlText);
+    if (!cached) {
+        cached = std::make_shared<Cached>();
+        try {
+            cached->translation = tsql::translate(tsqlText, catalog_);
+        } catch (const tsql::TranslateError &e) {
+            throw ServerError(errors::Syntax, e.message());
+        }
+        if (translations_.size() > 2000)
+            translations_.clear();
+        translations_.insert(tsqlText, cached);
+    }
+    const tsql::Translation &t = cached->translation;
+    ExecResult result;
+
+    if (t.kind == tsql::Translation::Kind::Procedure) {
+        const Procedure *procedure = ProcedureRegistry::instance().find(t.procedure);
+        if (!procedure) {
+            QString name = t.procedure;
+            if (name.startsWith(QLatin1String("..")))
+                name = name.mid(2);
+            throw ServerError(errors::UnknownProcedure, QStringLiteral("Could not find stored procedure '%1'.").arg(name));
+        }
+        QVariantList args;
+        args.reserve(t.args.size());
+        for (const tsql::ProcArg &a : t.args) {
+            if (a.kind == tsql::ProcArg::Kind::Literal) {
+                args.append(a.literal);
+            } else {
+                if (a.parameter < 0 || a.parameter >= params.size())
+                    throw ServerError(errors::Syntax, QStringLiteral("The call of %1 has more parameters than values").arg(t.procedure));
+                args.append(params.at(a.parameter));
+            }
+        }
+        // A procedure's writes stand or fall together.
+        exec(QStringLiteral("SAVEPOINT procedure_call"));
+        try {
+            ProcedureContext context(*this, result.sets, result.rowsAffected);
+            (*procedure)(context, args);
+        } catch (...) {
+            try {
+                exec(QStringLiteral("ROLLBACK TO procedure_call"));
+                exec(QStringLiteral("RELEASE procedure_call"));
+            } catch (...) {
+            }
+            throw;
+        }
+        exec(QStringLiteral("RELEASE procedure_call"));
+        return result;
+    }
+
+    Statement &s = prepare(t.sql);
+    StatementUse use(s.stmt, s.busy);
+    bind(s.stmt, params, t.parameterCount);
+    if (sqlite3_column_count(s.stmt) > 0) {
+        result.sets.append(readRows(s.stmt));
+    } else {
+        int rc;
+        while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            fail(QString(), rc);
+        result.rowsAffected = sqlite3_changes64(db_);
+    }
+    return result;
+}
+
+void EmbeddedServer::beginTransaction()
+{
+    if (inTransaction())
+        throw ServerError(errors::Internal, QStringLiteral("A transaction is already open"));
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void EmbeddedServer::commitTransaction()
+{
+    exec(QStringLiteral("COMMIT"));
+}
+
+void EmbeddedServer::rollbackTransaction()
+{
+    if (inTransaction())
+        exec(QStringLiteral("ROLLBACK"));
+}
+
+bool EmbeddedServer::inTransaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+} // namespace server
+
+// Fallbacks while the translator is not in the build.
+namespace server::tsql {
+__attribute__((weak)) Translation translate(const QString &, const Catalog &)
+{
+    throw TranslateError(QStringLiteral("The T-SQL translator is not built in"));
+}
+__attribute__((weak)) void registerRuntimeFunctions(sqlite3 *, EmbeddedServer *) {}
+}
