@@ -1,0 +1,78 @@
+// Scalar server functions of Patient_Data, called in statements as
+// Patient_Data.dbo.fn_GetEmployeeName(...) and the like.
+
+#include "server/procedures/Common.h"
+#include "server/procedures/Registration.h"
+
+namespace server::procedures {
+
+namespace {
+
+QString textOf(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+// The employee's name "LAST, FIRST MIDDLE": from the employee master, else from the password
+// table; null for an unknown employee.
+QVariant employeeName(ProcedureContext &ctx, const QVariantList &a)
+{
+    if (args::isNull(a, 0))
+        return {};
+    const QString id = args::text(a, 0).trimmed();
+    if (id.isEmpty())
+        return {};
+    ResultSet rs = ctx.query(QStringLiteral("SELECT LastName, FirstName, MiddleName FROM password.tbPasswordMaster "
+                                            "WHERE EmployeeID = ?1 LIMIT 1"),
+                             {id});
+    if (rs.rows.isEmpty())
+        rs = ctx.query(QStringLiteral("SELECT LastName, FirstName, '' FROM password.tbPasswordMain "
+                                      "WHERE EmployeeID = ?1 LIMIT 1"),
+                       {id});
+    if (rs.rows.isEmpty())
+        return {};
+    const QVariantList &r = rs.rows.first();
+    return personName(textOf(r.value(0)), textOf(r.value(1)), textOf(r.value(2)));
+}
+
+// "1" when the visit has a reading with blood pressure, temperature, pulse rate and respiratory
+// rate all taken; "0" otherwise (no reading, or every reading lacks one of them).
+QVariant completeVitalSigns(ProcedureContext &ctx, const QVariantList &a)
+{
+    const QString id = args::text(a, 0).trimmed();
+    if (id.isEmpty())
+        return QStringLiteral("0");
+    const QVariant found = ctx.scalar(
+        QStringLiteral("SELECT 1 FROM station.tbNurseVitalSigns WHERE Idnum = ?1 "
+                       "AND trim(ifnull(BP,'')) NOT IN ('', '/') AND trim(ifnull(Temperature,'')) <> '' "
+                       "AND trim(ifnull(PulseRate,'')) <> '' AND trim(ifnull(RespRate,'')) <> '' LIMIT 1"),
+        {id});
+    return found.isNull() ? QStringLiteral("0") : QStringLiteral("1");
+}
+
+// The doctor's display name "LAST, FIRST MIDDLE"; null for an unknown doctor.
+QVariant doctorName(ProcedureContext &ctx, const QVariantList &a)
+{
+    const QString id = args::text(a, 0).trimmed();
+    if (id.isEmpty())
+        return {};
+    const ResultSet rs = ctx.query(QStringLiteral("SELECT LastName, FirstName, MiddleName FROM build_file.tbCoDoctor "
+                                                  "WHERE DoctorID = ?1 LIMIT 1"),
+                                   {id});
+    if (rs.rows.isEmpty())
+        return {};
+    const QVariantList &r = rs.rows.first();
+    return personName(textOf(r.value(0)), textOf(r.value(1)), textOf(r.value(2)));
+}
+
+} // namespace
+
+void registerFunctions()
+{
+    QList<ServerFunction> &functions = serverFunctions();
+    functions.append({QStringLiteral("fn_getemployeename"), 1, employeeName});
+    functions.append({QStringLiteral("fn_withcompletevitalsigns"), 1, completeVitalSigns});
+    functions.append({QStringLiteral("fn_getdrname"), 1, doctorName});
+}
+
+} // namespace server::procedures
