@@ -1,0 +1,20 @@
+#pragma once
+
+#include "reports/ReportEngine.h"
+
+namespace db { class Connection; }
+
+namespace reports {
+
+// Reports read the station's database through its one connection, every value bound.
+class ConnectionProvider : public DataProvider {
+public:
+    explicit ConnectionProvider(db::Connection &connection) : connection_(connection) {}
+    DataTable query(const QString &sql, const QVariantList &params) override;
+    DataTable callProcedure(const QString &name, const QVariantList &args) override;
+
+private:
+    db::Connection &connection_;
+};
+
+} // namespace reports

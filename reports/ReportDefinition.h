@@ -1,0 +1,153 @@
+#pragma once
+
+// The station's report file format: a JSON document read with Qt only.
+// docs/reports.md describes every key; this header is its in-memory form.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+namespace reports {
+
+// Every failure of the report engine: a missing or malformed file, a bad parameter, a failing
+// query. The text names the report and the cause.
+class ReportError : public std::runtime_error {
+public:
+    explicit ReportError(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+enum class ParamType { Text, Date, Number };
+QString paramTypeName(ParamType type);
+
+struct ParameterDef {
+    QString name;
+    ParamType type = ParamType::Text;
+    QVariant defaultValue;     // already converted to the type; null when none
+    QString link;              // sub-reports: the parent's parameter whose value it takes by default
+};
+
+// One argument of a procedure call or one `?` of a query: a parameter, a hospital text, or a
+// literal value written in the file.
+struct ArgumentDef {
+    QString name;              // parameter or hospital field name; empty for a literal
+    QVariant literal;
+};
+
+struct DataSourceDef {
+    QString name;
+    QString sql;               // T-SQL text with `?` placeholders
+    QString procedure;         // or a procedure by its three-part name
+    QList<ArgumentDef> arguments;
+};
+
+struct FontSpec {
+    double size = 9.0;         // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+};
+
+enum class Align { Left, Center, Right };
+
+// One cell of a text line: a text with {placeholders}, its share of the line's width.
+struct LineCell {
+    QString text;
+    double width = 1.0;        // relative weight among the line's cells
+    Align align = Align::Left;
+    FontSpec font;
+    bool border = false;       // a box around the cell (forms)
+};
+
+// One line of a band: text cells, a horizontal rule or a blank space.
+struct LineDef {
+    enum Kind { Text, Rule, Space } kind = Text;
+    QList<LineCell> cells;
+    double space = 0.0;        // points, for Space (and extra space below a Text line)
+    double thickness = 0.5;    // points, for Rule
+};
+
+enum class TotalKind { None, Sum, Count, Average, Min, Max };
+
+struct ColumnDef {
+    QString title;
+    QString field;             // a column of the data source
+    QString text;              // or a text with {placeholders} of the row
+    double width = 1.0;        // relative weight among the columns
+    Align align = Align::Left;
+    QString format;            // "", "money", "number", "integer", "date", "datetime", "time", or "date:<pattern>"
+    TotalKind total = TotalKind::None;
+};
+
+struct GroupDef {
+    QString field;             // rows are grouped while this column keeps its value
+    QList<LineDef> header;
+    QList<LineDef> footer;
+    QString totalsLabel;       // when set, a totals row follows the group's rows
+    bool newPage = false;
+    QString treeText;          // the group tree's label; defaults to the field's value
+};
+
+struct SectionDef {
+    QString source;            // the data source that drives rows; empty for a form of text only
+    QList<LineDef> reportHeader;
+    QList<LineDef> pageHeader;
+    QList<ColumnDef> columns;
+    bool columnHeadings = true;
+    FontSpec headingFont{8.5, true, false, false};
+    FontSpec rowFont;
+    QList<GroupDef> groups;
+    bool detail = true;        // print one row per record (false for summaries)
+    QList<LineDef> detailLines;  // a record printed as lines instead of columns (forms)
+    QString grandTotalLabel;   // when set, a totals row closes the rows
+    QList<LineDef> reportFooter;
+    QList<LineDef> pageFooter;
+    QString emptyText;         // printed when the source has no rows
+};
+
+struct ReportDef;
+
+struct PrepareStep {
+    QString procedure;
+    QList<ArgumentDef> arguments;
+};
+
+struct ReportDef {
+    QString fileName;          // for messages: "ListDoctors.rpt"
+    QString title;
+    QString database = QStringLiteral("Patient_Data");
+    QString pageSize = QStringLiteral("A4");      // "A4", "Letter", "Legal"
+    bool landscape = false;
+    double marginMm = 12.0;
+    QString hospitalNameField = QStringLiteral("HospName");
+    QString hospitalAddressField = QStringLiteral("HospAddress");
+    QList<ParameterDef> parameters;
+    QList<PrepareStep> prepare;
+    QList<DataSourceDef> sources;
+    SectionDef layout;
+    QList<std::shared_ptr<ReportDef>> subreports;
+    QString subreportName;     // for a sub-report: its name
+
+    int parameterIndex(const QString &name) const;
+    const DataSourceDef *source(const QString &name) const;
+    std::shared_ptr<ReportDef> subreport(const QString &name) const;
+};
+
+// Reads and checks a report file. Throws ReportError naming the file and the cause.
+std::shared_ptr<ReportDef> loadReportFile(const QString &path);
+// The same from text in memory; `fileName` names it in messages.
+std::shared_ptr<ReportDef> parseReport(const QByteArray &json, const QString &fileName);
+
+// A value converted to a parameter's type: a date from "mm/dd/yyyy", "yyyy-mm-dd", QDate or
+// QDateTime; a number from its text. Empty text gives null. Throws ReportError on a mismatch.
+QVariant convertParameter(const ParameterDef &parameter, const QVariant &value, const QString &reportName);
+
+} // namespace reports

@@ -1,0 +1,1056 @@
+#include "reports/ReportEngine.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <exception>
+
+namespace reports {
+
+namespace {
+
+const QChar PageNumberMark(0xE000);
+const QChar PageCountMark(0xE001);
+
+// ---- exact decimals: ten-thousandths, as money is kept ----
+
+bool toUnits(const QVariant &v, qint64 &units)
+{
+    if (v.isNull() || !v.isValid())
+        return false;
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        units = v.toLongLong() * 10000;
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        units = qint64(std::llround(v.toDouble() * 10000.0));
+        return true;
+    default:
+        break;
+    }
+    QString t = v.toString().trimmed();
+    t.remove(QLatin1Char(','));
+    if (t.isEmpty())
+        return false;
+    bool negative = false;
+    int i = 0;
+    if (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) {
+        negative = t[0] == QLatin1Char('-');
+        ++i;
+    }
+    qint64 whole = 0;
+    qint64 frac = 0;
+    int fracDigits = 0;
+    bool any = false;
+    bool roundUp = false;
+    for (; i < t.size() && t[i].isDigit(); ++i) {
+        whole = whole * 10 + t[i].digitValue();
+        any = true;
+    }
+    if (i < t.size() && t[i] == QLatin1Char('.')) {
+        ++i;
+        for (; i < t.size() && t[i].isDigit(); ++i) {
+            any = true;
+            if (fracDigits < 4) {
+                frac = frac * 10 + t[i].digitValue();
+                ++fracDigits;
+            } else if (fracDigits == 4) {
+                roundUp = t[i].digitValue() >= 5;
+                ++fracDigits;
+            }
+        }
+    }
+    if (!any || i != t.size()) {
+        bool ok = false;
+        const double d = t.toDouble(&ok);   // 1e3 and the like
+        if (!ok)
+            return false;
+        units = qint64(std::llround(d * 10000.0));
+        return true;
+    }
+    for (int k = std::min(fracDigits, 4); k < 4; ++k)
+        frac *= 10;
+    units = whole * 10000 + frac + (roundUp ? 1 : 0);
+    if (negative)
+        units = -units;
+    return true;
+}
+
+QString groupThousands(const QString &digits)
+{
+    QString out;
+    const int n = int(digits.size());
+    out.reserve(n + n / 3);
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QLatin1Char(',');
+        out += digits[i];
+    }
+    return out;
+}
+
+QString unitsText(qint64 units, int decimals, bool grouped)
+{
+    // Half away from zero to `decimals` (0..4).
+    const bool negative = units < 0;
+    quint64 u = quint64(negative ? -units : units);
+    quint64 div = 1;
+    for (int k = decimals; k < 4; ++k)
+        div *= 10;
+    u = (u + div / 2) / div;
+    quint64 scale = 1;
+    for (int k = 0; k < decimals; ++k)
+        scale *= 10;
+    const QString whole = QString::number(u / scale);
+    QString text = grouped ? groupThousands(whole) : whole;
+    if (decimals > 0)
+        text += QLatin1Char('.') + QString::number(u % scale).rightJustified(decimals, QLatin1Char('0'));
+    if (negative && u != 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+QDateTime toDateTime(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.metaType().id() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return {};
+    static const QRegularExpression us(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\s*([AaPp][Mm])?)?$"));
+    if (auto m = us.match(t); m.hasMatch()) {
+        int h = m.captured(4).toInt();
+        const QString ap = m.captured(7).toUpper();
+        if (ap == QLatin1String("PM") && h < 12) h += 12;
+        if (ap == QLatin1String("AM") && h == 12) h = 0;
+        return QDateTime(QDate(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt()),
+                         QTime(h, m.captured(5).toInt(), m.captured(6).toInt()));
+    }
+    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!d.isValid())
+        d = QDateTime::fromString(t, Qt::ISODate);
+    if (!d.isValid())
+        d = QDateTime::fromString(t.left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!d.isValid() && t.size() == 10)
+        d = QDateTime(QDate::fromString(t, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    return d;
+}
+
+bool isNumericFormat(const QString &f)
+{
+    return f == QLatin1String("money") || f == QLatin1String("integer") || f.startsWith(QLatin1String("number"));
+}
+
+bool isDateFormat(const QString &f)
+{
+    return f == QLatin1String("date") || f == QLatin1String("datetime") || f == QLatin1String("time")
+           || f.startsWith(QLatin1String("date:"));
+}
+
+} // namespace
+
+QString formatValue(const QVariant &value, const QString &format)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    if (format.isEmpty() || format == QLatin1String("text")) {
+        if (value.metaType().id() == QMetaType::QDateTime) {
+            const QDateTime d = value.toDateTime();
+            return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("MM/dd/yyyy"))
+                                           : d.toString(QStringLiteral("MM/dd/yyyy hh:mm AP"));
+        }
+        if (value.metaType().id() == QMetaType::QDate)
+            return value.toDate().toString(QStringLiteral("MM/dd/yyyy"));
+        if (value.metaType().id() == QMetaType::Double)
+            return QString::number(value.toDouble(), 'f', 2);
+        return value.toString();
+    }
+    if (isNumericFormat(format)) {
+        qint64 units = 0;
+        if (!toUnits(value, units))
+            return value.toString();
+        if (format == QLatin1String("integer"))
+            return unitsText(units, 0, true);
+        int decimals = 2;
+        if (format.startsWith(QLatin1String("number:")))
+            decimals = std::clamp(format.mid(7).toInt(), 0, 4);
+        return unitsText(units, decimals, true);
+    }
+    if (isDateFormat(format)) {
+        const QDateTime d = toDateTime(value);
+        if (!d.isValid())
+            return value.toString();
+        if (format == QLatin1String("date"))
+            return d.toString(QStringLiteral("MM/dd/yyyy"));
+        if (format == QLatin1String("datetime"))
+            return d.toString(QStringLiteral("MM/dd/yyyy hh:mm AP"));
+        if (format == QLatin1String("time"))
+            return d.toString(QStringLiteral("hh:mm AP"));
+        return d.toString(format.mid(5));
+    }
+    return value.toString();
+}
+
+int DataTable::column(const QString &name) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// ---- Report ----
+
+Report::Report(std::shared_ptr<const ReportDef> definition)
+    : def_(std::move(definition)), database_(def_->database)
+{
+    for (const auto &p : def_->parameters)
+        values_.append(p.defaultValue);
+    given_.fill(false, values_.size());
+}
+
+std::shared_ptr<Report> Report::load(const QString &path)
+{
+    return std::make_shared<Report>(loadReportFile(path));
+}
+
+void Report::setParameters(const QVariantList &values)
+{
+    QVariantList next = values_;
+    const int n = std::min(int(values.size()), int(def_->parameters.size()));
+    for (int i = 0; i < n; ++i)
+        next[i] = convertParameter(def_->parameters[i], values[i], name());
+    values_ = next;
+    for (int i = 0; i < n; ++i)
+        given_[i] = true;
+}
+
+bool Report::setParameter(const QString &parameterName, const QVariant &value)
+{
+    const int i = def_->parameterIndex(parameterName);
+    if (i < 0)
+        return false;
+    values_[i] = convertParameter(def_->parameters[i], value, name());
+    given_[i] = true;
+    return true;
+}
+
+QVariant Report::parameter(const QString &parameterName) const
+{
+    const int i = def_->parameterIndex(parameterName);
+    return i < 0 ? QVariant() : values_.value(i);
+}
+
+void Report::setHospital(const QString &hospitalName, const QString &address)
+{
+    hospitalName_ = hospitalName;
+    hospitalAddress_ = address;
+    for (auto &s : subreports_)
+        s->setHospital(hospitalName, address);
+}
+
+void Report::setDatabase(const QString &database)
+{
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!ident.match(database).hasMatch())
+        throw ReportError(QStringLiteral("Report \"%1\": \"%2\" is not a database name.").arg(name(), database));
+    database_ = database;
+}
+
+Report &Report::subreport(const QString &subName)
+{
+    auto it = subreports_.find(subName.toLower());
+    if (it != subreports_.end())
+        return **it;
+    auto def = def_->subreport(subName);
+    if (!def)
+        throw ReportError(QStringLiteral("Report \"%1\" has no sub-report \"%2\".").arg(name(), subName));
+    auto sub = std::make_shared<Report>(def);
+    sub->setHospital(hospitalName_, hospitalAddress_);
+    sub->database_ = database_;
+    subreports_.insert(subName.toLower(), sub);
+    return *sub;
+}
+
+QVariant Report::namedValue(const QString &n) const
+{
+    const int i = def_->parameterIndex(n);
+    if (i >= 0)
+        return values_.value(i);
+    if (n.compare(def_->hospitalNameField, Qt::CaseInsensitive) == 0)
+        return hospitalName_;
+    if (n.compare(def_->hospitalAddressField, Qt::CaseInsensitive) == 0)
+        return hospitalAddress_;
+    return QVariant();
+}
+
+QVariantList Report::bindArguments(const QList<ArgumentDef> &args) const
+{
+    QVariantList out;
+    out.reserve(args.size());
+    for (const auto &a : args) {
+        if (a.name.isEmpty()) {
+            out.append(a.literal);
+            continue;
+        }
+        QVariant v = namedValue(a.name);
+        // Text parameters travel as text even when empty; the server reads '' as the callers sent it.
+        const int i = def_->parameterIndex(a.name);
+        if (v.isNull() && i >= 0 && def_->parameters[i].type == ParamType::Text)
+            v = QString();
+        out.append(v);
+    }
+    return out;
+}
+
+// ---- filling: from the rows to the blocks ----
+
+namespace {
+
+struct Scope {
+    const DataTable *table = nullptr;
+    int row = -1;              // the current row; -1 none
+    int begin = 0;             // rows that aggregates cover
+    int end = 0;
+};
+
+struct Placeholder {
+    QString literal;           // text before the placeholder (or all of it)
+    QString name;              // empty: literal only
+    QString func;              // sum, count, avg, min, max
+    QString format;
+};
+
+using Template = QList<Placeholder>;
+
+} // namespace
+
+class StreamBuilder {
+public:
+    StreamBuilder(const Report &report, const QHash<QString, DataTable> &data, FilledReport &out)
+        : report_(report), def_(report.definition()), data_(data), out_(out) {}
+
+    void build()
+    {
+        const SectionDef &s = def_.layout;
+        const DataTable *table = nullptr;
+        if (!s.source.isEmpty()) {
+            const auto it = data_.constFind(s.source.toLower());
+            if (it != data_.constEnd())
+                table = &*it;
+        }
+        Scope all{table, table && !table->rows.isEmpty() ? 0 : -1, 0, table ? int(table->rows.size()) : 0};
+        emitLines(s.reportHeader, all, out_.blocks);
+        if (def_.subreportName.isEmpty()) {
+            emitLines(s.pageHeader, all, out_.pageHeader);
+            emitLines(s.pageFooter, all, out_.pageFooter);
+        } else {
+            emitLines(s.pageHeader, all, out_.blocks);
+        }
+        if (table) {
+            checkFields(s, *table);
+            if (table->rows.isEmpty()) {
+                if (!s.emptyText.isEmpty()) {
+                    LineDef l;
+                    LineCell c;
+                    c.text = s.emptyText;
+                    c.font.italic = true;
+                    l.cells.append(c);
+                    emitLine(l, all, out_.blocks);
+                }
+            } else {
+                if (!s.columns.isEmpty() && s.columnHeadings && (s.detail || !s.groups.isEmpty()))
+                    out_.blocks.append(headings(s));
+                rows(s, *table);
+            }
+            if (!s.grandTotalLabel.isEmpty() && !s.columns.isEmpty())
+                out_.blocks.append(totals(s, s.grandTotalLabel, all, true));
+        }
+        StreamBlock end;
+        end.kind = StreamBlock::SectionEnd;
+        out_.blocks.append(end);
+        emitLines(s.reportFooter, all, out_.blocks);
+    }
+
+private:
+    [[noreturn]] void fail(const QString &cause) const
+    {
+        throw ReportError(QStringLiteral("Report \"%1\": %2").arg(report_.name(), cause));
+    }
+
+    void checkFields(const SectionDef &s, const DataTable &t) const
+    {
+        for (const auto &c : s.columns)
+            if (!c.field.isEmpty() && t.column(c.field) < 0)
+                fail(QStringLiteral("column \"%1\" is not among the fields of source \"%2\" (%3).")
+                         .arg(c.field, s.source, t.columns.join(QStringLiteral(", "))));
+        for (const auto &g : s.groups)
+            if (t.column(g.field) < 0)
+                fail(QStringLiteral("group field \"%1\" is not among the fields of source \"%2\".").arg(g.field, s.source));
+    }
+
+    const Template &parse(const QString &text)
+    {
+        auto it = templates_.find(text);
+        if (it != templates_.end())
+            return *it;
+        Template t;
+        QString lit;
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar ch = text[i];
+            if (ch == QLatin1Char('{') && i + 1 < text.size() && text[i + 1] == QLatin1Char('{')) {
+                lit += ch;
+                ++i;
+            } else if (ch == QLatin1Char('}') && i + 1 < text.size() && text[i + 1] == QLatin1Char('}')) {
+                lit += ch;
+                ++i;
+            } else if (ch == QLatin1Char('{')) {
+                const int close = int(text.indexOf(QLatin1Char('}'), i + 1));
+                if (close < 0)
+                    fail(QStringLiteral("the text \"%1\" has a \"{\" without its \"}\".").arg(text));
+                QString inner = text.mid(i + 1, close - i - 1).trimmed();
+                Placeholder p;
+                p.literal = lit;
+                lit.clear();
+                // The format follows the first ":" that is outside the parentheses.
+                const int colon = int(inner.indexOf(QLatin1Char(':')));
+                if (colon >= 0) {
+                    p.format = inner.mid(colon + 1).trimmed();
+                    inner = inner.left(colon).trimmed();
+                }
+                static const QRegularExpression fn(QStringLiteral("^(sum|count|avg|min|max)\\(\\s*([^)]*)\\s*\\)$"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+                if (auto m = fn.match(inner); m.hasMatch()) {
+                    p.func = m.captured(1).toLower();
+                    p.name = m.captured(2).trimmed();
+                    if (p.name.isEmpty() && p.func != QLatin1String("count"))
+                        fail(QStringLiteral("%1() in \"%2\" needs a field.").arg(p.func, text));
+                    if (p.name.isEmpty())
+                        p.name = QStringLiteral("*");
+                } else {
+                    p.name = inner;
+                }
+                if (p.name.isEmpty())
+                    fail(QStringLiteral("the text \"%1\" has an empty {}.").arg(text));
+                t.append(p);
+                i = close;
+            } else {
+                lit += ch;
+            }
+        }
+        if (!lit.isEmpty() || t.isEmpty()) {
+            Placeholder p;
+            p.literal = lit;
+            t.append(p);
+        }
+        return *templates_.insert(text, t);
+    }
+
+    QVariant aggregate(const Placeholder &p, const Scope &scope, QString *defaultFormat)
+    {
+        const DataTable *t = scope.table;
+        if (!t)
+            fail(QStringLiteral("%1(%2) is used where there are no rows.").arg(p.func, p.name));
+        if (p.func == QLatin1String("count")) {
+            *defaultFormat = QStringLiteral("integer");
+            if (p.name == QLatin1String("*"))
+                return qlonglong(scope.end - scope.begin);
+        }
+        const int c = t->column(p.name);
+        if (c < 0)
+            fail(QStringLiteral("%1(%2): \"%2\" is not a field of the report's rows.").arg(p.func, p.name));
+        return aggregateColumn(p.func, *t, c, scope.begin, scope.end, defaultFormat);
+    }
+
+public:
+    static QVariant aggregateColumn(const QString &func, const DataTable &t, int c, int begin, int end,
+                                    QString *defaultFormat)
+    {
+        qint64 sum = 0;
+        qlonglong count = 0;
+        QVariant best;
+        qint64 bestUnits = 0;
+        for (int r = begin; r < end; ++r) {
+            const QVariant &v = t.rows[r][c];
+            if (v.isNull())
+                continue;
+            ++count;
+            qint64 u = 0;
+            if (func == QLatin1String("min") || func == QLatin1String("max")) {
+                if (toUnits(v, u)) {
+                    if (!best.isValid() || (func == QLatin1String("min") ? u < bestUnits : u > bestUnits)) {
+                        best = v;
+                        bestUnits = u;
+                    }
+                } else if (!best.isValid()
+                           || (func == QLatin1String("min") ? v.toString() < best.toString() : v.toString() > best.toString())) {
+                    best = v;
+                }
+                continue;
+            }
+            if (toUnits(v, u))
+                sum += u;
+        }
+        if (func == QLatin1String("count")) {
+            *defaultFormat = QStringLiteral("integer");
+            return count;
+        }
+        if (func == QLatin1String("min") || func == QLatin1String("max"))
+            return best;
+        *defaultFormat = QStringLiteral("number");
+        if (func == QLatin1String("avg"))
+            return count == 0 ? QVariant() : QVariant(unitsText(sum / count, 4, false));
+        return unitsText(sum, 4, false);
+    }
+
+private:
+    QVariant lookup(const QString &name, const Scope &scope, bool *found)
+    {
+        *found = true;
+        if (scope.table && scope.row >= 0) {
+            const int c = scope.table->column(name);
+            if (c >= 0)
+                return scope.table->rows[scope.row][c];
+        }
+        const int pi = def_.parameterIndex(name);
+        if (pi >= 0)
+            return report_.parameterValues().value(pi);
+        if (name.compare(def_.hospitalNameField, Qt::CaseInsensitive) == 0)
+            return report_.hospitalName();
+        if (name.compare(def_.hospitalAddressField, Qt::CaseInsensitive) == 0)
+            return report_.hospitalAddress();
+        const QString lower = name.toLower();
+        if (lower == QLatin1String("printdate"))
+            return QDate::currentDate();
+        if (lower == QLatin1String("printtime"))
+            return QDateTime::currentDateTime().toString(QStringLiteral("hh:mm AP"));
+        if (lower == QLatin1String("reporttitle"))
+            return def_.title;
+        if (lower == QLatin1String("database"))
+            return report_.database();
+        if (lower == QLatin1String("recordcount"))
+            return qlonglong(scope.table ? scope.table->rows.size() : 0);
+        const int dot = int(name.indexOf(QLatin1Char('.')));
+        if (dot > 0) {
+            const auto it = data_.constFind(name.left(dot).toLower());
+            if (it != data_.constEnd()) {
+                const int c = it->column(name.mid(dot + 1));
+                if (c >= 0)
+                    return it->rows.isEmpty() ? QVariant() : it->rows.first()[c];
+            }
+        }
+        // A field of the section's rows where there is no current row prints empty.
+        if (scope.table && scope.table->column(name) >= 0)
+            return QVariant();
+        *found = false;
+        return QVariant();
+    }
+
+    QString resolve(const QString &text, const Scope &scope)
+    {
+        const Template &t = parse(text);
+        QString out;
+        for (const auto &p : t) {
+            out += p.literal;
+            if (p.name.isEmpty())
+                continue;
+            const QString lower = p.name.toLower();
+            if (p.func.isEmpty() && lower == QLatin1String("pagenumber")) {
+                out += PageNumberMark;
+                continue;
+            }
+            if (p.func.isEmpty() && lower == QLatin1String("pagecount")) {
+                out += PageCountMark;
+                continue;
+            }
+            QVariant v;
+            QString fmt = p.format;
+            if (!p.func.isEmpty()) {
+                QString def;
+                v = aggregate(p, scope, &def);
+                if (fmt.isEmpty())
+                    fmt = def;
+            } else {
+                bool found = false;
+                v = lookup(p.name, scope, &found);
+                if (!found)
+                    fail(QStringLiteral("{%1} names no parameter, field or source.").arg(p.name));
+            }
+            if (!fmt.isEmpty() && !isNumericFormat(fmt) && !isDateFormat(fmt) && fmt != QLatin1String("text"))
+                fmt = QStringLiteral("date:") + fmt;
+            out += formatValue(v, fmt);
+        }
+        return out;
+    }
+
+    void emitLine(const LineDef &l, const Scope &scope, QList<StreamBlock> &to)
+    {
+        StreamBlock b;
+        switch (l.kind) {
+        case LineDef::Rule:
+            b.kind = StreamBlock::Rule;
+            b.thickness = l.thickness;
+            b.space = l.space;
+            break;
+        case LineDef::Space:
+            b.kind = StreamBlock::Space;
+            b.space = l.space;
+            break;
+        case LineDef::Text:
+            b.kind = StreamBlock::Line;
+            b.space = l.space;
+            for (const auto &c : l.cells) {
+                StreamCell sc;
+                sc.text = resolve(c.text, scope);
+                sc.align = c.align;
+                sc.width = c.width;
+                sc.font = c.font;
+                sc.border = c.border;
+                b.cells.append(sc);
+            }
+            break;
+        }
+        to.append(b);
+    }
+
+    void emitLines(const QList<LineDef> &lines, const Scope &scope, QList<StreamBlock> &to)
+    {
+        for (const auto &l : lines)
+            emitLine(l, scope, to);
+    }
+
+    StreamBlock headings(const SectionDef &s)
+    {
+        StreamBlock b;
+        b.kind = StreamBlock::Headings;
+        for (const auto &c : s.columns) {
+            StreamCell sc;
+            sc.text = c.title;
+            sc.align = c.align;
+            sc.width = c.width;
+            sc.font = s.headingFont;
+            b.cells.append(sc);
+        }
+        return b;
+    }
+
+    StreamBlock row(const SectionDef &s, const Scope &scope)
+    {
+        StreamBlock b;
+        b.kind = StreamBlock::Row;
+        b.cells.reserve(s.columns.size());
+        for (int i = 0; i < s.columns.size(); ++i) {
+            const ColumnDef &c = s.columns[i];
+            StreamCell sc;
+            if (!c.field.isEmpty()) {
+                sc.value = scope.table->rows[scope.row][fieldColumns_[i]];
+                sc.text = formatValue(sc.value, c.format);
+            } else {
+                sc.text = resolve(c.text, scope);
+            }
+            sc.format = c.format;
+            sc.align = c.align;
+            sc.width = c.width;
+            sc.font = s.rowFont;
+            b.cells.append(sc);
+        }
+        return b;
+    }
+
+    StreamBlock totals(const SectionDef &s, const QString &label, const Scope &scope, bool grand)
+    {
+        StreamBlock b;
+        b.kind = StreamBlock::Totals;
+        bool labelled = false;
+        for (const auto &c : s.columns) {
+            StreamCell sc;
+            sc.align = c.align;
+            sc.width = c.width;
+            sc.font = s.rowFont;
+            sc.font.bold = true;
+            if (c.total != TotalKind::None) {
+                static const char *names[] = {"", "sum", "count", "avg", "min", "max"};
+                QString def;
+                if (c.field.isEmpty()) {
+                    sc.value = qlonglong(scope.end - scope.begin);
+                    def = QStringLiteral("integer");
+                } else {
+                    sc.value = aggregateColumn(QLatin1String(names[int(c.total)]), *scope.table,
+                                               scope.table->column(c.field), scope.begin, scope.end, &def);
+                }
+                sc.format = c.total == TotalKind::Count ? QStringLiteral("integer")
+                                                        : (c.format.isEmpty() ? def : c.format);
+                sc.text = formatValue(sc.value, sc.format);
+            } else if (!labelled) {
+                sc.text = resolve(label, scope);
+                sc.align = Align::Left;
+                labelled = true;
+            }
+            b.cells.append(sc);
+        }
+        b.space = grand ? 2 : 1;
+        return b;
+    }
+
+    void rows(const SectionDef &s, const DataTable &t)
+    {
+        fieldColumns_.clear();
+        for (const auto &c : s.columns)
+            fieldColumns_.append(c.field.isEmpty() ? -1 : t.column(c.field));
+        const int n = int(t.rows.size());
+        const int levels = int(s.groups.size());
+        QList<int> groupColumn;
+        for (const auto &g : s.groups)
+            groupColumn.append(t.column(g.field));
+        // Where each group run ends: a change in its field or in any outer group's field.
+        QList<QList<int>> runEnd(levels);
+        for (int k = 0; k < levels; ++k) {
+            runEnd[k].resize(n);
+            int end = n;
+            for (int r = n - 1; r >= 0; --r) {
+                if (r + 1 < n) {
+                    bool changed = false;
+                    for (int j = 0; j <= k && !changed; ++j)
+                        changed = t.rows[r + 1][groupColumn[j]] != t.rows[r][groupColumn[j]];
+                    if (changed)
+                        end = r + 1;
+                }
+                runEnd[k][r] = end;
+            }
+        }
+        QList<int> runBegin(levels, 0);
+        for (int r = 0; r < n; ++r) {
+            for (int k = 0; k < levels; ++k) {
+                const bool starts = r == 0 || runEnd[k][r - 1] == r;
+                if (!starts)
+                    continue;
+                runBegin[k] = r;
+                const GroupDef &g = s.groups[k];
+                if (g.newPage && r > 0) {
+                    StreamBlock pb;
+                    pb.kind = StreamBlock::PageBreak;
+                    out_.blocks.append(pb);
+                }
+                Scope gs{&t, r, r, runEnd[k][r]};
+                const int first = int(out_.blocks.size());
+                emitLines(g.header, gs, out_.blocks);
+                const QString tree = g.treeText.isEmpty() ? formatValue(t.rows[r][groupColumn[k]], QString())
+                                                          : resolve(g.treeText, gs);
+                if (out_.blocks.size() == first) {
+                    // No header lines: an empty marker block still carries the tree entry.
+                    StreamBlock mark;
+                    mark.kind = StreamBlock::Space;
+                    mark.space = 0;
+                    out_.blocks.append(mark);
+                }
+                out_.blocks[first].groupLevel = k;
+                out_.blocks[first].groupText = tree.trimmed().isEmpty() ? QStringLiteral("(blank)") : tree;
+                for (int i = first; i < out_.blocks.size(); ++i)
+                    out_.blocks[i].keepWithNext = true;
+            }
+            Scope rs{&t, r, r, r + 1};
+            if (s.detail) {
+                if (!s.detailLines.isEmpty())
+                    emitLines(s.detailLines, rs, out_.blocks);
+                else if (!s.columns.isEmpty())
+                    out_.blocks.append(row(s, rs));
+            }
+            for (int k = levels - 1; k >= 0; --k) {
+                if (runEnd[k][r] != r + 1)
+                    continue;
+                const GroupDef &g = s.groups[k];
+                Scope gs{&t, r, runBegin[k], r + 1};
+                if (!g.totalsLabel.isEmpty() && !s.columns.isEmpty())
+                    out_.blocks.append(totals(s, g.totalsLabel, gs, false));
+                emitLines(g.footer, gs, out_.blocks);
+            }
+        }
+    }
+
+    const Report &report_;
+    const ReportDef &def_;
+    const QHash<QString, DataTable> &data_;
+    FilledReport &out_;
+    QHash<QString, Template> templates_;
+    QList<int> fieldColumns_;
+};
+
+void Report::fillInto(DataProvider &provider, FilledReport &out, const Report *parent)
+{
+    // A sub-report's linked parameters take the parent's values unless set on their own.
+    if (parent) {
+        for (int i = 0; i < def_->parameters.size(); ++i) {
+            const auto &p = def_->parameters[i];
+            if (!p.link.isEmpty() && !given_[i])
+                values_[i] = convertParameter(p, parent->parameter(p.link), name());
+        }
+    }
+    for (const auto &step : def_->prepare) {
+        try {
+            provider.callProcedure(step.procedure, bindArguments(step.arguments));
+        } catch (const std::exception &e) {
+            throw ReportError(QStringLiteral("Report \"%1\": preparing its data with %2 failed: %3")
+                                  .arg(name(), step.procedure, QString::fromUtf8(e.what())));
+        }
+    }
+    QHash<QString, DataTable> data;
+    for (const auto &src : def_->sources) {
+        try {
+            if (!src.procedure.isEmpty()) {
+                data.insert(src.name.toLower(), provider.callProcedure(src.procedure, bindArguments(src.arguments)));
+            } else {
+                QString sql = src.sql;
+                sql.replace(QLatin1String("$(Database)"), database_, Qt::CaseInsensitive);
+                data.insert(src.name.toLower(), provider.query(sql, bindArguments(src.arguments)));
+            }
+        } catch (const std::exception &e) {
+            throw ReportError(QStringLiteral("Report \"%1\": the query of source \"%2\" failed: %3")
+                                  .arg(name(), src.name, QString::fromUtf8(e.what())));
+        }
+    }
+    FilledReport part;
+    StreamBuilder(*this, data, parent ? part : out).build();
+    if (parent) {
+        out.blocks.append(part.blocks);
+    } else {
+        out.title = def_->title;
+        out.data = data;
+    }
+    for (const auto &subDef : def_->subreports)
+        subreport(subDef->subreportName).fillInto(provider, out, this);
+}
+
+FilledReport Report::fill(DataProvider &provider)
+{
+    FilledReport out;
+    fillInto(provider, out, nullptr);
+    return out;
+}
+
+// ---- pages ----
+
+namespace {
+
+constexpr double PointsPerMm = 72.0 / 25.4;
+
+double lineHeight(const StreamBlock &b)
+{
+    switch (b.kind) {
+    case StreamBlock::Space:
+        return b.space;
+    case StreamBlock::Rule:
+        return b.thickness + b.space;
+    case StreamBlock::PageBreak:
+    case StreamBlock::SectionEnd:
+        return 0;
+    default:
+        break;
+    }
+    double size = 0;
+    int lines = 1;
+    for (const auto &c : b.cells) {
+        size = std::max(size, c.font.size);
+        lines = std::max(lines, int(c.text.count(QLatin1Char('\n'))) + 1);
+    }
+    if (size == 0)
+        size = FontSpec().size;
+    double h = size * 1.42 * lines + b.space;
+    if (b.kind == StreamBlock::Headings)
+        h += 3;
+    if (b.kind == StreamBlock::Totals)
+        h += 2;
+    return h;
+}
+
+class PageLayout {
+public:
+    PageLayout(const ReportDef &def, const FilledReport &filled) : def_(def), filled_(filled)
+    {
+        doc_.title = filled.title;
+        doc_.pageSize = def.pageSize;
+        doc_.landscape = def.landscape;
+        QSizeF size(595.28, 841.89);
+        if (def.pageSize.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0)
+            size = QSizeF(612, 792);
+        else if (def.pageSize.compare(QLatin1String("Legal"), Qt::CaseInsensitive) == 0)
+            size = QSizeF(612, 1008);
+        if (def.landscape)
+            size.transpose();
+        doc_.pageSizePt = size;
+        margin_ = def.marginMm * PointsPerMm;
+        left_ = margin_;
+        width_ = size.width() - 2 * margin_;
+        double footer = 0;
+        for (const auto &b : filled.pageFooter)
+            footer += lineHeight(b);
+        bottom_ = size.height() - margin_ - footer - (footer > 0 ? 4 : 0);
+    }
+
+    ReportDocument run()
+    {
+        newPage();
+        const StreamBlock *headings = nullptr;
+        const auto &blocks = filled_.blocks;
+        for (int i = 0; i < blocks.size(); ++i) {
+            const StreamBlock &b = blocks[i];
+            if (b.kind == StreamBlock::SectionEnd) {
+                headings = nullptr;
+                continue;
+            }
+            if (b.kind == StreamBlock::PageBreak) {
+                if (!pageIsFresh_)
+                    newPage(headings);
+                continue;
+            }
+            double need = lineHeight(b);
+            if (b.keepWithNext) {
+                // A group header stays with what follows it up to the first row.
+                for (int j = i + 1; j < blocks.size(); ++j) {
+                    need += lineHeight(blocks[j]);
+                    if (!blocks[j].keepWithNext)
+                        break;
+                }
+            }
+            if (y_ + need > bottom_ && !pageIsFresh_)
+                newPage(headings);
+            if (b.groupLevel >= 0)
+                doc_.groups.append(GroupMark{b.groupLevel, b.groupText, int(doc_.pages.size()) - 1});
+            place(b);
+            if (b.kind == StreamBlock::Headings)
+                headings = &b;
+        }
+        finishPage();
+        // Page numbers are known only now.
+        const QString count = QString::number(doc_.pages.size());
+        for (int p = 0; p < doc_.pages.size(); ++p) {
+            const QString number = QString::number(p + 1);
+            for (auto &item : doc_.pages[p]) {
+                if (item.kind != PageItem::Text)
+                    continue;
+                if (item.text.contains(PageNumberMark) || item.text.contains(PageCountMark)) {
+                    item.text.replace(PageNumberMark, number);
+                    item.text.replace(PageCountMark, count);
+                }
+            }
+        }
+        return doc_;
+    }
+
+private:
+    void finishPage()
+    {
+        double y = bottom_ + 4;
+        for (const auto &b : filled_.pageFooter) {
+            placeAt(b, y);
+            y += lineHeight(b);
+        }
+    }
+
+    void newPage(const StreamBlock *headings = nullptr)
+    {
+        if (!doc_.pages.isEmpty())
+            finishPage();
+        doc_.pages.append(QList<PageItem>());
+        y_ = margin_;
+        for (const auto &b : filled_.pageHeader)
+            place(b);
+        if (headings)
+            place(*headings);
+        pageIsFresh_ = true;
+    }
+
+    void place(const StreamBlock &b)
+    {
+        placeAt(b, y_);
+        y_ += lineHeight(b);
+        if (b.kind != StreamBlock::Space || b.space > 0)
+            pageIsFresh_ = false;
+    }
+
+    void placeAt(const StreamBlock &b, double y)
+    {
+        auto &page = doc_.pages.last();
+        if (b.kind == StreamBlock::Space || b.kind == StreamBlock::PageBreak || b.kind == StreamBlock::SectionEnd)
+            return;
+        if (b.kind == StreamBlock::Rule) {
+            PageItem it;
+            it.kind = PageItem::Line;
+            it.rect = QRectF(left_, y + b.space / 2, width_, 0);
+            it.thickness = b.thickness;
+            page.append(it);
+            return;
+        }
+        double total = 0;
+        for (const auto &c : b.cells)
+            total += c.width;
+        if (total <= 0)
+            total = 1;
+        const double h = lineHeight(b) - b.space - (b.kind == StreamBlock::Headings ? 3 : 0)
+                         - (b.kind == StreamBlock::Totals ? 2 : 0);
+        const double textTop = y + (b.kind == StreamBlock::Totals ? 2 : 0);
+        double x = left_;
+        for (const auto &c : b.cells) {
+            const double w = width_ * c.width / total;
+            if (!c.text.isEmpty()) {
+                PageItem it;
+                it.kind = PageItem::Text;
+                it.rect = QRectF(x + 2, textTop, std::max(0.0, w - 4), h);
+                it.text = c.text;
+                it.font = c.font;
+                it.align = c.align;
+                page.append(it);
+            }
+            if (c.border) {
+                PageItem box;
+                box.kind = PageItem::Box;
+                box.rect = QRectF(x, textTop, w, h);
+                page.append(box);
+            }
+            if (b.kind == StreamBlock::Totals && c.value.isValid()) {
+                PageItem rule;
+                rule.kind = PageItem::Line;
+                rule.rect = QRectF(x + 2, y + 1, w - 4, 0);
+                page.append(rule);
+            }
+            x += w;
+        }
+        if (b.kind == StreamBlock::Headings) {
+            PageItem top;
+            top.kind = PageItem::Line;
+            top.rect = QRectF(left_, y, width_, 0);
+            page.append(top);
+            PageItem under;
+            under.kind = PageItem::Line;
+            under.rect = QRectF(left_, y + h + 1.5, width_, 0);
+            page.append(under);
+        }
+    }
+
+    const ReportDef &def_;
+    const FilledReport &filled_;
+    ReportDocument doc_;
+    double margin_ = 0;
+    double left_ = 0;
+    double width_ = 0;
+    double bottom_ = 0;
+    double y_ = 0;
+    bool pageIsFresh_ = true;
+};
+
+} // namespace
+
+ReportDocument layoutReport(const ReportDef &definition, const FilledReport &filled)
+{
+    return PageLayout(definition, filled).run();
+}
+
+} // namespace reports

@@ -1,0 +1,153 @@
+#pragma once
+
+// The report engine: a report file with its parameter values, filled from the database and laid
+// out into pages (ReportDocument) or into rows for a spreadsheet.
+
+#include "reports/ReportDefinition.h"
+
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace reports {
+
+// The rows one data source gave.
+struct DataTable {
+    QStringList columns;
+    QList<QVariantList> rows;
+    int column(const QString &name) const;   // case-insensitive; -1 when absent
+};
+
+// Where a report reads its data: the station's connection in the program (ConnectionProvider),
+// anything that answers T-SQL in principle.
+class DataProvider {
+public:
+    virtual ~DataProvider() = default;
+    // Throws on failure (any std::exception; its text is shown).
+    virtual DataTable query(const QString &sql, const QVariantList &params) = 0;
+    virtual DataTable callProcedure(const QString &name, const QVariantList &args) = 0;
+};
+
+// One cell of a block of the filled report.
+struct StreamCell {
+    QString text;              // as printed
+    QVariant value;            // typed value for the spreadsheet (null for plain text)
+    QString format;
+    Align align = Align::Left;
+    double width = 1.0;        // relative weight within its block
+    FontSpec font;
+    bool border = false;
+};
+
+// The filled report before it meets a page: a sequence of blocks, each one row high.
+struct StreamBlock {
+    enum Kind { Line, Rule, Space, Headings, Row, Totals, PageBreak, SectionEnd } kind = Line;
+    QList<StreamCell> cells;
+    double space = 0;          // points of space below (Line) or the space itself (Space, Rule)
+    double thickness = 0.5;
+    int groupLevel = -1;       // group headers: their level, for the group tree
+    QString groupText;
+    bool keepWithNext = false;
+};
+
+struct FilledReport {
+    QString title;
+    QList<StreamBlock> blocks;
+    QList<StreamBlock> pageHeader;     // printed at the top of every page
+    QList<StreamBlock> pageFooter;     // printed at the foot of every page
+    QHash<QString, DataTable> data;    // every source's rows, by lower-case name (main report)
+};
+
+// One report: its file, its parameter values, its hospital texts and its sub-reports.
+class Report {
+public:
+    explicit Report(std::shared_ptr<const ReportDef> definition);
+    // Loads a report file; throws ReportError.
+    static std::shared_ptr<Report> load(const QString &path);
+
+    const ReportDef &definition() const { return *def_; }
+    QString name() const { return def_->subreportName.isEmpty() ? def_->fileName : def_->subreportName; }
+
+    // The ordered parameter list: value i goes to the i-th parameter field. Fields beyond the
+    // list keep their values (their defaults); values beyond the fields are dropped. Each value
+    // is converted to its field's type; a value that does not fit throws ReportError and leaves
+    // every field as it was.
+    void setParameters(const QVariantList &values);
+    // One parameter by name (case-insensitive). Returns false when the report has no such field.
+    bool setParameter(const QString &name, const QVariant &value);
+    QVariant parameter(const QString &name) const;
+    QVariantList parameterValues() const { return values_; }
+    int parameterCount() const { return int(def_->parameters.size()); }
+
+    void setHospital(const QString &name, const QString &address);
+    QString hospitalName() const { return hospitalName_; }
+    QString hospitalAddress() const { return hospitalAddress_; }
+    // The database the report's sources are run against; written where a query says $(Database).
+    void setDatabase(const QString &database);
+    QString database() const { return database_; }
+
+    // The named sub-report of this report (created on first use); throws ReportError when the
+    // file has none of that name.
+    Report &subreport(const QString &name);
+
+    // Runs the prepare steps and the sources, and builds the blocks. Throws ReportError naming
+    // the report, the source and the cause.
+    FilledReport fill(DataProvider &provider);
+
+private:
+    void fillInto(DataProvider &provider, FilledReport &out, const Report *parent);
+    QVariantList bindArguments(const QList<ArgumentDef> &args) const;
+    QVariant namedValue(const QString &name) const;
+
+    std::shared_ptr<const ReportDef> def_;
+    QVariantList values_;
+    QList<bool> given_;        // set by the caller rather than left at the default
+    QString hospitalName_;
+    QString hospitalAddress_;
+    QString database_;
+    QHash<QString, std::shared_ptr<Report>> subreports_;
+    friend class StreamBuilder;
+};
+
+// A value printed with a column format: "money" 1,234.50; "number" 1,234.50; "number:N" with N
+// decimals; "integer" 1,234; "date" MM/dd/yyyy; "datetime" MM/dd/yyyy hh:mm AM; "time" hh:mm AM;
+// "date:<pattern>" any Qt date pattern. Text without a format prints as it is; a date-time
+// without a format prints as a date when its time is midnight.
+QString formatValue(const QVariant &value, const QString &format);
+
+// ---- pages ----
+
+struct PageItem {
+    enum Kind { Text, Line, Box } kind = Text;
+    QRectF rect;               // points from the page's top left corner
+    QString text;
+    FontSpec font;
+    Align align = Align::Left;
+    double thickness = 0.5;
+};
+
+struct GroupMark {
+    int level = 0;
+    QString text;
+    int page = 0;              // from 0
+};
+
+struct ReportDocument {
+    QString title;
+    QString pageSize;          // "A4", "Letter", "Legal"
+    bool landscape = false;
+    QSizeF pageSizePt;
+    QList<QList<PageItem>> pages;
+    QList<GroupMark> groups;
+    int pageCount() const { return int(pages.size()); }
+};
+
+// Lays the filled report out on pages of the report's size.
+ReportDocument layoutReport(const ReportDef &definition, const FilledReport &filled);
+
+} // namespace reports

@@ -1,0 +1,361 @@
+#include "reports/ReportOutput.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+#include <cmath>
+
+#ifdef CLINORA_HAVE_XLSXWRITER
+#include <xlsxwriter.h>
+#endif
+
+namespace reports {
+
+namespace {
+
+QFont makeFont(const FontSpec &spec)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(spec.size);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    return f;
+}
+
+QPageSize pageSizeOf(const ReportDocument &doc)
+{
+    if (doc.pageSize.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0)
+        return QPageSize(QPageSize::Letter);
+    if (doc.pageSize.compare(QLatin1String("Legal"), Qt::CaseInsensitive) == 0)
+        return QPageSize(QPageSize::Legal);
+    return QPageSize(QPageSize::A4);
+}
+
+} // namespace
+
+void paintPage(QPainter &painter, const ReportDocument &doc, int page, double dotsPerPoint)
+{
+    if (page < 0 || page >= doc.pages.size())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    QFont lastFont;
+    FontSpec lastSpec{-1, false, false, false};
+    const QColor ink(Qt::black);
+    for (const PageItem &item : doc.pages[page]) {
+        const QRectF r(item.rect.x() * dotsPerPoint, item.rect.y() * dotsPerPoint,
+                       item.rect.width() * dotsPerPoint, item.rect.height() * dotsPerPoint);
+        switch (item.kind) {
+        case PageItem::Line: {
+            QPen pen(ink);
+            pen.setWidthF(std::max(1.0, item.thickness * dotsPerPoint));
+            painter.setPen(pen);
+            painter.drawLine(QPointF(r.left(), r.top()), QPointF(r.right(), r.top()));
+            break;
+        }
+        case PageItem::Box: {
+            QPen pen(ink);
+            pen.setWidthF(std::max(1.0, 0.5 * dotsPerPoint));
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(r);
+            break;
+        }
+        case PageItem::Text: {
+            if (item.font.size != lastSpec.size || item.font.bold != lastSpec.bold
+                || item.font.italic != lastSpec.italic || item.font.underline != lastSpec.underline) {
+                lastFont = makeFont(item.font);
+                lastSpec = item.font;
+                painter.setFont(lastFont);
+            }
+            painter.setPen(ink);
+            int flags = Qt::AlignTop;
+            flags |= item.align == Align::Right ? Qt::AlignRight
+                                                : item.align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+            if (item.text.contains(QLatin1Char('\n'))) {
+                painter.drawText(r, flags, item.text);
+            } else {
+                // One line: cut what does not fit the cell rather than run into the next one.
+                const QFontMetricsF fm(lastFont, painter.device());
+                const QString shown = fm.horizontalAdvance(item.text) > r.width()
+                                          ? fm.elidedText(item.text, Qt::ElideRight, r.width())
+                                          : item.text;
+                painter.drawText(r, flags | Qt::TextSingleLine, shown);
+            }
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+QImage renderPage(const ReportDocument &doc, int page, double zoom)
+{
+    const double dotsPerPoint = 96.0 / 72.0 * zoom;
+    QImage image(QSize(int(std::ceil(doc.pageSizePt.width() * dotsPerPoint)),
+                       int(std::ceil(doc.pageSizePt.height() * dotsPerPoint))),
+                 QImage::Format_RGB32);
+    // The image's resolution matches the scale so that fonts given in points come out right.
+    const int dotsPerMeter = int(std::lround(dotsPerPoint * 72.0 / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPage(painter, doc, page, dotsPerPoint);
+    return image;
+}
+
+void writePdf(const ReportDocument &doc, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        throw ReportError(QStringLiteral("Cannot write \"%1\": the folder %2 does not exist.")
+                              .arg(path, QDir::toNativeSeparators(info.absolutePath())));
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setTitle(doc.title);
+    writer.setCreator(QStringLiteral("Clinora"));
+    writer.setPageLayout(QPageLayout(pageSizeOf(doc),
+                                     doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0)));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\".").arg(path));
+    const double dotsPerPoint = writer.resolution() / 72.0;
+    for (int p = 0; p < doc.pages.size(); ++p) {
+        if (p > 0)
+            writer.newPage();
+        paintPage(painter, doc, p, dotsPerPoint);
+    }
+    if (!painter.end())
+        throw ReportError(QStringLiteral("Cannot finish the PDF file \"%1\".").arg(path));
+    if (!QFileInfo(path).exists() || QFileInfo(path).size() == 0)
+        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\".").arg(path));
+}
+
+void printDocument(const ReportDocument &doc, QPrinter &printer, int fromPage, int toPage)
+{
+    printer.setPageLayout(QPageLayout(pageSizeOf(doc),
+                                      doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
+    printer.setFullPage(true);
+    if (printer.docName().isEmpty())
+        printer.setDocName(doc.title);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ReportError(QStringLiteral("The printer \"%1\" cannot print.").arg(printer.printerName()));
+    const double dotsPerPoint = printer.resolution() / 72.0;
+    const int first = fromPage > 0 ? fromPage - 1 : 0;
+    const int last = toPage > 0 ? std::min(toPage, doc.pageCount()) - 1 : doc.pageCount() - 1;
+    for (int p = first; p <= last; ++p) {
+        if (p > first)
+            printer.newPage();
+        paintPage(painter, doc, p, dotsPerPoint);
+    }
+    painter.end();
+}
+
+#ifdef CLINORA_HAVE_XLSXWRITER
+
+namespace {
+
+class Workbook {
+public:
+    explicit Workbook(const QString &path) : path_(path)
+    {
+        book_ = workbook_new(QFile::encodeName(path).constData());
+        if (!book_)
+            throw ReportError(QStringLiteral("Cannot create the spreadsheet \"%1\".").arg(path));
+        sheet_ = workbook_add_worksheet(book_, "Report");
+        bold_ = workbook_add_format(book_);
+        format_set_bold(bold_);
+        title_ = workbook_add_format(book_);
+        format_set_bold(title_);
+        format_set_font_size(title_, 13);
+        money_ = workbook_add_format(book_);
+        format_set_num_format(money_, "#,##0.00");
+        moneyBold_ = workbook_add_format(book_);
+        format_set_num_format(moneyBold_, "#,##0.00");
+        format_set_bold(moneyBold_);
+        integer_ = workbook_add_format(book_);
+        format_set_num_format(integer_, "#,##0");
+        integerBold_ = workbook_add_format(book_);
+        format_set_num_format(integerBold_, "#,##0");
+        format_set_bold(integerBold_);
+        date_ = workbook_add_format(book_);
+        format_set_num_format(date_, "mm/dd/yyyy");
+        dateTime_ = workbook_add_format(book_);
+        format_set_num_format(dateTime_, "mm/dd/yyyy hh:mm AM/PM");
+        heading_ = workbook_add_format(book_);
+        format_set_bold(heading_);
+        format_set_bottom(heading_, LXW_BORDER_THIN);
+    }
+    ~Workbook()
+    {
+        if (book_)
+            workbook_close(book_);   // only reached on an error path: the file is abandoned
+    }
+
+    void close()
+    {
+        const lxw_error err = workbook_close(book_);
+        book_ = nullptr;
+        if (err != LXW_NO_ERROR)
+            throw ReportError(QStringLiteral("Cannot write the spreadsheet \"%1\": %2.")
+                                  .arg(path_, QString::fromUtf8(lxw_strerror(err))));
+    }
+
+    void text(int row, int col, const QString &t, lxw_format *f = nullptr)
+    {
+        if (t.isEmpty())
+            return;
+        worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), t.toUtf8().constData(), f);
+        widen(col, t.size());
+    }
+
+    void value(int row, int col, const StreamCell &c, bool bold)
+    {
+        const QString &fmt = c.format;
+        const bool numeric = fmt == QLatin1String("money") || fmt == QLatin1String("integer")
+                             || fmt.startsWith(QLatin1String("number"));
+        const bool date = fmt == QLatin1String("date") || fmt == QLatin1String("datetime")
+                          || fmt.startsWith(QLatin1String("date:"));
+        if (numeric && !c.value.isNull()) {
+            bool ok = false;
+            const double d = QString(c.value.toString()).remove(QLatin1Char(',')).toDouble(&ok);
+            if (ok) {
+                lxw_format *f = fmt == QLatin1String("integer") ? (bold ? integerBold_ : integer_)
+                                                                 : (bold ? moneyBold_ : money_);
+                worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), d, f);
+                widen(col, c.text.size());
+                return;
+            }
+        }
+        if (date && c.value.metaType().id() == QMetaType::QDateTime && c.value.toDateTime().isValid()) {
+            const QDateTime d = c.value.toDateTime();
+            lxw_datetime dt{d.date().year(), d.date().month(), d.date().day(),
+                            d.time().hour(), d.time().minute(), double(d.time().second())};
+            worksheet_write_datetime(sheet_, lxw_row_t(row), lxw_col_t(col), &dt,
+                                     fmt == QLatin1String("datetime") ? dateTime_ : date_);
+            widen(col, c.text.size());
+            return;
+        }
+        text(row, col, c.text, bold ? bold_ : nullptr);
+    }
+
+    void finishColumns()
+    {
+        for (auto it = widths_.begin(); it != widths_.end(); ++it)
+            worksheet_set_column(sheet_, lxw_col_t(it.key()), lxw_col_t(it.key()),
+                                 std::min(60.0, std::max(8.0, it.value() * 1.1 + 2)), nullptr);
+    }
+
+    lxw_format *bold_ = nullptr;
+    lxw_format *title_ = nullptr;
+    lxw_format *heading_ = nullptr;
+
+private:
+    void widen(int col, qsizetype chars)
+    {
+        if (col == 0 && chars > 40)
+            return;   // long heading lines in the first column do not set its width
+        widths_[col] = std::max(widths_.value(col), double(chars));
+    }
+
+    QString path_;
+    lxw_workbook *book_ = nullptr;
+    lxw_worksheet *sheet_ = nullptr;
+    lxw_format *money_ = nullptr;
+    lxw_format *moneyBold_ = nullptr;
+    lxw_format *integer_ = nullptr;
+    lxw_format *integerBold_ = nullptr;
+    lxw_format *date_ = nullptr;
+    lxw_format *dateTime_ = nullptr;
+    QMap<int, double> widths_;
+};
+
+} // namespace
+
+void writeXlsx(const FilledReport &filled, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        throw ReportError(QStringLiteral("Cannot write \"%1\": the folder %2 does not exist.")
+                              .arg(path, QDir::toNativeSeparators(info.absolutePath())));
+    Workbook book(path);
+    int row = 0;
+    auto writeLine = [&](const StreamBlock &b) {
+        int col = 0;
+        bool any = false;
+        for (const auto &c : b.cells) {
+            if (!c.text.trimmed().isEmpty()) {
+                book.text(row, col, c.text.simplified(),
+                          c.font.size >= 11 ? book.title_ : (c.font.bold ? book.bold_ : nullptr));
+                any = true;
+            }
+            ++col;
+        }
+        if (any)
+            ++row;
+    };
+    for (const auto &b : filled.pageHeader)
+        if (b.kind == StreamBlock::Line)
+            writeLine(b);
+    bool blankPending = false;
+    for (const auto &b : filled.blocks) {
+        switch (b.kind) {
+        case StreamBlock::Line:
+            if (blankPending) {
+                ++row;
+                blankPending = false;
+            }
+            writeLine(b);
+            break;
+        case StreamBlock::Headings:
+            for (int c = 0; c < b.cells.size(); ++c)
+                book.text(row, c, b.cells[c].text, book.heading_);
+            ++row;
+            break;
+        case StreamBlock::Row:
+            for (int c = 0; c < b.cells.size(); ++c)
+                book.value(row, c, b.cells[c], false);
+            ++row;
+            break;
+        case StreamBlock::Totals:
+            for (int c = 0; c < b.cells.size(); ++c)
+                book.value(row, c, b.cells[c], true);
+            ++row;
+            break;
+        case StreamBlock::SectionEnd:
+            blankPending = true;
+            break;
+        case StreamBlock::Space:
+        case StreamBlock::Rule:
+        case StreamBlock::PageBreak:
+            break;
+        }
+    }
+    book.finishColumns();
+    book.close();
+}
+
+#else
+
+void writeXlsx(const FilledReport &, const QString &path)
+{
+    throw ReportError(QStringLiteral("Cannot write the spreadsheet \"%1\": this build has no spreadsheet support.").arg(path));
+}
+
+#endif
+
+} // namespace reports

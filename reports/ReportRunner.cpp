@@ -1,0 +1,223 @@
+#include "reports/ReportRunner.h"
+
+#include "reports/ConnectionProvider.h"
+#include "reports/ReportOutput.h"
+#include "reports/frmReportViewer.h"
+#include "shell/MessageService.h"
+#include "shell/StationContext.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace reports {
+
+ReportRunner &ReportRunner::instance()
+{
+    static ReportRunner runner;
+    return runner;
+}
+
+QString ReportRunner::reportsFolder() const
+{
+    if (!folder_.isEmpty())
+        return folder_;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Reports"));
+}
+
+QString ReportRunner::resolvePath(const QString &path) const
+{
+    QString p = path.trimmed();
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString fileName = QFileInfo(p).fileName();
+    QString candidate;
+    const int at = int(p.lastIndexOf(QLatin1String("/Reports/"), -1, Qt::CaseInsensitive));
+    if (QFileInfo(p).isAbsolute() && QFileInfo::exists(p))
+        candidate = p;
+    else if (!p.contains(QLatin1Char('/')) || at >= 0 || p.startsWith(QLatin1String("Reports/"), Qt::CaseInsensitive))
+        candidate = QDir(reportsFolder()).filePath(fileName);   // "<program folder>\Reports\X.rpt" and the like
+    else
+        candidate = QFileInfo(p).absoluteFilePath();
+    if (QFileInfo::exists(candidate))
+        return candidate;
+    // The station names its files in mixed case ("ChargeSlipNew.RPT"); find one that differs only in case.
+    const QFileInfo info(candidate);
+    const QStringList entries = info.absoluteDir().entryList(QDir::Files);
+    for (const QString &e : entries)
+        if (e.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return info.absoluteDir().filePath(e);
+    return candidate;
+}
+
+db::Connection &ReportRunner::connection() const
+{
+    if (connection_)
+        return *connection_;
+    return shell::station().connection();
+}
+
+std::shared_ptr<Report> ReportRunner::open(const QString &path)
+{
+    // Preparing a report replaces the current one, whatever happens next.
+    current_.reset();
+    auto report = Report::load(resolvePath(path));
+    current_ = report;
+    return report;
+}
+
+void ReportRunner::PrepareReport(const QString &path, const QVariantList &params)
+{
+    // The export flag is read once and cleared, whatever the outcome.
+    auto &ctx = shell::station();
+    const bool armed = ctx.ExportableReport;
+    ctx.ExportableReport = false;
+    lastExportFile_.clear();
+
+    auto report = open(path);
+    report->setHospital(ctx.Company, ctx.Address1);
+    report->setDatabase(QStringLiteral("Patient_Data"));
+    report->setParameters(params);
+    if (armed && ctx.IsAllowOPDExportReport)
+        offerExport();
+}
+
+void ReportRunner::PrepareReportOnDatabase(const QString &path, const QString &database, const QVariantList &params)
+{
+    current_.reset();
+    auto report = open(path);
+    report->setDatabase(database);
+    report->setParameters(params);
+}
+
+void ReportRunner::PrepareSubreport(const QString &name, const QVariantList &params)
+{
+    if (!current_)
+        throw ReportError(QStringLiteral("Sub-report \"%1\": no report is prepared.").arg(name));
+    Report &sub = current_->subreport(name);
+    sub.setDatabase(QStringLiteral("Patient_Data"));
+    sub.setParameters(params);
+}
+
+void ReportRunner::PrepareSubreportOnDatabase(const QString &name, const QString &database, const QVariantList &params)
+{
+    if (!current_)
+        throw ReportError(QStringLiteral("Sub-report \"%1\": no report is prepared.").arg(name));
+    Report &sub = current_->subreport(name);
+    sub.setHospital(shell::station().Company, sub.hospitalAddress());
+    sub.setDatabase(database);
+    sub.setParameters(params);
+}
+
+void ReportRunner::PrepareChargeSlip(const QString &refNum, const QString &idNum, const QString &title,
+                                     const QString &discountFlag, bool reprint, bool discounted)
+{
+    QString file;
+    if (reprint)
+        file = discounted ? QStringLiteral("ChargeSlipNewDiscount.RPT") : QStringLiteral("ChargeSlipNew_Reprint.RPT");
+    else
+        file = discountFlag == QLatin1String("Y") ? QStringLiteral("ChargeSlipNewDiscount.RPT")
+                                                  : QStringLiteral("ChargeSlipNew.RPT");
+    auto report = open(file);
+    const auto &ctx = shell::station();
+    report->setHospital(ctx.Company, ctx.Address1);
+    report->setDatabase(QStringLiteral("Patient_Data"));
+    // Parameters by name; any the slip has beyond these gets an empty text.
+    for (const auto &p : report->definition().parameters) {
+        const QString n = p.name;
+        QVariant v = QString();
+        if (n.compare(QLatin1String("@RefNum"), Qt::CaseInsensitive) == 0) v = refNum;
+        else if (n.compare(QLatin1String("@IdNum"), Qt::CaseInsensitive) == 0) v = idNum;
+        else if (n.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0) v = title;
+        else if (n.compare(QLatin1String("HospName"), Qt::CaseInsensitive) == 0) v = ctx.Company;
+        else if (n.compare(QLatin1String("HospAddress"), Qt::CaseInsensitive) == 0) v = ctx.Address1;
+        if (p.type != ParamType::Text && v.toString().isEmpty())
+            v = QVariant();
+        report->setParameter(n, v);
+    }
+}
+
+FilledReport ReportRunner::fill(Report &report)
+{
+    ConnectionProvider provider(connection());
+    return report.fill(provider);
+}
+
+QString ReportRunner::exportFileName(const Report &report, const QDate &today)
+{
+    QString base = report.definition().title.trimmed();
+    if (base.isEmpty())
+        base = QFileInfo(report.definition().fileName).completeBaseName();
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|]"));
+    base.replace(unsafe, QStringLiteral("-"));
+    return base + QLatin1Char(' ') + today.toString(QStringLiteral("MMddyyyy")) + QStringLiteral(".xlsx");
+}
+
+void ReportRunner::offerExport()
+{
+    using namespace shell;
+    if (MsgBox(QStringLiteral("Do you wish to export the report?"), MsgIcon::Question,
+               QStringLiteral("Export Report to Disk"), MsgButtons::YesNo) != MsgAnswer::Yes)
+        return;
+    const QDate today = station().CurDate.isValid() ? station().CurDate.date() : QDate::currentDate();
+    const QString file = QDir::current().filePath(exportFileName(*current_, today));
+    writeXlsx(fill(*current_), file);
+    lastExportFile_ = file;
+    MsgBox(QStringLiteral("Report was successfully exported to ") + QDir::toNativeSeparators(file),
+           MsgIcon::Information, QStringLiteral("Information"));
+}
+
+void ReportRunner::ShowReport(bool showGroupTree, const QString &caption, bool directPrint, QWidget *parent)
+{
+    if (!current_)
+        throw ReportError(QStringLiteral("There is no report to show: prepare one first."));
+    auto report = current_;
+    FilledReport filled = fill(*report);
+    ReportDocument doc = layoutReport(report->definition(), filled);
+
+    frmReportViewer viewer(parent);
+    viewer.setWindowTitle(caption);
+    viewer.ShowGroupTree = showGroupTree;
+    viewer.DirectPrint = directPrint;
+    viewer.ExportReportCaption = caption.trimmed().isEmpty() ? report->definition().title : caption;
+    viewer.setReport(report, std::move(filled), std::move(doc));
+    QApplication::restoreOverrideCursor();
+    viewer.exec();
+    // Closing the viewer releases the report (unless another one was prepared meanwhile).
+    if (current_ == report)
+        current_.reset();
+}
+
+void PrepareReport(const QString &path, const QVariantList &params)
+{
+    ReportRunner::instance().PrepareReport(path, params);
+}
+
+void PrepareReportOnDatabase(const QString &path, const QString &database, const QVariantList &params)
+{
+    ReportRunner::instance().PrepareReportOnDatabase(path, database, params);
+}
+
+void PrepareSubreport(const QString &name, const QVariantList &params)
+{
+    ReportRunner::instance().PrepareSubreport(name, params);
+}
+
+void PrepareSubreportOnDatabase(const QString &name, const QString &database, const QVariantList &params)
+{
+    ReportRunner::instance().PrepareSubreportOnDatabase(name, database, params);
+}
+
+void PrepareChargeSlip(const QString &refNum, const QString &idNum, const QString &title,
+                       const QString &discountFlag, bool reprint, bool discounted)
+{
+    ReportRunner::instance().PrepareChargeSlip(refNum, idNum, title, discountFlag, reprint, discounted);
+}
+
+void ShowReport(bool showGroupTree, const QString &caption, bool directPrint, QWidget *parent)
+{
+    ReportRunner::instance().ShowReport(showGroupTree, caption, directPrint, parent);
+}
+
+} // namespace reports

@@ -1,0 +1,88 @@
+#pragma once
+
+// The report runner: every printed output of the station goes through it. A caller prepares the
+// current report (file, database, ordered parameter list), may prepare its sub-reports, and shows
+// it in the viewer.
+
+#include "reports/ReportEngine.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace db { class Connection; }
+
+namespace reports {
+
+class ReportRunner {
+public:
+    static ReportRunner &instance();
+
+    // The folder of report files: "Reports" beside the program unless set.
+    QString reportsFolder() const;
+    void setReportsFolder(const QString &folder) { folder_ = folder; }
+    // A report path as callers write it ("<program folder>\Reports\X.rpt", "\Reports\X.rpt",
+    // "X.rpt" or an absolute path) made into a file path; the name's case does not matter.
+    QString resolvePath(const QString &path) const;
+
+    // The connection reports read; the station's connection unless set (tests, the command line).
+    void setConnection(db::Connection *connection) { connection_ = connection; }
+    db::Connection &connection() const;
+
+    // Opens the report as the current report on database "Patient_Data", sets the hospital
+    // texts, fills the parameters, and when the hospital allows it and the caller armed the
+    // one-shot export flag (StationContext::ExportableReport), offers to export it to disk.
+    // The flag is cleared by every call. Throws ReportError.
+    void PrepareReport(const QString &path, const QVariantList &params);
+    // As PrepareReport on the given database, without hospital texts and without the export offer.
+    void PrepareReportOnDatabase(const QString &path, const QString &database, const QVariantList &params);
+    // The named sub-report of the current report, on "Patient_Data", with its parameters.
+    void PrepareSubreport(const QString &name, const QVariantList &params);
+    // The named sub-report on the given database, with its hospital name text.
+    void PrepareSubreportOnDatabase(const QString &name, const QString &database, const QVariantList &params);
+    // A charge slip: ChargeSlipNew.RPT, ChargeSlipNewDiscount.RPT or ChargeSlipNew_Reprint.RPT by
+    // the reprint and discounted flags and the discount flag ("Y"), parameters filled by name.
+    void PrepareChargeSlip(const QString &refNum, const QString &idNum, const QString &title,
+                           const QString &discountFlag, bool reprint = false, bool discounted = false);
+    // Fills the current report and shows it in the viewer (modal); closing the viewer releases
+    // it. With `directPrint` the report goes to the printer at once. Throws ReportError when
+    // there is no current report or it cannot be filled.
+    void ShowReport(bool showGroupTree, const QString &caption, bool directPrint, QWidget *parent = nullptr);
+
+    std::shared_ptr<Report> current() const { return current_; }
+    void release() { current_.reset(); }
+
+    // The file the last export offer wrote (empty when none).
+    QString lastExportFile() const { return lastExportFile_; }
+    // The name the export offer gives: the report's title (or file name), a blank, today's date
+    // as MMddyyyy and ".xlsx", in the current folder.
+    static QString exportFileName(const Report &report, const QDate &today);
+
+    // Fills and lays out a report with this runner's connection (the command line and the viewer).
+    FilledReport fill(Report &report);
+
+private:
+    ReportRunner() = default;
+    std::shared_ptr<Report> open(const QString &path);
+    void offerExport();
+
+    QString folder_;
+    db::Connection *connection_ = nullptr;
+    std::shared_ptr<Report> current_;
+    QString lastExportFile_;
+};
+
+// The runner's operations under the names every window calls.
+void PrepareReport(const QString &path, const QVariantList &params);
+void PrepareReportOnDatabase(const QString &path, const QString &database, const QVariantList &params);
+void PrepareSubreport(const QString &name, const QVariantList &params);
+void PrepareSubreportOnDatabase(const QString &name, const QString &database, const QVariantList &params);
+void PrepareChargeSlip(const QString &refNum, const QString &idNum, const QString &title,
+                       const QString &discountFlag, bool reprint = false, bool discounted = false);
+void ShowReport(bool showGroupTree, const QString &caption, bool directPrint, QWidget *parent = nullptr);
+
+} // namespace reports

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "reports/ReportEngine.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPrinter;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace reports {
+
+// The report viewer: a toolbar with "Export to Excel" and "PRINT", the "<<" / ">>" button that
+// hides and shows the toolbar, and the preview with its pages, zoom and group tree.
+class frmReportViewer : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmReportViewer(QWidget *parent = nullptr);
+    ~frmReportViewer() override;
+
+    // Set before showing.
+    bool ShowGroupTree = false;
+    bool DirectPrint = false;
+    QString ExportReportCaption;
+
+    void setReport(std::shared_ptr<Report> report, FilledReport filled, ReportDocument document);
+    const ReportDocument &document() const { return doc_; }
+
+    int currentPage() const { return page_; }        // from 0
+    void showPage(int page);
+    // Zoom as a factor of 96 dots per inch; 0 fits the page width, -1 the whole page.
+    void setZoom(double zoom);
+    double zoomFactor() const;
+
+    // What the buttons do, without their dialogs.
+    void exportTo(const QString &path);               // throws ReportError
+    void printTo(QPrinter &printer);                  // throws ReportError
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void onPrint();
+    void onExport();
+    void onToggleToolbar();
+    void onZoomChosen(int index);
+    void onTreeItem(QTreeWidgetItem *item);
+    void directPrint();
+    void refresh();
+
+    std::shared_ptr<Report> report_;
+    FilledReport filled_;
+    ReportDocument doc_;
+    int page_ = 0;
+    double zoom_ = 0;
+    bool shownOnce_ = false;
+
+    QWidget *toolbar_ = nullptr;
+    QPushButton *cmdExport_ = nullptr;
+    QPushButton *cmdPrint_ = nullptr;
+    QPushButton *cmdToggle_ = nullptr;
+    QWidget *viewer_ = nullptr;
+    QPushButton *cmdFirst_ = nullptr;
+    QPushButton *cmdPrevious_ = nullptr;
+    QPushButton *cmdNext_ = nullptr;
+    QPushButton *cmdLast_ = nullptr;
+    QLabel *lblPage_ = nullptr;
+    QComboBox *cboZoom_ = nullptr;
+    QSplitter *splitter_ = nullptr;
+    QTreeWidget *tree_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    QLabel *pageImage_ = nullptr;
+};
+
+} // namespace reports
