@@ -1,0 +1,787 @@
+// The T-SQL translator of the embedded server: the SQLite text it writes for what the station sends,
+// the constructs it refuses, procedure calls, and what the translated statements return when they
+// run (with their runtime functions) on a small fixture.
+
+#include "server/Catalog.h"
+#include "server/EmbeddedServer.h"
+#include "server/tsql/Functions.h"
+#include "server/tsql/Translator.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using server::Catalog;
+using server::tsql::ProcArg;
+using server::tsql::Translation;
+using server::tsql::TranslateError;
+using server::tsql::translate;
+
+namespace {
+
+Catalog testCatalog()
+{
+    Catalog c;
+    c.addFunction(QStringLiteral("fn_GetEmployeeName"));
+    c.addFunction(QStringLiteral("fn_WithCompleteVitalSigns"));
+    c.addFunction(QStringLiteral("fn_GetDrName"));
+    c.addBitColumn(QStringLiteral("isFixed"));
+    c.addView(QStringLiteral("station"), QStringLiteral("laboratoryexams"));
+    return c;
+}
+
+// An in-memory SQLite connection with the eight table databases attached, the TSQL collation and
+// the runtime functions: the statements the translator writes run on it as on the server.
+class Fixture {
+public:
+    Fixture()
+    {
+        if (sqlite3_open(":memory:", &db_) != SQLITE_OK)
+            qFatal("cannot open sqlite");
+        server::registerTsqlCollation(db_);
+        server::tsql::registerRuntimeFunctions(db_, nullptr);
+        for (const QString &name : Catalog::tableDatabases())
+            exec(QStringLiteral("ATTACH ':memory:' AS %1").arg(name));
+        exec(QStringLiteral(
+            "CREATE TABLE patient_data.tbmaster (HospNum TEXT COLLATE TSQL PRIMARY KEY, LastName TEXT COLLATE TSQL,"
+            " FirstName TEXT COLLATE TSQL, MiddleName TEXT COLLATE TSQL)"));
+        exec(QStringLiteral("CREATE INDEX patient_data.ix_tbmaster_lastname ON tbmaster (LastName)"));
+        exec(QStringLiteral(
+            "CREATE TABLE patient_data.tboutpatient (IDNum TEXT COLLATE TSQL PRIMARY KEY, HospNum TEXT COLLATE TSQL,"
+            " AdmDate TEXT, DcrDate TEXT, Counter INTEGER)"));
+        exec(QStringLiteral("CREATE TABLE build_file.tbcoholidays (HolidayDate TEXT, Description TEXT COLLATE TSQL,"
+                            " isFixed INTEGER)"));
+        exec(QStringLiteral(
+            "CREATE TABLE station.tbnursevitalsigns (TransNum INTEGER PRIMARY KEY, IdNum TEXT COLLATE TSQL,"
+            " Temperature TEXT COLLATE TSQL, BP TEXT COLLATE TSQL, TransDate TEXT)"));
+        exec(QStringLiteral("CREATE TABLE reports.tbchargeslip (UserID TEXT COLLATE TSQL, Particular TEXT COLLATE TSQL)"));
+
+        exec(QStringLiteral("INSERT INTO patient_data.tbmaster VALUES ('H1','DELA CRUZ','JUAN','SANTOS'),"
+                            " ('H2','O''BRIEN','MARY',NULL), ('H3','DE LEON','ANA','REYES'), ('H4','Dee','Lia','M'),"
+                            " ('H5','D_ART','Ed','K')"));
+        exec(QStringLiteral("INSERT INTO patient_data.tboutpatient VALUES"
+                            " ('OP1','H1','2024-03-15 14:05:00.000',NULL,5),"
+                            " ('OP2','H2','2024-03-15 17:00:01.000','2024-03-15 18:00:00.000',0),"
+                            " ('OP3','H3','2024-03-05 09:07:08.000',NULL,0),"
+                            " ('OP4','H4','2024-03-16 00:30:00.000',NULL,0),"
+                            " ('OP5','H5','2024-03-17 12:00:00.000',NULL,0)"));
+        exec(QStringLiteral("INSERT INTO build_file.tbcoholidays VALUES ('2024-12-25','CHRISTMAS',1),"
+                            " ('2024-04-09','VALOR',0), ('2024-01-01','NEW YEAR',1)"));
+        exec(QStringLiteral("INSERT INTO station.tbnursevitalsigns VALUES (1,'OP1','36.5','120/80','2024-03-15 14:10:00.000'),"
+                            " (2,'OP1','37.0','110/70','2024-03-15 15:10:00.000'), (3,'OP2','36.8','130/90',NULL)"));
+        exec(QStringLiteral("INSERT INTO reports.tbchargeslip VALUES ('u1','A'), ('u1','B'), ('u2','C')"));
+    }
+    ~Fixture() { sqlite3_close(db_); }
+
+    void exec(const QString &sql)
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(err);
+            sqlite3_free(err);
+            qFatal("fixture: %s", qPrintable(message));
+        }
+    }
+
+    // Translates and runs one statement; the rows it returns (column names in `columns`).
+    QList<QVariantList> run(const QString &tsql, const QVariantList &params = {}, QStringList *columns = nullptr)
+    {
+        const Translation t = translate(tsql, catalog_);
+        if (t.kind != Translation::Kind::Statement)
+            throw std::runtime_error("not a statement");
+        return runSqlite(t.sql, params, columns);
+    }
+
+    QList<QVariantList> runSqlite(const QString &sql, const QVariantList &params = {}, QStringList *columns = nullptr)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(QStringLiteral("prepare: %1 in %2").arg(QString::fromUtf8(sqlite3_errmsg(db_)), sql).toStdString());
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant &v = params.at(i);
+            if (v.isNull())
+                sqlite3_bind_null(stmt, i + 1);
+            else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+                sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            else if (v.typeId() == QMetaType::Double)
+                sqlite3_bind_double(stmt, i + 1, v.toDouble());
+            else {
+                const QByteArray b = v.toString().toUtf8();
+                sqlite3_bind_text(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            }
+        }
+        QList<QVariantList> rows;
+        if (columns) {
+            columns->clear();
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                columns->append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            QVariantList row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER: row << QVariant(qlonglong(sqlite3_column_int64(stmt, c))); break;
+                case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(stmt, c)); break;
+                case SQLITE_NULL: row << QVariant(); break;
+                default:
+                    row << QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))));
+                }
+            }
+            rows << row;
+        }
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(QStringLiteral("step: %1 in %2").arg(error, sql).toStdString());
+        return rows;
+    }
+
+    // The query plan of a statement, to see that an index is used.
+    QString plan(const QString &tsql)
+    {
+        const Translation t = translate(tsql, catalog_);
+        QString out;
+        for (const QVariantList &row : runSqlite(QStringLiteral("EXPLAIN QUERY PLAN ") + t.sql,
+                                                 QVariantList(t.parameterCount, QStringLiteral("X%"))))
+            out += row.last().toString() + QLatin1Char('\n');
+        return out;
+    }
+
+private:
+    sqlite3 *db_ = nullptr;
+    Catalog catalog_ = testCatalog();
+};
+
+QString describe(const ProcArg &a)
+{
+    if (a.kind == ProcArg::Kind::Parameter)
+        return QStringLiteral("p:%1").arg(a.parameter);
+    if (a.literal.isNull())
+        return QStringLiteral("null");
+    switch (a.literal.typeId()) {
+    case QMetaType::LongLong: return QStringLiteral("i:%1").arg(a.literal.toLongLong());
+    case QMetaType::Double: return QStringLiteral("d:%1").arg(a.literal.toDouble());
+    default: return QStringLiteral("s:") + a.literal.toString();
+    }
+}
+
+QString firstColumn(const QList<QVariantList> &rows)
+{
+    QStringList out;
+    for (const QVariantList &r : rows)
+        out << r.value(0).toString();
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace
+
+class TestTranslator : public QObject {
+    Q_OBJECT
+
+private slots:
+    // --- T-SQL in, SQLite out -----------------------------------------------------------------
+    void translatesStatements_data()
+    {
+        QTest::addColumn<QString>("tsql");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("db..object, any case")
+            << "Select SeaFarer from Patient_Data..tbhospitalInfo" << "Select SeaFarer from patient_data.tbhospitalinfo";
+        QTest::newRow("db.dbo.object with a column list")
+            << " Insert Into Station.dbo.tbNurseVitalSigns(Idnum,Temperature) values(?,?) "
+            << "Insert Into station.tbnursevitalsigns (Idnum, Temperature) values (?1, ?2)";
+        QTest::newRow("view across databases")
+            << "Select * from STATION..LaboratoryExams" << "Select * from temp.station__laboratoryexams";
+        QTest::newRow("server function, db.dbo.fn(")
+            << "Select P.EmployeeID, Upper(Patient_Data.dbo.fn_GetEmployeeName(P.EmployeeID)) as [Employee Name], "
+               "Max (DepartmentID) From Password..tbPasswordMaster P GROUP BY p.EmployeeID"
+            << "Select P.EmployeeID, Upper(fn_getemployeename(P.EmployeeID)) as [Employee Name], "
+               "Max(DepartmentID) From password.tbpasswordmaster P GROUP BY p.EmployeeID";
+        QTest::newRow("server function glued to as")
+            << "Select doctorID1,patient_data.dbo.fn_GetDrName(DoctorID1)as DrName From Patient_Data..tbOutpatient a"
+            << "Select doctorID1, fn_getdrname(DoctorID1) as DrName From patient_data.tboutpatient a";
+        QTest::newRow("isnull with glued aliases")
+            << "Select isnull(isAllowCreateNewIDnum,0)isAllowCreateNewIDnum, IsNull(Rate,0)RAte from patient_data..tbopd_settings"
+            << "Select ifnull(isAllowCreateNewIDnum, 0) isAllowCreateNewIDnum, ifnull(Rate, 0) RAte from patient_data.tbopd_settings";
+        QTest::newRow("GetDate in any case")
+            << "select getdate()as  Time, *, GEtDATE() from patient_data..tbOPD_settings"
+            << "select tsql_getdate() as Time, *, tsql_getdate() from patient_data.tbopd_settings";
+        QTest::newRow("top 1")
+            << "Select top 1 * from patient_data..tbopd_settings" << "Select * from patient_data.tbopd_settings LIMIT 1";
+        QTest::newRow("top with nolock, where and order by")
+            << "SELECT top 500 a.HospNum AS [Hospital #] FROM PATIENT_DATA..tbOutPatient AS a With(NoLock) "
+               "WHERE a.opdstatus <> 'R' and isnull(a.ERNum,'')=''   order by admdate desc "
+            << "SELECT a.HospNum AS [Hospital #] FROM patient_data.tboutpatient AS a WHERE a.opdstatus <> 'R' and "
+               "ifnull(a.ERNum, '') = '' order by admdate desc LIMIT 500";
+        QTest::newRow("top (?) keeps its parameter number")
+            << "select distinct top (?) HospNum from Patient_Data..tbMaster where LastName = ? order by HospNum"
+            << "select distinct HospNum from patient_data.tbmaster where LastName = ?2 order by HospNum LIMIT ?1";
+        QTest::newRow("top in a sub-select")
+            << "select a from Billing..t where b = (select top 1 c from Billing..u order by c)"
+            << "select a from billing.t where b = (select c from billing.u order by c LIMIT 1)";
+        QTest::newRow("With (NoLock) with blanks")
+            << "Select ISNULL(Shift,'') Shift From Station..tbNurseShifts With ( NoLock ) Where Status = '1' "
+            << "Select ifnull(Shift, '') Shift From station.tbnurseshifts Where Status = '1'";
+        QTest::newRow("+ between strings")
+            << "select isnull(d.LastName,'') + ', ' + isnull(d.FirstName,'') as Doctor from BUILD_FILE..tbCoDoctor d"
+            << "select ifnull(d.LastName, '') || ', ' || ifnull(d.FirstName, '') as Doctor from build_file.tbcodoctor d";
+        QTest::newRow("+ chain of columns and literals")
+            << "select Password.LastName+', '+Password.FirstName+' '+Password.MiddleName as [Registered By] from Password..tbPasswordMaster as Password"
+            << "select Password.LastName || ', ' || Password.FirstName || ' ' || Password.MiddleName as [Registered By] "
+               "from password.tbpasswordmaster as Password";
+        QTest::newRow("+ of rtrim chain")
+            << "SELECT RTRIM(isnull(M.LastName,'')) + ', ' + RTRIM(isnull(M.FirstName,'')) AS [Patient Name] from Patient_Data..tbMaster M"
+            << "SELECT RTRIM(ifnull(M.LastName, '')) || ', ' || RTRIM(ifnull(M.FirstName, '')) AS [Patient Name] from patient_data.tbmaster M";
+        QTest::newRow("numeric +")
+            << "UPDATE PATIENT_DATA..tbOPDChargeSlip set Counter = Counter + 1 where EmpId = ?"
+            << "UPDATE patient_data.tbopdchargeslip set Counter = Counter + 1 where EmpId = ?1";
+        QTest::newRow("+ of unknown operands decided at run time")
+            << "select a.x + b.y + a.z from Billing..t a, Billing..u b"
+            << "select tsql_add(tsql_add(a.x, b.y), a.z) from billing.t a, billing.u b";
+        QTest::newRow("+ inside parentheses decides per level")
+            << "select ('A' + x) , (n + 2) * 3 from Billing..t"
+            << "select ('A' || x), (n + 2) * 3 from billing.t";
+        QTest::newRow("convert 101 and 100 with substring")
+            << "select convert(varchar(10),a.AdmDate,101) + substring(convert(varchar(19),a.AdmDate,100),12,8) AS [Admission Date] from PATIENT_DATA..tbOutPatient a"
+            << "select tsql_convert('varchar', 10, 101, a.AdmDate) || tsql_substring(tsql_convert('varchar', 19, 100, a.AdmDate), 12, 8) "
+               "AS [Admission Date] from patient_data.tboutpatient a";
+        QTest::newRow("RIGHT(CONVERT(CHAR(20),d,22),11) glued to as")
+            << " Select '',RIGHT(CONVERT(CHAR(20), TransDate, 22), 11) as TimeStart,RIGHT(CONVERT(CHAR(20), TransDateEnd, 22), 11)as TimeEnd "
+               "From Station..tbNurseVitalSigns a Where a.Idnum = ? order by a.TransNum desc "
+            << "Select '', tsql_right(tsql_convert('char', 20, 22, TransDate), 11) as TimeStart, "
+               "tsql_right(tsql_convert('char', 20, 22, TransDateEnd), 11) as TimeEnd From station.tbnursevitalsigns a "
+               "Where a.Idnum = ?1 order by a.TransNum desc";
+        QTest::newRow("cast")
+            << "Select * from Patient_Data..tbOPDUserSetting where EmployeeID = ? order by cast(menuid as int) asc"
+            << "Select * from patient_data.tbopdusersetting where EmployeeID = ?1 order by tsql_convert('int', NULL, NULL, menuid) asc";
+        QTest::newRow("cast to decimal and varchar")
+            << "select cast(a as decimal(10,2)), convert(varchar, b), cast(c as varchar(max)) from Billing..t"
+            << "select tsql_convert('decimal', 2, NULL, a), tsql_convert('varchar', NULL, NULL, b), "
+               "tsql_convert('varchar', 0, NULL, c) from billing.t";
+        QTest::newRow("dateadd in a case")
+            << "select case when procitemid = '1' then DATEADD(hh,8,V.Transdate) when procitemid = '5' then DATEADD(mi,15,V.Transdate) "
+               "end  as ScheduleTime from STATION..tbNurseVitalSigns V"
+            << "select case when procitemid = '1' then tsql_dateadd('hh', 8, V.Transdate) when procitemid = '5' then "
+               "tsql_dateadd('mi', 15, V.Transdate) end as ScheduleTime from station.tbnursevitalsigns V";
+        QTest::newRow("datepart(dw) and a text compared with GetDate")
+            << "Select isnull(stat,'') AS Stat, datepart(dw,GETDATE()) as DayofWeek, case "
+               "When convert(varchar(10),getdate(),101) +' 17:00:00' >= GEtDATE() then 'F' "
+               "When convert(varchar(10),getdate(),101) +' 17:00:00' < GEtDATE() then 'T' "
+               "END AS 'AFter5' from BUILD_FILE..tbcoLabExam Where LabexamID =?"
+            << "Select ifnull(stat, '') AS Stat, tsql_datepart('dw', tsql_getdate()) as DayofWeek, case "
+               "When tsql_datetext(tsql_convert('varchar', 10, 101, tsql_getdate()) || ' 17:00:00') >= tsql_getdate() then 'F' "
+               "When tsql_datetext(tsql_convert('varchar', 10, 101, tsql_getdate()) || ' 17:00:00') < tsql_getdate() then 'T' "
+               "END AS 'AFter5' from build_file.tbcolabexam Where LabexamID = ?1";
+        QTest::newRow("a date column between converted texts")
+            << "select IDNum from Patient_Data..tbOutPatient where (AdmDate Between Convert(varchar(10),?,101) and "
+               "Convert(varchar(10),?,101) + ' 23:59:59'  ) and DcrDate is not null "
+            << "select IDNum from patient_data.tboutpatient where (AdmDate Between tsql_datetext(tsql_convert('varchar', 10, 101, ?1)) "
+               "and tsql_datetext(tsql_convert('varchar', 10, 101, ?2) || ' 23:59:59')) and DcrDate is not null";
+        QTest::newRow("len, left, charindex")
+            << "select LEN(a), left(a,2), charindex('x', a), charindex('x', a, 3) from Billing..t"
+            << "select tsql_len(a), tsql_left(a, 2), tsql_charindex('x', a), tsql_charindex('x', a, 3) from billing.t";
+        QTest::newRow("DELETE without FROM")
+            << "DELETE STATION..tbNurse_StatRequest Where UserID = ?"
+            << "DELETE FROM station.tbnurse_statrequest Where UserID = ?1";
+        QTest::newRow("DELETE with FROM unchanged")
+            << "delete from Reports..tbChargeSlip where UserID = ?" << "delete from reports.tbchargeslip where UserID = ?1";
+        QTest::newRow("UPDATE alias SET … FROM table alias")
+            << " Update a Set Temperature =?, a.BP =?, a.TransDate=?, a.NInitial=? From Station..tbNurseVitalSigns a "
+               "Where a.IdNum =? and a.TransNum =?"
+            << "Update station.tbnursevitalsigns Set Temperature = ?1, BP = ?2, TransDate = ?3, NInitial = ?4 "
+               "Where IdNum = ?5 and TransNum = ?6";
+        QTest::newRow("Host_Name, GetDate, + and trailing ;")
+            << "INSERT INTO STATION..TBSTATIONLOGS (Idnum,Transdate,Remarks,UserID,Hostname,StationID) "
+               "VALUES (?,GetDate(), 'DELETE VITAL SIGNS: ' + ?,?,Host_Name(),'OPD');"
+            << "INSERT INTO station.tbstationlogs (Idnum, Transdate, Remarks, UserID, Hostname, StationID) "
+               "VALUES (?1, tsql_getdate(), 'DELETE VITAL SIGNS: ' || ?2, ?3, host_name(), 'OPD')";
+        QTest::newRow("bit column = 'true'")
+            << "Select * from Build_File..tbcoHolidays where isFixed = 'true'"
+            << "Select * from build_file.tbcoholidays where isFixed = 1";
+        QTest::newRow("bit column <> 'False', qualified")
+            << "Select * from Build_File..tbcoHolidays h where h.ISFIXED <> 'False' and Description = 'true'"
+            << "Select * from build_file.tbcoholidays h where h.ISFIXED <> 0 and Description = 'true'";
+        QTest::newRow("LIKE on a column gets an index range")
+            << "select * from Patient_Data..tbMaster where LastName like rtrim(?) + '%' "
+            << "select * from patient_data.tbmaster where (LastName like rtrim(?1) || '%' AND LastName >= "
+               "tsql_like_lo(rtrim(?1) || '%') AND LastName < tsql_like_hi(rtrim(?1) || '%'))";
+        QTest::newRow("LIKE on a qualified column, inside parentheses")
+            << "select * from Patient_Data..tbMaster where LastName <> '' and (tbMaster.LastName like ? ) and x = ?"
+            << "select * from patient_data.tbmaster where LastName <> '' and (tbMaster.LastName like ?1 AND tbMaster.LastName >= tsql_like_lo(?1) AND tbMaster.LastName < tsql_like_hi(?1)) and x = ?2";
+        QTest::newRow("NOT LIKE kept")
+            << "select * from Patient_Data..tbMaster where LastName not like ?"
+            << "select * from patient_data.tbmaster where LastName not like ?1";
+        QTest::newRow("NOT col LIKE kept")
+            << "select * from Patient_Data..tbMaster where not LastName like ?"
+            << "select * from patient_data.tbmaster where not LastName like ?1";
+        QTest::newRow("LIKE … ESCAPE kept")
+            << "select * from Patient_Data..tbMaster where LastName like ? escape '!'"
+            << "select * from patient_data.tbmaster where LastName like ?1 escape '!'";
+        QTest::newRow("LIKE on an expression kept")
+            << "select * from Password..tbPasswordMain M Where Upper(M.LastName) like '' + '%' and (DepartmentID = '00')"
+            << "select * from password.tbpasswordmain M Where Upper(M.LastName) like '' || '%' and (DepartmentID = '00')";
+        QTest::newRow("string glued to keywords")
+            << "SELECT RevenueID, ltrim(ItemName) ItemDesc from Build_File..tbCoRevenueCode where DRCR = 'C' and LGRP = 'D'and RecordStatus = 'A' order by ItemName"
+            << "SELECT RevenueID, ltrim(ItemName) ItemDesc from build_file.tbcorevenuecode where DRCR = 'C' and LGRP = 'D' and RecordStatus = 'A' order by ItemName";
+        QTest::newRow("apostrophes, brackets and comments")
+            << "select 'O''Brien' as [Name / Alias], \"x\" -- note\n from /* a /* nested */ comment */ Billing..t"
+            << "select 'O''Brien' as [Name / Alias], \"x\" from billing.t";
+        QTest::newRow("union all across databases")
+            << "Select ISNULL(a.RevenueID,'') RevenueID from BILLING..tbBillExamListing a where a.ItemID = ? UNION ALL "
+               "Select '' RevenueID from INVENTORY..tbInvMaster a where a.ItemID = ?"
+            << "Select ifnull(a.RevenueID, '') RevenueID from billing.tbbillexamlisting a where a.ItemID = ?1 UNION ALL "
+               "Select '' RevenueID from inventory.tbinvmaster a where a.ItemID = ?2";
+        QTest::newRow("case when with isnull and string alias")
+            << "select Case When isnull(dcrdate,'')<>'' Then 'D' Else '' End As DischargeStatus from Patient_data..tboutpatient a"
+            << "select Case When ifnull(dcrdate, '') <> '' Then 'D' Else '' End As DischargeStatus from patient_data.tboutpatient a";
+        QTest::newRow("numbers with exponent and negatives")
+            << "select 1.5E+2, -3, a - 1 from Billing..t" << "select 1.5E+2, -3, a - 1 from billing.t";
+        QTest::newRow("select without from") << "select GETDATE() AS Tdate" << "select tsql_getdate() AS Tdate";
+        QTest::newRow("exists and in sub-queries")
+            << "select a from Billing..t where exists (select 1 from Billing..u where u.k = t.k) and b in (?, ?)"
+            << "select a from billing.t where exists (select 1 from billing.u where u.k = t.k) and b in (?1, ?2)";
+    }
+
+    void translatesStatements()
+    {
+        QFETCH(QString, tsql);
+        QFETCH(QString, expected);
+        try {
+            const Translation t = translate(tsql, testCatalog());
+            QCOMPARE(int(t.kind), int(Translation::Kind::Statement));
+            QCOMPARE(t.sql, expected);
+            QCOMPARE(t.parameterCount, int(tsql.count(QLatin1Char('?'))));
+        } catch (const TranslateError &e) {
+            QFAIL(qPrintable(QStringLiteral("refused: ") + e.message()));
+        }
+    }
+
+    void returnsRows_data()
+    {
+        QTest::addColumn<QString>("tsql");
+        QTest::addColumn<bool>("rows");
+        QTest::newRow("select") << "Select * from Billing..t" << true;
+        QTest::newRow("parenthesised select") << "(select 1)" << true;
+        QTest::newRow("update") << "update Billing..t set a = 1" << false;
+        QTest::newRow("insert … select") << "insert into Billing..t (a) select b from Billing..u" << false;
+        QTest::newRow("delete") << "delete Billing..t" << false;
+    }
+
+    void returnsRows()
+    {
+        QFETCH(QString, tsql);
+        QFETCH(bool, rows);
+        QCOMPARE(translate(tsql, testCatalog()).returnsRows, rows);
+    }
+
+    // --- What is refused, and the error names it ------------------------------------------------
+    void refuses_data()
+    {
+        QTest::addColumn<QString>("tsql");
+        QTest::addColumn<QString>("named");
+
+        // SQLite-only syntax
+        QTest::newRow("||") << "select a || b from Billing..t" << "'||'";
+        QTest::newRow("LIMIT") << "select a from Billing..t LIMIT 5" << "LIMIT";
+        QTest::newRow("OFFSET") << "select a from Billing..t order by a offset 5 rows" << "offset";
+        QTest::newRow("ifnull") << "select ifnull(a,0) from Billing..t" << "ifnull";
+        QTest::newRow("strftime") << "select strftime('%Y', d) from Billing..t" << "strftime";
+        QTest::newRow("datetime(") << "select datetime('now')" << "datetime(";
+        QTest::newRow("julianday") << "select julianday(d) from Billing..t" << "julianday";
+        QTest::newRow("date(") << "select date('now')" << "date(";
+        QTest::newRow("time(") << "select time(d) from Billing..t" << "time(";
+        QTest::newRow("substr") << "select substr(a,1,2) from Billing..t" << "substr";
+        QTest::newRow("instr") << "select instr(a,'x') from Billing..t" << "instr";
+        QTest::newRow("printf") << "select printf('%d', 1)" << "printf";
+        QTest::newRow("group_concat") << "select group_concat(a) from Billing..t" << "group_concat";
+        QTest::newRow("typeof") << "select typeof(a) from Billing..t" << "typeof";
+        QTest::newRow("glob") << "select a from Billing..t where a glob 'x*'" << "glob";
+        QTest::newRow("PRAGMA") << "PRAGMA table_info(x)" << "PRAGMA";
+        QTest::newRow("ATTACH") << "ATTACH 'x.db' AS y" << "ATTACH";
+        QTest::newRow("INSERT OR") << "INSERT OR REPLACE INTO Billing..t (a) values (1)" << "INSERT OR";
+        QTest::newRow("REPLACE INTO") << "REPLACE INTO Billing..t (a) values (1)" << "REPLACE INTO";
+        QTest::newRow("AUTOINCREMENT") << "create table x (a integer primary key autoincrement)" << "autoincrement";
+        QTest::newRow("RETURNING") << "delete from Billing..t returning a" << "returning";
+        QTest::newRow("backtick") << "select `a` from Billing..t" << "Backtick";
+        QTest::newRow("$name") << "select a from Billing..t where a = $x" << "$x";
+        QTest::newRow(":name") << "select a from Billing..t where a = :x" << ":x";
+        QTest::newRow("@name") << "select a from Billing..t where a = @x" << "@x";
+        QTest::newRow("?N") << "select a from Billing..t where a = ?1" << "?1";
+        QTest::newRow("==") << "select a from Billing..t where a == 1" << "==";
+        QTest::newRow("postfix isnull") << "select a from Billing..t where a isnull" << "ISNULL";
+        // T-SQL that is not translated
+        QTest::newRow("declare") << "declare @x int" << "DECLARE";
+        QTest::newRow("select into") << "select * into Billing..t2 from Billing..t" << "SELECT … INTO";
+        QTest::newRow("#temp") << "select * from #temp" << "#temp";
+        QTest::newRow("N'…'") << "select N'abc'" << "N'";
+        QTest::newRow("datediff") << "select datediff(dd, a, b) from Billing..t" << "datediff";
+        QTest::newRow("unknown function") << "select foo(a) from Billing..t" << "foo";
+        QTest::newRow("top percent") << "select top 10 percent a from Billing..t" << "PERCENT";
+        QTest::newRow("top with union") << "select top 1 a from Billing..t union select b from Billing..u" << "UNION";
+        QTest::newRow("date arithmetic") << "select getdate() + 1" << "DATEADD";
+        QTest::newRow("binary literal") << "select 0x1F" << "0x1F";
+        QTest::newRow("truncate") << "TRUNCATE TABLE Billing..t" << "TRUNCATE";
+        QTest::newRow("set statement") << "SET DATEFORMAT dmy" << "SET";
+        QTest::newRow("update … from with a join")
+            << "update a set x = 1 from Billing..t a join Billing..u b on a.k = b.k" << "UPDATE … FROM";
+        QTest::newRow("unknown date part") << "select dateadd(fortnight, 1, d) from Billing..t" << "fortnight";
+        QTest::newRow("convert to an unknown type") << "select convert(xml, a) from Billing..t" << "xml";
+        // Names and text
+        QTest::newRow("unknown database") << "select * from Nowhere..tbX" << "Nowhere";
+        QTest::newRow("unknown database, .dbo.") << "select * from Nowhere.dbo.tbX" << "Nowhere";
+        QTest::newRow("unknown server function") << "select Patient_Data.dbo.fn_Nothing(1)" << "fn_Nothing";
+        QTest::newRow("several statements") << "select 1; select 2" << "Several statements";
+        QTest::newRow("unclosed string") << "select a from Billing..t where a = 'x" << "Unclosed quotation";
+        QTest::newRow("missing )") << "select (a from Billing..t" << "Missing ')'";
+        QTest::newRow("extra )") << "select a) from Billing..t" << "Unmatched ')'";
+        QTest::newRow("empty") << "  ; " << "Empty statement";
+    }
+
+    void refuses()
+    {
+        QFETCH(QString, tsql);
+        QFETCH(QString, named);
+        try {
+            const Translation t = translate(tsql, testCatalog());
+            QFAIL(qPrintable(QStringLiteral("accepted as: ") + t.sql + t.procedure));
+        } catch (const TranslateError &e) {
+            QVERIFY2(e.message().contains(named, Qt::CaseInsensitive), qPrintable(e.message()));
+        }
+    }
+
+    // --- Procedure calls ------------------------------------------------------------------------
+    void procedureCalls_data()
+    {
+        QTest::addColumn<QString>("tsql");
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QStringList>("args");
+
+        QTest::newRow("no arguments") << "Build_file..Build_GetHolidayToday" << "build_file..build_getholidaytoday" << QStringList();
+        QTest::newRow("trailing blank") << "PATIENT_DATA..sp_AOPD_Search_Services " << "patient_data..sp_aopd_search_services"
+                                        << QStringList();
+        QTest::newRow("empty text and bare number")
+            << "Build_File..global_SearchAddress '',7" << "build_file..global_searchaddress" << QStringList{"s:", "i:7"};
+        QTest::newRow("bare number only") << "STATION..sp_Get_AdmPackages 10" << "station..sp_get_admpackages" << QStringList{"i:10"};
+        QTest::newRow("name glued to its first quote")
+            << "patient_data..sp_AOPD_Search_RevokedOutPatients'DELA','O''Brien',?" << "patient_data..sp_aopd_search_revokedoutpatients"
+            << QStringList{"s:DELA", "s:O'Brien", "p:0"};
+        QTest::newRow("Execute") << "Execute PATIENT_DATA..sp_AOPD_GetClinicPersonalInfo ?"
+                                 << "patient_data..sp_aopd_getclinicpersonalinfo" << QStringList{"p:0"};
+        QTest::newRow("EXEC without database") << "EXEC sp_Something 'x'" << "..sp_something" << QStringList{"s:x"};
+        QTest::newRow("bare name") << "sp_Something" << "..sp_something" << QStringList();
+        QTest::newRow("signs, exponent and Null")
+            << "Patient_Data..sp_Adm_MasterPatientSearch 'a', -1,1.5E+2, Null,+2" << "patient_data..sp_adm_masterpatientsearch"
+            << QStringList{"s:a", "i:-1", "d:150", "null", "i:2"};
+        QTest::newRow("parameters") << "STATION..Nurse_AppendNurseLogBook ?,?, 'O',?" << "station..nurse_appendnurselogbook"
+                                    << QStringList{"p:0", "p:1", "s:O", "p:2"};
+        QTest::newRow("db.dbo.name of a procedure-only database")
+            << "Laboratory.dbo.Lab_NurseCharging2 'OP1'" << "laboratory..lab_nursecharging2" << QStringList{"s:OP1"};
+        QTest::newRow("two blanks before the first quote")
+            << "Patient_Data..OPD_SaveOPDSettings  '1', '0'" << "patient_data..opd_saveopdsettings" << QStringList{"s:1", "s:0"};
+    }
+
+    void procedureCalls()
+    {
+        QFETCH(QString, tsql);
+        QFETCH(QString, procedure);
+        QFETCH(QStringList, args);
+        const Translation t = translate(tsql, testCatalog());
+        QCOMPARE(int(t.kind), int(Translation::Kind::Procedure));
+        QCOMPARE(t.procedure, procedure);
+        QStringList got;
+        for (const ProcArg &a : t.args)
+            got << describe(a);
+        QCOMPARE(got, args);
+        QCOMPARE(t.parameterCount, int(tsql.count(QLatin1Char('?'))));
+    }
+
+    void refusesBadProcedureCalls_data()
+    {
+        QTest::addColumn<QString>("tsql");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("unknown database") << "Nowhere..sp_x 'a'" << "Nowhere";
+        QTest::newRow("missing comma") << "Patient_Data..sp_x 'a' 'b'" << "commas";
+        QTest::newRow("bare word argument") << "Patient_Data..sp_x 'a', abc" << "abc";
+        QTest::newRow("named argument") << "Patient_Data..sp_x @a = 1" << "@a";
+        QTest::newRow("trailing comma") << "Patient_Data..sp_x 'a'," << "comma";
+        QTest::newRow("default") << "Patient_Data..sp_x default" << "DEFAULT";
+        QTest::newRow("exec of nothing") << "EXEC" << "procedure name";
+    }
+
+    void refusesBadProcedureCalls()
+    {
+        QFETCH(QString, tsql);
+        QFETCH(QString, named);
+        try {
+            const Translation t = translate(tsql, testCatalog());
+            QFAIL(qPrintable(QStringLiteral("accepted: ") + t.procedure + t.sql));
+        } catch (const TranslateError &e) {
+            QVERIFY2(e.message().contains(named, Qt::CaseInsensitive), qPrintable(e.message()));
+        }
+    }
+
+    // --- Translated statements run on the fixture ----------------------------------------------
+    void runs_data()
+    {
+        QTest::addColumn<QString>("tsql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QString>("expected");   // first column of each row, joined by commas
+
+        // Glued aliases and + chains
+        QTest::newRow("glued isnull alias")
+            << "Select isnull(MiddleName,'NONE')MiddleName from patient_data..tbmaster where HospNum = ?" << QVariantList{"H2"} << "NONE";
+        QTest::newRow("+ chain with literals")
+            << "select LastName+', '+FirstName+' '+isnull(MiddleName,'') as N from Patient_Data..tbMaster where HospNum=?"
+            << QVariantList{"H1"} << "DELA CRUZ, JUAN SANTOS";
+        QTest::newRow("+ chain with NULL gives NULL")
+            << "select LastName+', '+MiddleName from Patient_Data..tbMaster where HospNum=?" << QVariantList{"H2"} << "";
+        QTest::newRow("+ of two text columns joins")
+            << "select FirstName + LastName from Patient_Data..tbMaster where HospNum=?" << QVariantList{"H4"} << "LiaDee";
+        QTest::newRow("+ of two number columns adds")
+            << "select Counter + Counter from Patient_Data..tbOutPatient where IDNum=?" << QVariantList{"OP1"} << "10";
+        QTest::newRow("+ of a text parameter and a literal")
+            << "select 'DELETE VITAL SIGNS: ' + ?" << QVariantList{"7"} << "DELETE VITAL SIGNS: 7";
+        // convert styles
+        QTest::newRow("style 101") << "select convert(varchar(10),AdmDate,101) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+                                   << QVariantList{"OP1"} << "03/15/2024";
+        QTest::newRow("style 100, PM") << "select convert(varchar(19),AdmDate,100) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+                                       << QVariantList{"OP1"} << "Mar 15 2024  2:05PM";
+        QTest::newRow("style 100, AM, day padded") << "select convert(varchar(19),AdmDate,100) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+                                                   << QVariantList{"OP3"} << "Mar  5 2024  9:07AM";
+        QTest::newRow("style 100, half past midnight") << "select convert(varchar(30),AdmDate,100) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+                                                       << QVariantList{"OP4"} << "Mar 16 2024 12:30AM";
+        QTest::newRow("101 + substring of 100")
+            << "select convert(varchar(10),AdmDate,101) + substring(convert(varchar(19),AdmDate,100),12,8) AS [Admission Date] "
+               "from PATIENT_DATA..tbOutPatient where IDNum = ?" << QVariantList{"OP1"} << "03/15/2024  2:05PM";
+        QTest::newRow("style 22 in char(20)") << "select convert(char(20),AdmDate,22) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+                                              << QVariantList{"OP1"} << "03/15/24  2:05:00 PM";
+        QTest::newRow("RIGHT(convert(char(20),d,22),11)")
+            << "Select RIGHT(CONVERT(CHAR(20), TransDate, 22), 11) as TimeStart From Station..tbNurseVitalSigns a where a.TransNum = ?"
+            << QVariantList{2} << " 3:10:00 PM";
+        QTest::newRow("RIGHT of noon") << "select RIGHT(CONVERT(CHAR(20), AdmDate, 22), 11) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+                                       << QVariantList{"OP5"} << "12:00:00 PM";
+        QTest::newRow("convert of a text returns the text")
+            << "select convert(varchar(10), ?, 101)" << QVariantList{"03/15/2024"} << "03/15/2024";
+        QTest::newRow("varchar(n) truncates") << "select convert(varchar(5), 'abcdefg')" << QVariantList{} << "abcde";
+        QTest::newRow("char(n) pads") << "select convert(char(5), 'ab') + '|'" << QVariantList{} << "ab   |";
+        QTest::newRow("convert of NULL") << "select convert(varchar(10), NULL, 101)" << QVariantList{} << "";
+        QTest::newRow("cast text to int") << "select cast(' 64 ' as int) + 1" << QVariantList{} << "65";
+        // Date functions
+        QTest::newRow("datepart dw on a Sunday") << "select datepart(dw, AdmDate) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+                                                 << QVariantList{"OP5"} << "1";
+        QTest::newRow("datepart dw on a Saturday") << "select datepart(dw, AdmDate) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+                                                   << QVariantList{"OP4"} << "7";
+        QTest::newRow("datepart dw of mdy text") << "select datepart(dw, ?)" << QVariantList{"03/16/2024 11:00:00 PM"} << "7";
+        QTest::newRow("datepart hour of mdy text") << "select datepart(hh, ?)" << QVariantList{"03/16/2024  11:00:00 PM"} << "23";
+        QTest::newRow("dateadd hours over midnight") << "select DATEADD(hh,8,AdmDate) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+                                                     << QVariantList{"OP2"} << "2024-03-16 01:00:01.000";
+        QTest::newRow("dateadd minutes of mdy text") << "select DATEADD(mi,15,?)" << QVariantList{"03/15/2024 11:50 PM"}
+                                                     << "2024-03-16 00:05:00.000";
+        QTest::newRow("after five: not yet")
+            << "select case When convert(varchar(10),AdmDate,101) +' 17:00:00' >= AdmDate then 'F' "
+               "When convert(varchar(10),AdmDate,101) +' 17:00:00' < AdmDate then 'T' END AS 'AFter5' "
+               "from PATIENT_DATA..tbOutPatient where IDNum = ?" << QVariantList{"OP1"} << "F";
+        QTest::newRow("after five: one second past")
+            << "select case When convert(varchar(10),AdmDate,101) +' 17:00:00' >= AdmDate then 'F' "
+               "When convert(varchar(10),AdmDate,101) +' 17:00:00' < AdmDate then 'T' END AS 'AFter5' "
+               "from PATIENT_DATA..tbOutPatient where IDNum = ?" << QVariantList{"OP2"} << "T";
+        QTest::newRow("day between converted mdy texts")
+            << "select IDNum from Patient_Data..tbOutPatient where AdmDate Between Convert(varchar(10),?,101) and "
+               "Convert(varchar(10),?,101) + ' 23:59:59' order by IDNum" << QVariantList{"03/15/2024", "03/15/2024"} << "OP1,OP2";
+        QTest::newRow("day between converted stored dates")
+            << "select IDNum from Patient_Data..tbOutPatient where AdmDate Between Convert(varchar(10),?,101) and "
+               "Convert(varchar(10),?,101) + ' 23:59:59' order by IDNum"
+            << QVariantList{"2024-03-16 00:00:00.000", "2024-03-16 00:00:00.000"} << "OP4";
+        // Text functions
+        QTest::newRow("len ignores trailing blanks") << "select len('ab  ')" << QVariantList{} << "2";
+        QTest::newRow("charindex ignores case") << "select charindex('cruz', LastName) from Patient_Data..tbMaster where HospNum = ?"
+                                                << QVariantList{"H1"} << "6";
+        QTest::newRow("left and substring from 0")
+            << "select left('abcdef', 2) + substring('abcdef', 0, 3)" << QVariantList{} << "abab";
+        // top, order by, LIKE
+        QTest::newRow("top with order by") << "select top 2 HospNum from Patient_Data..tbMaster order by HospNum desc"
+                                           << QVariantList{} << "H5,H4";
+        QTest::newRow("like prefix %") << "select HospNum from Patient_Data..tbMaster where LastName like ? + '%' order by HospNum"
+                                       << QVariantList{"DE"} << "H1,H3,H4";
+        QTest::newRow("like lower-case prefix") << "select HospNum from Patient_Data..tbMaster where LastName like ? order by HospNum"
+                                                << QVariantList{"de%"} << "H1,H3,H4";
+        QTest::newRow("like with _") << "select HospNum from Patient_Data..tbMaster where LastName like ? order by HospNum"
+                                     << QVariantList{"D_L%"} << "H1";
+        QTest::newRow("like with an apostrophe") << "select HospNum from Patient_Data..tbMaster where LastName like ? order by HospNum"
+                                                 << QVariantList{"O'%"} << "H2";
+        QTest::newRow("like literal with an apostrophe")
+            << "select HospNum from Patient_Data..tbMaster where LastName like 'o''b%' order by HospNum" << QVariantList{} << "H2";
+        QTest::newRow("like with an empty prefix") << "select HospNum from Patient_Data..tbMaster where LastName like ? order by HospNum"
+                                                   << QVariantList{"%on"} << "H3";
+        QTest::newRow("like of everything") << "select HospNum from Patient_Data..tbMaster where LastName like '%' order by HospNum"
+                                            << QVariantList{} << "H1,H2,H3,H4,H5";
+        QTest::newRow("like with a [set]") << "select HospNum from Patient_Data..tbMaster where LastName like ? order by HospNum"
+                                           << QVariantList{"[O_]%"} << "H2";
+        QTest::newRow("like of a literal underscore") << "select HospNum from Patient_Data..tbMaster where LastName like ? order by HospNum"
+                                                      << QVariantList{"D[_]%"} << "H5";
+        QTest::newRow("not like") << "select HospNum from Patient_Data..tbMaster where LastName not like ? order by HospNum"
+                                  << QVariantList{"D%"} << "H2";
+        QTest::newRow("like with escape") << "select HospNum from Patient_Data..tbMaster where LastName like ? escape '!' order by HospNum"
+                                          << QVariantList{"D!_%"} << "H5";
+        // bit compared with 'true'
+        QTest::newRow("bit = 'true'") << "Select Description from Build_File..tbcoHolidays where isFixed = 'true' order by Description"
+                                      << QVariantList{} << "CHRISTMAS,NEW YEAR";
+        QTest::newRow("bit = 'false'") << "Select Description from Build_File..tbcoHolidays where isFixed = 'FALSE'"
+                                       << QVariantList{} << "VALOR";
+        // Text comparison follows the collation
+        QTest::newRow("= ignores case and trailing blanks")
+            << "select HospNum from Patient_Data..tbMaster where LastName = ?" << QVariantList{"dee  "} << "H4";
+    }
+
+    void runs()
+    {
+        QFETCH(QString, tsql);
+        QFETCH(QVariantList, params);
+        QFETCH(QString, expected);
+        Fixture f;
+        try {
+            QCOMPARE(firstColumn(f.run(tsql, params)), expected);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+    }
+
+    void gluedAliasesNameTheColumns()
+    {
+        Fixture f;
+        QStringList columns;
+        const auto rows = f.run(QStringLiteral("Select isnull(MiddleName,'')MiddleName, isnull(LastName,'') as LastName, "
+                                               "convert(varchar(10),'x',101)as [Admission Date], 'F' AS 'AFter5' "
+                                               "from patient_data..tbmaster where HospNum = ?"),
+                                {QStringLiteral("H1")}, &columns);
+        QCOMPARE(columns, (QStringList{"MiddleName", "LastName", "Admission Date", "AFter5"}));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).at(0).toString(), QStringLiteral("SANTOS"));
+    }
+
+    void writesThroughTranslatedStatements()
+    {
+        Fixture f;
+        f.run(QStringLiteral("UPDATE PATIENT_DATA..tbOutPatient set Counter = Counter + 1 where IDNum = ?"), {QStringLiteral("OP1")});
+        QCOMPARE(firstColumn(f.run(QStringLiteral("select Counter from Patient_Data..tbOutPatient where IDNum = 'OP1'"))),
+                 QStringLiteral("6"));
+
+        f.run(QStringLiteral(" Update a Set Temperature =?, a.BP =?, a.TransDate=? From Station..tbNurseVitalSigns a "
+                             "Where a.IdNum =? and a.TransNum =?"),
+              {QStringLiteral("38.1"), QStringLiteral("140/90"), QStringLiteral("2024-03-15 16:00:00.000"), QStringLiteral("OP1"), 2});
+        const auto rows = f.run(QStringLiteral("select Temperature, BP, TransDate from Station..tbNurseVitalSigns order by TransNum"));
+        QCOMPARE(rows.at(1), (QVariantList{QStringLiteral("38.1"), QStringLiteral("140/90"), QStringLiteral("2024-03-15 16:00:00.000")}));
+        QCOMPARE(rows.at(0).at(0).toString(), QStringLiteral("36.5"));   // other rows untouched
+        QCOMPARE(rows.at(2).at(0).toString(), QStringLiteral("36.8"));
+
+        f.run(QStringLiteral("DELETE REPORTS..tbChargeSlip WHERE UserID = ?"), {QStringLiteral("U1")});
+        QCOMPARE(firstColumn(f.run(QStringLiteral("select UserID from Reports..tbChargeSlip"))), QStringLiteral("u2"));
+    }
+
+    void likeUsesTheIndex()
+    {
+        Fixture f;
+        const QString plan = f.plan(QStringLiteral("select HospNum from Patient_Data..tbMaster where LastName like ?"));
+        QVERIFY2(plan.contains(QStringLiteral("ix_tbmaster_lastname")) && plan.contains(QStringLiteral("LastName>")),
+                 qPrintable(plan));
+    }
+
+    // --- Runtime functions at their edges -------------------------------------------------------
+    void likeBounds_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("lo");
+        QTest::addColumn<QString>("hi");   // "<blob>" when above every text
+        QTest::newRow("prefix") << "dela%" << "DELA" << "DELB";
+        QTest::newRow("stops at _") << "D_L%" << "D" << "E";
+        QTest::newRow("stops at [") << "AB[C]%" << "AB" << "AC";
+        QTest::newRow("apostrophe") << "O'%" << "O'" << "O(";
+        QTest::newRow("trailing blank") << "AB %" << "AB " << "AC";
+        QTest::newRow("empty prefix") << "%x" << "" << "<blob>";
+        QTest::newRow("Z goes past the letters") << "Z%" << "Z" << "[";
+        QTest::newRow("backquote skips lower case") << "A`%" << "A`" << "B";
+        QTest::newRow("last code unit") << QString(QChar(0xFFFF)) + "%" << QString(QChar(0xFFFF)) << "<blob>";
+    }
+
+    void likeBounds()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, lo);
+        QFETCH(QString, hi);
+        Fixture f;
+        const auto rows = f.runSqlite(QStringLiteral("select tsql_like_lo(?1), case when typeof(tsql_like_hi(?1)) = 'blob' "
+                                                     "then '<blob>' else tsql_like_hi(?1) end"),
+                                      {pattern});
+        QCOMPARE(rows.at(0).at(0).toString(), lo);
+        QCOMPARE(rows.at(0).at(1).toString(), hi);
+        // Every text with the prefix sorts inside [lo, hi) in the collation.
+        if (hi != QLatin1String("<blob>")) {
+            QVERIFY(server::compareTsql(lo + QStringLiteral("zzz"), hi) < 0);
+            QVERIFY(server::compareTsql(lo.toLower() + QStringLiteral("~"), hi) < 0);
+            QVERIFY(server::compareTsql(lo.toLower(), lo) >= 0);
+        }
+    }
+
+    void runtimeErrors_data()
+    {
+        QTest::addColumn<QString>("tsql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("int of a non-number") << "select cast('abc' as int)" << "Conversion failed";
+        QTest::newRow("datetime of a non-date") << "select convert(datetime, 'not a date')" << "Conversion failed";
+        QTest::newRow("dateadd of a non-date") << "select dateadd(dd, 1, '13/45/2024')" << "Conversion failed";
+        QTest::newRow("negative right") << "select right('abc', -1)" << "Invalid length";
+        QTest::newRow("unknown style") << "select convert(varchar(20), AdmDate, 999) from Patient_Data..tbOutPatient" << "style";
+        QTest::newRow("text + number") << "select LastName + Counter from Patient_Data..tbMaster, Patient_Data..tbOutPatient"
+                                       << "Conversion failed";
+    }
+
+    void runtimeErrors()
+    {
+        QFETCH(QString, tsql);
+        QFETCH(QString, message);
+        Fixture f;
+        try {
+            f.run(tsql);
+            QFAIL("no error");
+        } catch (const std::runtime_error &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
+        }
+    }
+
+    // --- Through the embedded server: its clock and workstation name -----------------------------
+    void serverClockAndHost()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        server::EmbeddedServer srv(dir.path());
+        srv.setHostName(QStringLiteral("WS-OPD-01"));
+        // Sunday 17 March 2024, one second after five.
+        srv.clock().setFixed(QDateTime(QDate(2024, 3, 17), QTime(17, 0, 1)));
+        const server::ExecResult r = srv.execute(QStringLiteral(
+            "Select datepart(dw,GETDATE()) as DayofWeek, case "
+            "When convert(varchar(10),getdate(),101) +' 17:00:00' >= GEtDATE() then 'F' "
+            "When convert(varchar(10),getdate(),101) +' 17:00:00' < GEtDATE() then 'T' "
+            "END AS 'AFter5', Host_Name() as Host, convert(varchar(10),getdate(),101) as Today"));
+        QCOMPARE(r.sets.size(), 1);
+        const QVariantList row = r.sets.at(0).rows.at(0);
+        QCOMPARE(row.at(0).toLongLong(), 1LL);
+        QCOMPARE(row.at(1).toString(), QStringLiteral("T"));
+        QCOMPARE(row.at(2).toString(), QStringLiteral("WS-OPD-01"));
+        QCOMPARE(row.at(3).toString(), QStringLiteral("03/17/2024"));
+
+        srv.clock().setFixed(QDateTime(QDate(2024, 3, 16), QTime(16, 59, 59)));
+        const QVariantList sat = srv.execute(QStringLiteral(
+            "Select datepart(dw,GETDATE()), case When convert(varchar(10),getdate(),101) +' 17:00:00' >= GEtDATE() then 'F' "
+            "else 'T' end")).sets.at(0).rows.at(0);
+        QCOMPARE(sat.at(0).toLongLong(), 7LL);
+        QCOMPARE(sat.at(1).toString(), QStringLiteral("F"));
+
+        const QVariant now = srv.execute(QStringLiteral("select GETDATE() AS Tdate")).sets.at(0).rows.at(0).at(0);
+        QCOMPARE(now.toDateTime(), QDateTime(QDate(2024, 3, 16), QTime(16, 59, 59)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTranslator)
+#include "tst_translator.moc"
