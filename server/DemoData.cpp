@@ -1,0 +1,1074 @@
+#include "server/DemoData.h"
+
+#include "db/PasswordCipher.h"
+#include "server/Clock.h"
+#include "server/EmbeddedServer.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace server {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Master data of the demo hospital.
+
+struct Department {
+    const char *id;
+    const char *name;
+    const char *location;   // stock location, or nullptr
+    bool withItems;
+    bool searchInventory;
+    bool package;
+};
+
+const Department kDepartments[] = {
+    {"LB", "LABORATORY", nullptr, true, false, false},
+    {"XR", "X-RAY", nullptr, true, false, false},
+    {"US", "ULTRASOUND", nullptr, true, false, false},
+    {"CT", "CT SCAN", nullptr, true, false, false},
+    {"HS", "HEART STATION", nullptr, true, false, false},
+    {"PA", "PULMONARY", nullptr, true, false, false},
+    {"PT", "PHYSICAL THERAPY", nullptr, true, false, false},
+    {"NU", "NUCLEAR MEDICINE", nullptr, true, false, false},
+    {"WC", "WOMEN'S CENTRE", nullptr, true, false, false},
+    {"AU", "AUDIOMETRY", nullptr, true, false, false},
+    {"NE", "NEUROLOGY", nullptr, true, false, false},
+    {"LR", "LABOR ROOM", nullptr, true, false, false},
+    {"EY", "ENDOSCOPY", nullptr, true, false, false},
+    {"MI", "MRI", nullptr, true, false, false},
+    {"MM", "MAMMOGRAPHY", nullptr, true, false, false},
+    {"ER", "EMERGENCY ROOM", nullptr, false, false, false},
+    {"PH", "PHARMACY", "20", true, true, false},
+    {"CS", "CENTRAL SUPPLY", "21", true, true, false},
+    {"MD", "DOCTOR'S FEE", nullptr, true, false, false},
+    {"PK", "OPD PACKAGES", nullptr, true, false, true},
+    {"MS", "MISCELLANEOUS", nullptr, false, false, false},
+};
+
+struct DiscountType {
+    const char *id;
+    const char *name;
+    int rate;
+};
+
+const DiscountType kDiscounts[] = {
+    {"SC", "SENIOR CITIZEN DISCOUNT", 20},
+    {"PWD", "PERSON WITH DISABILITY DISCOUNT", 20},
+    {"EMP", "EMPLOYEE DISCOUNT", 10},
+};
+
+struct Exam {
+    const char *department;
+    const char *id;
+    const char *name;
+    int rate;          // rate class A; the other classes follow from it
+    bool common;       // on the clinical window's pick list
+    const char *labSection;
+    const char *specimen;
+};
+
+const Exam kExams[] = {
+    {"LB", "CBC", "COMPLETE BLOOD COUNT", 250, true, "H", "BLD"},
+    {"LB", "PLT", "PLATELET COUNT", 180, true, "H", "BLD"},
+    {"LB", "BT", "BLOOD TYPING", 150, true, "H", "BLD"},
+    {"LB", "PROTIME", "PROTHROMBIN TIME", 450, false, "H", "PLS"},
+    {"LB", "FBS", "FASTING BLOOD SUGAR", 150, true, "2", "SER"},
+    {"LB", "CREA", "CREATININE", 180, true, "2", "SER"},
+    {"LB", "BUN", "BLOOD UREA NITROGEN", 180, true, "2", "SER"},
+    {"LB", "LIPID", "LIPID PROFILE", 900, true, "2", "SER"},
+    {"LB", "SGPT", "SGPT / ALT", 220, true, "2", "SER"},
+    {"LB", "HBA1C", "GLYCOSYLATED HEMOGLOBIN", 850, false, "2", "BLD"},
+    {"LB", "UA", "URINALYSIS", 120, true, "C", "URN"},
+    {"LB", "FA", "FECALYSIS", 100, true, "C", "STL"},
+    {"LB", "HBSAG", "HEPATITIS B SURFACE ANTIGEN", 350, false, "S", "SER"},
+    {"LB", "DENGUE", "DENGUE NS1 ANTIGEN", 1200, true, "S", "SER"},
+    {"XR", "CXRPA", "CHEST PA", 350, true, nullptr, nullptr},
+    {"XR", "CXRAPL", "CHEST AP-LATERAL", 550, true, nullptr, nullptr},
+    {"XR", "SKULL", "SKULL AP-LATERAL", 600, false, nullptr, nullptr},
+    {"XR", "LSPINE", "LUMBOSACRAL SPINE AP-LATERAL", 750, true, nullptr, nullptr},
+    {"XR", "KNEE", "KNEE AP-LATERAL", 500, false, nullptr, nullptr},
+    {"US", "WAB", "WHOLE ABDOMEN ULTRASOUND", 1800, true, nullptr, nullptr},
+    {"US", "KUB", "KIDNEYS, URETERS AND BLADDER", 1200, true, nullptr, nullptr},
+    {"US", "PELVIC", "PELVIC ULTRASOUND", 1100, true, nullptr, nullptr},
+    {"US", "TVS", "TRANSVAGINAL ULTRASOUND", 1300, false, nullptr, nullptr},
+    {"US", "BREAST", "BREAST ULTRASOUND", 1500, false, nullptr, nullptr},
+    {"CT", "CTHEAD", "CT SCAN HEAD PLAIN", 4500, false, nullptr, nullptr},
+    {"CT", "CTCHEST", "CT SCAN CHEST", 6500, false, nullptr, nullptr},
+    {"CT", "CTABD", "CT SCAN WHOLE ABDOMEN", 9500, false, nullptr, nullptr},
+    {"HS", "ECG", "ELECTROCARDIOGRAM", 400, false, nullptr, nullptr},
+    {"HS", "2DECHO", "2D ECHOCARDIOGRAPHY", 3500, false, nullptr, nullptr},
+    {"HS", "STRESS", "TREADMILL STRESS TEST", 3000, false, nullptr, nullptr},
+    {"PA", "SPIRO", "SPIROMETRY", 1200, false, nullptr, nullptr},
+    {"PA", "NEBU", "NEBULIZATION", 250, false, nullptr, nullptr},
+    {"PT", "PTEVAL", "PHYSICAL THERAPY EVALUATION", 600, false, nullptr, nullptr},
+    {"PT", "TENS", "TENS THERAPY", 450, false, nullptr, nullptr},
+    {"NU", "THYSCAN", "THYROID SCAN", 4000, false, nullptr, nullptr},
+    {"NU", "BONESCAN", "WHOLE BODY BONE SCAN", 9000, false, nullptr, nullptr},
+    {"WC", "PAPS", "PAP SMEAR", 500, false, nullptr, nullptr},
+    {"WC", "PRENATAL", "PRENATAL CHECK-UP", 400, false, nullptr, nullptr},
+    {"AU", "PTA", "PURE TONE AUDIOMETRY", 900, false, nullptr, nullptr},
+    {"AU", "TYMPANO", "TYMPANOMETRY", 700, false, nullptr, nullptr},
+    {"NE", "EEG", "ELECTROENCEPHALOGRAM", 2500, false, nullptr, nullptr},
+    {"NE", "EMG", "ELECTROMYOGRAPHY", 3500, false, nullptr, nullptr},
+    {"LR", "NSD", "NORMAL SPONTANEOUS DELIVERY", 15000, false, nullptr, nullptr},
+    {"LR", "DR", "DELIVERY ROOM FEE", 3000, false, nullptr, nullptr},
+    {"EY", "EGD", "UPPER GI ENDOSCOPY", 7500, false, nullptr, nullptr},
+    {"EY", "COLONO", "COLONOSCOPY", 12000, false, nullptr, nullptr},
+    {"MI", "MRIBRAIN", "MRI BRAIN PLAIN", 12000, false, nullptr, nullptr},
+    {"MM", "MAMMO", "BILATERAL MAMMOGRAPHY", 2500, false, nullptr, nullptr},
+    {"MD", "PF", "PROFESSIONAL FEE", 500, false, nullptr, nullptr},
+    {"PK", "EXEC01", "EXECUTIVE CHECK-UP PACKAGE", 3500, false, nullptr, nullptr},
+    {"PK", "PREEMP", "PRE-EMPLOYMENT PACKAGE", 1200, false, nullptr, nullptr},
+};
+
+// Rate class multipliers in percent: A, B, C, D, E, F (Veldana), G, H (HMO), I, SA.
+const int kRateClassPercent[] = {100, 110, 120, 130, 140, 90, 80, 125, 115, 120};
+
+struct Specimen {
+    const char *id;
+    const char *name;
+};
+const Specimen kSpecimens[] = {
+    {"BLD", "WHOLE BLOOD"}, {"SER", "SERUM"}, {"PLS", "PLASMA"}, {"URN", "URINE"}, {"STL", "STOOL"},
+};
+
+struct Doctor {
+    const char *id;
+    const char *last;
+    const char *first;
+    const char *middle;
+    const char *clinic;
+    const char *specialization;
+};
+const Doctor kDoctors[] = {
+    {"D001", "VILLANUEVA", "RAFAEL", "SANTOS", "ROOM 201, MEDICAL ARTS BUILDING", "INTERNAL MEDICINE"},
+    {"D002", "DELA CRUZ", "ISABEL", "REYES", "ROOM 203, MEDICAL ARTS BUILDING", "PEDIATRICS"},
+    {"D003", "MAGBANUA", "ERNESTO", "LIM", "ROOM 305, MEDICAL ARTS BUILDING", "OBSTETRICS AND GYNECOLOGY"},
+    {"D004", "SALAZAR", "CORAZON", "TAN", "ROOM 207, MEDICAL ARTS BUILDING", "GENERAL SURGERY"},
+    {"D005", "ESTRADA", "MIGUEL", "BAUTISTA", "ROOM 310, MEDICAL ARTS BUILDING", "ORTHOPEDICS"},
+    {"D006", "PEÑAFLOR", "LOURDES", "GO", "ROOM 212, MEDICAL ARTS BUILDING", "OTORHINOLARYNGOLOGY"},
+    {"D007", "AGUSTIN", "FERNANDO", "CHUA", "ROOM 214, MEDICAL ARTS BUILDING", "CARDIOLOGY"},
+    {"D008", "NAVARRO", "CECILIA", "MORALES", "EMERGENCY ROOM", "EMERGENCY MEDICINE"},
+};
+
+struct Service {
+    const char *id;
+    const char *name;
+};
+const Service kServices[] = {
+    {"01", "GENERAL MEDICINE"}, {"02", "PEDIATRICS"},   {"03", "OB-GYNE"},   {"04", "SURGERY"},
+    {"05", "ORTHOPEDICS"},      {"06", "ENT"},          {"07", "CARDIOLOGY"}, {"08", "DERMATOLOGY"},
+    {"09", "OPHTHALMOLOGY"},    {"10", "EMERGENCY"},
+};
+// The doctor who usually sees each service's patients (by index of kServices).
+const int kServiceDoctor[] = {0, 1, 2, 3, 4, 5, 6, 0, 0, 7};
+
+struct Address {
+    const char *town;
+    const char *province;
+    const char *zip;
+};
+const Address kAddresses[] = {
+    {"SAN ROQUE", "RIZAL", "1870"},       {"MALANDAY", "METRO MANILA", "1470"},
+    {"POBLACION", "LAGUNA", "4027"},      {"SAN PEDRO", "LAGUNA", "4023"},
+    {"CALAMBA", "LAGUNA", "4027"},        {"DASMARIÑAS", "CAVITE", "4114"},
+    {"IMUS", "CAVITE", "4103"},           {"ANTIPOLO", "RIZAL", "1870"},
+    {"SANTA ROSA", "LAGUNA", "4026"},     {"TAYTAY", "RIZAL", "1920"},
+};
+
+struct StockItem {
+    const char *id;
+    const char *name;
+    const char *generic;
+    const char *unit;
+    bool drug;
+    double cost;
+    double price;
+    int onHand;
+};
+const StockItem kStock[] = {
+    {"PH0001", "BIOGESIC 500MG TAB", "PARACETAMOL", "TAB", true, 1.20, 3.50, 5000},
+    {"PH0002", "AMOXIL 500MG CAP", "AMOXICILLIN", "CAP", true, 3.10, 8.75, 2400},
+    {"PH0003", "MEFENAMIC ACID 500MG CAP", "MEFENAMIC ACID", "CAP", true, 1.50, 4.25, 3000},
+    {"PH0004", "LOSARTAN 50MG TAB", "LOSARTAN POTASSIUM", "TAB", true, 4.00, 12.00, 1800},
+    {"PH0005", "METFORMIN 500MG TAB", "METFORMIN HCL", "TAB", true, 1.80, 5.50, 2200},
+    {"PH0006", "SALBUTAMOL NEBULE 2.5MG", "SALBUTAMOL", "NEB", true, 9.00, 22.00, 600},
+    {"PH0007", "CEFUROXIME 500MG TAB", "CEFUROXIME", "TAB", true, 14.00, 38.00, 900},
+    {"PH0008", "OMEPRAZOLE 20MG CAP", "OMEPRAZOLE", "CAP", true, 2.60, 9.00, 1500},
+    {"PH0009", "D5LR 1L", "DEXTROSE 5% IN LACTATED RINGER'S", "BOT", true, 48.00, 120.00, 240},
+    {"PH0010", "TETANUS TOXOID 0.5ML AMP", "TETANUS TOXOID", "AMP", true, 35.00, 95.00, 0},
+    {"CS0001", "DISPOSABLE SYRINGE 3CC", nullptr, "PC", false, 2.50, 7.00, 3000},
+    {"CS0002", "STERILE GAUZE 4X4", nullptr, "PC", false, 1.80, 5.00, 4000},
+    {"CS0003", "IV CANNULA G22", nullptr, "PC", false, 18.00, 55.00, 700},
+    {"CS0004", "EXAMINATION GLOVES", nullptr, "PAIR", false, 3.00, 9.00, 2500},
+    {"CS0005", "ISOPROPYL ALCOHOL 70% 500ML", nullptr, "BOT", false, 45.00, 95.00, 150},
+    {"CS0006", "MICROPORE TAPE 1 INCH", nullptr, "ROLL", false, 22.00, 60.00, 0},
+};
+
+struct Company {
+    const char *account;
+    const char *name;
+    const char *rateClass;
+    bool hmo;
+    bool va;
+    bool specialized;
+};
+const Company kCompanies[] = {
+    {"HMO001", "SUNRISE HEALTH PLAN", "H", true, false, false},
+    {"HMO002", "BAYANIHAN CARE HMO", "SA", true, false, false},
+    {"CO001", "RIVERSIDE MILLS CORPORATION", "C", false, false, true},
+    {"VA001", "VETERANS MEDICAL ASSISTANCE", "D", false, true, false},
+};
+
+const char *const kLastNames[] = {
+    "SANTOS", "REYES", "CRUZ", "BAUTISTA", "OCAMPO", "GARCIA", "MENDOZA", "TORRES", "TOMAS",
+    "ANDRADA", "CASTILLO", "FLORES", "VILLANUEVA", "RAMOS", "DE LEON", "AQUINO", "DELA PEÑA",
+    "O'NEIL", "GONZALES", "MERCADO", "PASCUAL", "SORIANO", "DIZON", "LIWANAG", "MACARAEG",
+};
+const char *const kMaleNames[] = {"JUAN", "JOSE", "PEDRO", "MIGUEL", "RAMON", "ANTONIO", "CARLOS",
+                                  "RICARDO", "EDUARDO", "ROBERTO", "DANILO", "NOEL"};
+const char *const kFemaleNames[] = {"MARIA", "ANA", "ROSA", "CARMEN", "LUZ", "ELENA", "TERESA",
+                                    "GLORIA", "LIGAYA", "JOCELYN", "CRISTINA", "MARICEL"};
+const char *const kStreets[] = {"RIZAL STREET", "MABINI STREET", "BONIFACIO AVENUE", "LUNA STREET",
+                                "QUEZON BOULEVARD", "DEL PILAR STREET", "BURGOS STREET"};
+
+// Menu ids of the rights table and which a ward nurse holds.
+const int kMenuIds[] = {1,  10, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
+                        32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
+                        52, 55, 58, 59, 61, 62, 63, 66, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79,
+                        80, 81, 82, 84, 85, 86, 87, 88, 89, 90, 92, 93, 94, 95};
+const int kNurseMenus[] = {1, 16, 21, 22, 23, 52, 58, 62, 63, 66, 68, 70, 71, 72, 73,
+                           74, 75, 76, 77, 79, 84, 85, 86, 88};
+
+// ---------------------------------------------------------------------------------------------
+
+[[noreturn]] void refuse(const QString &message)
+{
+    throw ServerError(errors::Raised, message);
+}
+
+QString text(const char *s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+QVariant textOrNull(const char *s)
+{
+    return s ? QVariant(QString::fromUtf8(s)) : QVariant();
+}
+
+double rateOf(int base, int classIndex)
+{
+    return std::round(base * kRateClassPercent[classIndex] / 100.0);
+}
+
+QString opdNumber(qint64 n)
+{
+    return QStringLiteral("%1B").arg(n, 8, 10, QLatin1Char('0'));
+}
+
+QString hospitalNumber(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
+}
+
+QString ageText(const QDate &birth, const QDate &on)
+{
+    int years = on.year() - birth.year();
+    if (on.month() < birth.month() || (on.month() == birth.month() && on.day() < birth.day()))
+        --years;
+    return QString::number(std::max(years, 0));
+}
+
+// One patient of the generated population.
+struct Patient {
+    QString hospNum;
+    QString last, first, middle, sex;
+    QDate birth;
+    int address = 0;      // index into kAddresses, -1 for none
+    QString cardNumber;   // empty when the patient has no card
+    QString account;      // the patient's own number unless a company pays
+};
+
+// The states a visit of today is written in.
+enum class VisitState { New, Billed, Discharged, Revoked };
+
+struct VisitPlan {
+    VisitState state;
+    bool er;
+    int vitals;          // 0 none, 1 complete, 2 incomplete
+    bool lateCharges;
+    int company;         // index into kCompanies, -1 for a personal account
+    int patientTypeCombo;
+};
+
+class DemoWriter {
+public:
+    DemoWriter(EmbeddedServer &server, const DemoOptions &options)
+        : s_(server), o_(options), rng_(options.randomSeed), now_(server.clock().now()), today_(now_.date())
+    {
+    }
+
+    void run();
+
+private:
+    // INSERT INTO `target` ("db.table (col, ...)") one row per entry of `rows`.
+    void insert(const QString &target, const QList<QVariantList> &rows);
+    void insertOne(const QString &target, const QVariantList &row) { insert(target, {row}); }
+
+    void hospital();
+    void masterFiles();
+    void stock();
+    void holidays();
+    void users();
+    QList<Patient> makePatients(int count, qint64 firstNumber);
+    void patients(const QList<Patient> &list);
+    void visitsOfToday(const QList<Patient> &list);
+    void earlierVisits(const QList<Patient> &list);
+    void history();
+    void counters();
+    void writeSettingsFile();
+
+    QString pick(const char *const *names, int count) { return text(names[rng_.bounded(count)]); }
+    QString opdFor() { return opdNumber(++lastOpd_); }
+
+    void visit(const Patient &p, const QString &idNum, const QDateTime &adm, const VisitPlan &plan, int service);
+    void vitalSigns(const QString &idNum, const QDateTime &at, bool complete);
+
+    EmbeddedServer &s_;
+    const DemoOptions &o_;
+    QRandomGenerator rng_;
+    QDateTime now_;
+    QDate today_;
+    qint64 lastOpd_ = 0;
+    qint64 lastHosp_ = 0;
+    qint64 lastSlip_ = 0;
+    qint64 lastAssessment_ = 0;
+    qint64 lastErNum_ = 0;
+};
+
+void DemoWriter::insert(const QString &target, const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int columns = int(target.count(QLatin1Char(','))) + 1;
+    QStringList marks;
+    for (int i = 1; i <= columns; ++i)
+        marks << QStringLiteral("?%1").arg(i);
+    const QString sql = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(target, marks.join(QStringLiteral(", ")));
+    for (const QVariantList &row : rows) {
+        if (row.size() != columns)
+            throw std::logic_error("demo row does not match its column list");
+        s_.exec(sql, row);
+    }
+}
+
+void DemoWriter::hospital()
+{
+    insertOne(QStringLiteral(
+                  "patient_data.tbHospitalInfo (HospitalID, Company, Address1, Address2, TelephoneNo, MTSServerName, "
+                  "TINNO, ClientName, IsHMORate, IsOPDstatRate, IsAllowOPDShowLabSpecimen, IsAllowOPDChargeChangePrice, "
+                  "isAllowOPDRegisterInpatient, IsAllowOPDCheckLabSection, IsAllowOPDAssessmentRateG, isAllowVeldana, "
+                  "isAllowOPDSearchBarangay, isAllowOPDSearchCardNumber, IsAllowOPDMABRate, IsAllowOPDUpdateHMOLOA, "
+                  "IsAllowOPDExportReport, IsAllowOPDSearchDocBySched, IsAllowOPDPatientClass, IsAllowOPDShowDiscount, "
+                  "isAllowOPDPayCode, isAllowMultipleRequest, allowEndConsultation, isAllowOPFileNumbering, "
+                  "isAllowCreateNewIDnum, isAllowSpecializedCompanyRate, isAllowAssessmentDiscount, AllowZeroOnHand, "
+                  "OPDWeekendStatTimeStart, OPDWeekendStatTimeEnd, OPDHolidayStatTimeStart, OPDHolidayStatTimeEnd, "
+                  "SeaFarer, Bygeneric, IsNursePrint, IsLBDirectCharging, IsXRDirectCharging, IsUSDirectCharging, "
+                  "IsCTDirectCharging, IsHSDirectCharging)"),
+              {QStringLiteral("DGH"), QStringLiteral("DEMO GENERAL HOSPITAL"),
+               QStringLiteral("1200 MABINI AVENUE, SAN ROQUE, RIZAL"), QStringLiteral("PHILIPPINES 1870"),
+               QStringLiteral("(02) 8123-4567"), QStringLiteral("LOCALHOST"), QStringLiteral("000-123-456-000"),
+               QString(),
+               // IsHMORate .. AllowZeroOnHand
+               1, 1, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 0,
+               QStringLiteral("08:00:00"), QStringLiteral("17:00:00"), QStringLiteral("08:00:00"),
+               QStringLiteral("17:00:00"),
+               // SeaFarer .. IsHSDirectCharging
+               0, 0, 0, 0, 0, 0, 0, 0});
+
+    insertOne(QStringLiteral(
+                  "patient_data.tbOPD_settings (isAllowRequestChargeOnCashPatient, isAllowPromptApprovalNumEntry, "
+                  "isAllowCodeIncVitalSigns, isAllowDischargeWithPending, IsAllowSendClearance, IsAllowSysandPathExamForm, "
+                  "isAllowValidationOnChargingEntries, isAllowAfterFivePMRate, isAllowHolidayRate, isAllowNewOPStatRate, "
+                  "isAllowWeekendRate, isAllowAfterFiveLabChemOnly, isAllowAfterFiveAllRevenues, isAllowHomeService, "
+                  "isAllowSocializeHMORate, isAssesmentMarkUp, isPostChargeMarkUp, dtWeekendStartMarkup, "
+                  "dtWeekendEndMarkup, dtWeekendStartMarkup2, dtWeekendEndMarkup2, OPDStatRate, HolidayRate, "
+                  "AfterFivePmRate, WeekendRate, WeekendAfterFive, HolidayAndWeekend, HolidayAndAfterFivePmRate, "
+                  "MaxMarkupRate, StatAndWeekendRate, StatAndAfterFivePmRate)"),
+              {1, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 1, 0, 0, 1, 1, QStringLiteral("00:00:00"),
+               QStringLiteral("12:00:00"), QStringLiteral("00:00:00"), QStringLiteral("12:00:00"), 30, 20, 10,
+               10, 15, 25, 25, 30, 40, 40});
+
+    insert(QStringLiteral("patient_data.tbOPDReqEntrySettings (EntryID, Entry, Status)"),
+           {{QStringLiteral("01"), QStringLiteral("ADDRESS"), 1},
+            {QStringLiteral("02"), QStringLiteral("BIRTH DATE"), 1},
+            {QStringLiteral("03"), QStringLiteral("CIVIL STATUS"), 0},
+            {QStringLiteral("04"), QStringLiteral("CONTACT NUMBER"), 0},
+            {QStringLiteral("05"), QStringLiteral("RELIGION"), 0},
+            {QStringLiteral("06"), QStringLiteral("ATTENDING DOCTOR"), 1}});
+
+    insertOne(QStringLiteral("billing.tbCardSettings (PointsValue)"), {1.0});
+}
+
+void DemoWriter::masterFiles()
+{
+    QList<QVariantList> rows;
+    for (const Department &d : kDepartments) {
+        rows.append({text(d.id), text(d.name), QStringLiteral("Y"), textOrNull(d.location), d.package ? 1 : 0,
+                     d.searchInventory ? QVariant(text(d.id)) : QVariant(), QStringLiteral("A"), QStringLiteral("D"),
+                     QStringLiteral("R"), d.withItems ? QStringLiteral("Y") : QStringLiteral("N"),
+                     d.searchInventory ? 1 : 0, QStringLiteral("AR-") + text(d.id)});
+    }
+    for (const DiscountType &t : kDiscounts) {
+        rows.append({text(t.id), text(t.name), QStringLiteral("Y"), QVariant(), 0, QVariant(), QStringLiteral("A"),
+                     QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("N"), 0, QVariant()});
+    }
+    insert(QStringLiteral("build_file.tbCoRevenueCode (RevenueID, ItemName, OPDActive, LocationID, Ispackage, "
+                          "StockCardRevenueID, RecordStatus, DRCR, LGRP, WithItems, SearchInventory, CMCode)"),
+           rows);
+
+    rows.clear();
+    for (const DiscountType &t : kDiscounts)
+        for (const Department &d : kDepartments)
+            if (QByteArray(d.id) != "MD")
+                rows.append({text(t.id), text(d.id), t.rate});
+    insert(QStringLiteral("build_file.tbcodiscountrates (DiscountType, RevenueID, Rate)"), rows);
+
+    // Exam price lists with every rate class filled; laboratory exams with section and specimen.
+    rows.clear();
+    QList<QVariantList> lab, labSpecimens;
+    for (const Exam &e : kExams) {
+        // Doctors' fees are priced by the clerk (variable price).
+        const bool variable = QByteArray(e.department) == "MD";
+        QVariantList r{text(e.department), text(e.id), text(e.name), variable ? QStringLiteral("N") : QStringLiteral("Y"),
+                       QByteArray(e.id) == "CBC" || QByteArray(e.id) == "FBS" ? 1 : 0};
+        for (int c = 0; c < 10; ++c)
+            r << rateOf(e.rate, c);
+        r << QStringLiteral("A") << (e.common ? QStringLiteral("Y") : QStringLiteral("N"));
+        rows.append(r);
+        if (QByteArray(e.department) == "LB") {
+            const bool stat = QByteArray(e.labSection) == "H" || QByteArray(e.labSection) == "2";
+            lab.append({text(e.id), text(e.name), text(e.labSection), QByteArray(e.id) == "HBA1C" ? 1 : 0,
+                        stat ? QStringLiteral("Y") : QStringLiteral("N"),
+                        QByteArray(e.labSection) == "2" ? QStringLiteral("Y") : QStringLiteral("N")});
+            labSpecimens.append({text(e.specimen), text(e.id)});
+        }
+    }
+    insert(QStringLiteral("billing.tbBillExamListing (RevenueID, ItemID, Description, FixRate, IsPatientCard, RateA, "
+                          "RateB, RateC, RateD, RateE, RateF, RateG, RateH, RateI, RateSA, Status, Common)"),
+           rows);
+    insert(QStringLiteral("build_file.tbcoLabExam (LabExamID, LabExam, LabSectionID, isSpecial, stat, Automarkup)"), lab);
+    QList<QVariantList> specimens;
+    for (const Specimen &sp : kSpecimens)
+        specimens.append({text(sp.id), text(sp.name)});
+    insert(QStringLiteral("build_file.tbcoLabSpecimen (SpecimenID, Specimen)"), specimens);
+    labSpecimens.append({QStringLiteral("PLS"), QStringLiteral("CBC")});
+    insert(QStringLiteral("build_file.tbcoLabSpecimenExam (SpecimenID, LabExamID)"), labSpecimens);
+
+    rows.clear();
+    for (const Doctor &d : kDoctors)
+        rows.append({text(d.id), text(d.last), text(d.first), text(d.middle), text(d.clinic), text(d.specialization),
+                     QStringLiteral("A")});
+    insert(QStringLiteral("build_file.tbCoDoctor (DoctorID, LastName, FirstName, MiddleName, DrClinic, Specialization, "
+                          "Status)"),
+           rows);
+    rows.clear();
+    for (const Doctor &d : kDoctors) {
+        rows.append({text(d.id), QStringLiteral("CONSULTATION FEE"), 500.0, 1});
+        rows.append({text(d.id), QStringLiteral("FOLLOW-UP CONSULTATION"), 300.0, 1});
+        rows.append({text(d.id), QStringLiteral("MEDICAL CERTIFICATE"), 150.0, 0});
+    }
+    insert(QStringLiteral("build_file.tbCoDoctorBill (DoctorID, Description, Amount, Status)"), rows);
+
+    rows.clear();
+    for (const Service &sv : kServices)
+        rows.append({text(sv.id), text(sv.name), QStringLiteral("A")});
+    insert(QStringLiteral("build_file.tbCoService (ServiceID, Service, Status)"), rows);
+
+    rows.clear();
+    for (const Address &a : kAddresses)
+        rows.append({text(a.town) + QStringLiteral(", ") + text(a.province), text(a.province), text(a.zip)});
+    insert(QStringLiteral("build_file.tbCoAddress (Address, Province, ZipCode)"), rows);
+
+    insert(QStringLiteral("build_file.tbCoDiet (DietID, Diet)"),
+           {{QStringLiteral("REG"), QStringLiteral("REGULAR DIET")},
+            {QStringLiteral("SOFT"), QStringLiteral("SOFT DIET")},
+            {QStringLiteral("LIQ"), QStringLiteral("CLEAR LIQUID DIET")},
+            {QStringLiteral("DM"), QStringLiteral("DIABETIC DIET")},
+            {QStringLiteral("LSLF"), QStringLiteral("LOW SALT, LOW FAT DIET")},
+            {QStringLiteral("NPO"), QStringLiteral("NOTHING BY MOUTH")}});
+
+    insert(QStringLiteral("build_file.tbcootherrevenue (otherRevenueid, otherRevenue, othersectionid, Amount, Status)"),
+           {{QStringLiteral("ER01"), QStringLiteral("EMERGENCY ROOM FEE"), QStringLiteral("ER"), 500.0, QStringLiteral("A")},
+            {QStringLiteral("ER02"), QStringLiteral("MINOR SUTURING"), QStringLiteral("ER"), 800.0, QStringLiteral("A")},
+            {QStringLiteral("ER03"), QStringLiteral("WOUND DRESSING"), QStringLiteral("ER"), 250.0, QStringLiteral("A")},
+            {QStringLiteral("EY01"), QStringLiteral("ENDOSCOPY SUITE FEE"), QStringLiteral("EY"), 1500.0, QStringLiteral("A")},
+            {QStringLiteral("MI01"), QStringLiteral("MRI CONTRAST MEDIUM"), QStringLiteral("MI"), 3500.0, QStringLiteral("A")},
+            {QStringLiteral("MM01"), QStringLiteral("MAMMOGRAPHY READING FEE"), QStringLiteral("MM"), 600.0, QStringLiteral("A")},
+            {QStringLiteral("MS01"), QStringLiteral("AMBULANCE CONVEYANCE"), QStringLiteral("MS"), 1500.0, QStringLiteral("A")},
+            {QStringLiteral("MS02"), QStringLiteral("OLD RECORD RETRIEVAL"), QStringLiteral("MS"), 50.0, QStringLiteral("I")}});
+
+    rows.clear();
+    for (const Company &c : kCompanies)
+        rows.append({text(c.account), text(c.name), text(c.rateClass), c.hmo ? 1 : 0, c.va ? 1 : 0,
+                     c.specialized ? 1 : 0, QStringLiteral("A")});
+    insert(QStringLiteral("build_file.tbCoCompany (AccountNum, Company, RateClass, IsHMO, IsVA, IsSpecialized, Status)"),
+           rows);
+    insert(QStringLiteral("build_file.tbCoCompanyRates (AccountNum, RevenueID, ItemID, RateA, VARate)"),
+           {{QStringLiteral("CO001"), QStringLiteral("LB"), QStringLiteral("CBC"), 200.0, QVariant()},
+            {QStringLiteral("CO001"), QStringLiteral("XR"), QStringLiteral("CXRPA"), 280.0, QVariant()},
+            {QStringLiteral("VA001"), QStringLiteral("LB"), QStringLiteral("CBC"), QVariant(), 150.0},
+            {QStringLiteral("VA001"), QStringLiteral("PH"), QStringLiteral("PH0001"), QVariant(), 2.0}});
+
+    insert(QStringLiteral("build_file.tbCoICD (ICDCode, Description)"),
+           {{QStringLiteral("A09"), QStringLiteral("INFECTIOUS GASTROENTERITIS AND COLITIS, UNSPECIFIED")},
+            {QStringLiteral("B34.9"), QStringLiteral("VIRAL INFECTION, UNSPECIFIED")},
+            {QStringLiteral("E11.9"), QStringLiteral("TYPE 2 DIABETES MELLITUS WITHOUT COMPLICATIONS")},
+            {QStringLiteral("I10"), QStringLiteral("ESSENTIAL (PRIMARY) HYPERTENSION")},
+            {QStringLiteral("J06.9"), QStringLiteral("ACUTE UPPER RESPIRATORY INFECTION, UNSPECIFIED")},
+            {QStringLiteral("J18.9"), QStringLiteral("PNEUMONIA, UNSPECIFIED ORGANISM")},
+            {QStringLiteral("J45.9"), QStringLiteral("ASTHMA, UNSPECIFIED")},
+            {QStringLiteral("K29.7"), QStringLiteral("GASTRITIS, UNSPECIFIED")},
+            {QStringLiteral("L30.9"), QStringLiteral("DERMATITIS, UNSPECIFIED")},
+            {QStringLiteral("M54.5"), QStringLiteral("LOW BACK PAIN")},
+            {QStringLiteral("N39.0"), QStringLiteral("URINARY TRACT INFECTION, SITE NOT SPECIFIED")},
+            {QStringLiteral("R50.9"), QStringLiteral("FEVER, UNSPECIFIED")}});
+
+    // Packages: charged as one line of the package department (components with a stock location
+    // are issued from stock), and the out-patient packages of the package window.
+    insert(QStringLiteral("build_file.tbCoPackageItems (PackageID, RevenueID, SummaryCode, ItemID, Quantity, Amount, "
+                          "LocationID)"),
+           {{QStringLiteral("EXEC01"), QStringLiteral("LB"), QStringLiteral("LB"), QStringLiteral("CBC"), 1, 250.0, QVariant()},
+            {QStringLiteral("EXEC01"), QStringLiteral("LB"), QStringLiteral("LB"), QStringLiteral("FBS"), 1, 150.0, QVariant()},
+            {QStringLiteral("EXEC01"), QStringLiteral("LB"), QStringLiteral("LB"), QStringLiteral("LIPID"), 1, 900.0, QVariant()},
+            {QStringLiteral("EXEC01"), QStringLiteral("XR"), QStringLiteral("XR"), QStringLiteral("CXRPA"), 1, 350.0, QVariant()},
+            {QStringLiteral("EXEC01"), QStringLiteral("HS"), QStringLiteral("HS"), QStringLiteral("ECG"), 1, 400.0, QVariant()},
+            {QStringLiteral("EXEC01"), QStringLiteral("CS"), QStringLiteral("CS"), QStringLiteral("CS0001"), 2, 14.0, QStringLiteral("21")},
+            {QStringLiteral("EXEC01"), QStringLiteral("CS"), QStringLiteral("CS"), QStringLiteral("CS0004"), 1, 9.0, QStringLiteral("21")},
+            {QStringLiteral("PREEMP"), QStringLiteral("LB"), QStringLiteral("LB"), QStringLiteral("CBC"), 1, 250.0, QVariant()},
+            {QStringLiteral("PREEMP"), QStringLiteral("LB"), QStringLiteral("LB"), QStringLiteral("UA"), 1, 120.0, QVariant()},
+            {QStringLiteral("PREEMP"), QStringLiteral("XR"), QStringLiteral("XR"), QStringLiteral("CXRPA"), 1, 350.0, QVariant()},
+            {QStringLiteral("PREEMP"), QStringLiteral("CS"), QStringLiteral("CS"), QStringLiteral("CS0001"), 1, 7.0, QStringLiteral("21")}});
+    insert(QStringLiteral("build_file.tbCoAdmPackage (PackageID, Description, Amount, PackageType, Status)"),
+           {{QStringLiteral("OPD01"), QStringLiteral("BASIC OPD CHECK-UP"), 900.0, 10, QStringLiteral("A")},
+            {QStringLiteral("OPD02"), QStringLiteral("DIABETIC MONITORING"), 1500.0, 10, QStringLiteral("A")},
+            {QStringLiteral("OPD03"), QStringLiteral("PRENATAL PACKAGE"), 2200.0, 10, QStringLiteral("A")}});
+    insert(QStringLiteral("build_file.tbCoAdmPackage_Items (PackageID, RevenueID, ExamID, Description, Quantity, Amount, "
+                          "LocationID, SpecimenID, LabSectionID)"),
+           {{QStringLiteral("OPD01"), QStringLiteral("LB"), QStringLiteral("CBC"), QStringLiteral("COMPLETE BLOOD COUNT"), 1, 250.0, QVariant(), QStringLiteral("BLD"), QStringLiteral("H")},
+            {QStringLiteral("OPD01"), QStringLiteral("LB"), QStringLiteral("UA"), QStringLiteral("URINALYSIS"), 1, 120.0, QVariant(), QStringLiteral("URN"), QStringLiteral("C")},
+            {QStringLiteral("OPD01"), QStringLiteral("XR"), QStringLiteral("CXRPA"), QStringLiteral("CHEST PA"), 1, 350.0, QVariant(), QVariant(), QVariant()},
+            {QStringLiteral("OPD01"), QStringLiteral("PH"), QStringLiteral("PH0001"), QStringLiteral("BIOGESIC 500MG TAB"), 10, 35.0, QStringLiteral("20"), QVariant(), QVariant()},
+            {QStringLiteral("OPD02"), QStringLiteral("LB"), QStringLiteral("FBS"), QStringLiteral("FASTING BLOOD SUGAR"), 1, 150.0, QVariant(), QStringLiteral("SER"), QStringLiteral("2")},
+            {QStringLiteral("OPD02"), QStringLiteral("LB"), QStringLiteral("HBA1C"), QStringLiteral("GLYCOSYLATED HEMOGLOBIN"), 1, 850.0, QVariant(), QStringLiteral("BLD"), QStringLiteral("2")},
+            {QStringLiteral("OPD02"), QStringLiteral("LB"), QStringLiteral("CREA"), QStringLiteral("CREATININE"), 1, 180.0, QVariant(), QStringLiteral("SER"), QStringLiteral("2")},
+            {QStringLiteral("OPD02"), QStringLiteral("PH"), QStringLiteral("PH0005"), QStringLiteral("METFORMIN 500MG TAB"), 60, 330.0, QStringLiteral("20"), QVariant(), QVariant()},
+            {QStringLiteral("OPD03"), QStringLiteral("WC"), QStringLiteral("PRENATAL"), QStringLiteral("PRENATAL CHECK-UP"), 1, 400.0, QVariant(), QVariant(), QVariant()},
+            {QStringLiteral("OPD03"), QStringLiteral("US"), QStringLiteral("PELVIC"), QStringLiteral("PELVIC ULTRASOUND"), 1, 1100.0, QVariant(), QVariant(), QVariant()},
+            {QStringLiteral("OPD03"), QStringLiteral("LB"), QStringLiteral("CBC"), QStringLiteral("COMPLETE BLOOD COUNT"), 1, 250.0, QVariant(), QStringLiteral("BLD"), QStringLiteral("H")},
+            {QStringLiteral("OPD03"), QStringLiteral("LB"), QStringLiteral("UA"), QStringLiteral("URINALYSIS"), 1, 120.0, QVariant(), QStringLiteral("URN"), QStringLiteral("C")}});
+
+    insert(QStringLiteral("station.tbNurseShifts (Shift, TimeStart, TimeEnd, Status)"),
+           {{QStringLiteral("7AM - 3PM"), QStringLiteral("07:00:00"), QStringLiteral("15:00:00"), QStringLiteral("1")},
+            {QStringLiteral("3PM - 11PM"), QStringLiteral("15:00:00"), QStringLiteral("23:00:00"), QStringLiteral("1")},
+            {QStringLiteral("11PM - 7AM"), QStringLiteral("23:00:00"), QStringLiteral("07:00:00"), QStringLiteral("1")},
+            {QStringLiteral("8AM - 5PM (OLD)"), QStringLiteral("08:00:00"), QStringLiteral("17:00:00"), QStringLiteral("0")}});
+}
+
+void DemoWriter::stock()
+{
+    QList<QVariantList> items, onHand;
+    for (const StockItem &i : kStock) {
+        items.append({text(i.id), text(i.name), textOrNull(i.generic), text(i.unit),
+                      i.drug ? QStringLiteral("D") : QStringLiteral("S"), i.drug ? QStringLiteral("PH") : QStringLiteral("CS"),
+                      i.cost, i.cost, i.price, std::round(i.price * 110.0) / 100.0, QStringLiteral("A")});
+        onHand.append({text(i.id), i.drug ? QStringLiteral("20") : QStringLiteral("21"), i.onHand});
+    }
+    insert(QStringLiteral("inventory.tbInvMaster (ItemID, ItemName, GenericName, Unit, ItemType, RevenueID, listCost, "
+                          "AverageCost, SellingPriceIn, SellingPriceOut, Status)"),
+           items);
+    insert(QStringLiteral("inventory.tbinvent (ItemID, LocationID, OnHand)"), onHand);
+}
+
+void DemoWriter::holidays()
+{
+    struct Fixed {
+        int month, day;
+        const char *name;
+        const char *greeting;
+    };
+    const Fixed fixed[] = {
+        {1, 1, "NEW YEAR'S DAY", "HAPPY NEW YEAR!"},
+        {4, 9, "DAY OF VALOR", "HONOR OUR HEROES"},
+        {5, 1, "LABOR DAY", "HAPPY LABOR DAY!"},
+        {6, 12, "INDEPENDENCE DAY", "HAPPY INDEPENDENCE DAY!"},
+        {11, 30, "BONIFACIO DAY", "HONOR OUR HEROES"},
+        {12, 25, "CHRISTMAS DAY", "MERRY CHRISTMAS!"},
+        {12, 30, "RIZAL DAY", "HONOR OUR HEROES"},
+    };
+    QList<QVariantList> rows;
+    for (const Fixed &f : fixed) {
+        // Unless asked for, no holiday falls on the day the demo is made.
+        if (!o_.holidayToday && f.month == today_.month() && f.day == today_.day())
+            continue;
+        rows.append({text(f.name), text(f.greeting), QDateTime(QDate(2000, f.month, f.day), QTime(0, 0)), 1});
+    }
+    // A movable holiday of this year, kept off today as well.
+    QDate movable(today_.year(), 8, 26);
+    if (movable == today_)
+        movable = movable.addDays(1);
+    rows.append({QStringLiteral("NATIONAL HEROES DAY"), QStringLiteral("HONOR OUR HEROES"),
+                 QDateTime(movable, QTime(0, 0)), 0});
+    if (o_.holidayToday)
+        rows.append({QStringLiteral("HOSPITAL FOUNDATION DAY"), QStringLiteral("HAPPY FOUNDATION DAY!"),
+                     QDateTime(today_, QTime(0, 0)), 0});
+    insert(QStringLiteral("build_file.tbcoHolidays (HolidayName, HolidayGreeting, HolidayDate, isFixed)"), rows);
+}
+
+void DemoWriter::users()
+{
+    struct User {
+        QString id, password, last, first, middle, department, position;
+        bool nurse;
+    };
+    const User list[] = {
+        {QStringLiteral("ADMIN"), o_.adminPassword, QStringLiteral("ADMINISTRATOR"), QStringLiteral("SYSTEM"), QString(),
+         QStringLiteral("18"), QStringLiteral("OPD SUPERVISOR"), false},
+        {QStringLiteral("NURSE"), o_.nursePassword, QStringLiteral("SANTIAGO"), QStringLiteral("ROWENA"),
+         QStringLiteral("DIAZ"), QStringLiteral("00"), QStringLiteral("WARD NURSE"), true},
+    };
+    for (const User &u : list) {
+        QString cipher;
+        try {
+            cipher = PasswordCipher(QStringLiteral("E"), o_.cipherKey, o_.cipherSeed, u.password.trimmed()).trimmed();
+        } catch (const std::invalid_argument &e) {
+            refuse(QString::fromUtf8(e.what()));
+        }
+        insertOne(QStringLiteral("password.tbPasswordMain (EmployeeID, Password, LastName, FirstName, MiddleName, Status)"),
+                  {u.id, cipher, u.last, u.first, u.middle, QStringLiteral("A")});
+        insertOne(QStringLiteral("password.tbPasswordMaster (EmployeeID, LastName, FirstName, MiddleName, DepartmentID, "
+                                 "Position)"),
+                  {u.id, u.last, u.first, u.middle, u.department, u.position});
+        QList<QVariantList> rights;
+        for (const int id : kMenuIds) {
+            bool on = !u.nurse;
+            if (u.nurse)
+                on = std::find(std::begin(kNurseMenus), std::end(kNurseMenus), id) != std::end(kNurseMenus);
+            rights.append({u.id, QString::number(id), on ? QStringLiteral("True") : QStringLiteral("False")});
+        }
+        insert(QStringLiteral("patient_data.tbOPDUserSetting (EmployeeID, menuid, Status)"), rights);
+    }
+}
+
+QList<Patient> DemoWriter::makePatients(int count, qint64 firstNumber)
+{
+    QList<Patient> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Patient p;
+        p.hospNum = hospitalNumber(firstNumber + i);
+        p.sex = rng_.bounded(2) ? QStringLiteral("F") : QStringLiteral("M");
+        p.last = pick(kLastNames, int(std::size(kLastNames)));
+        p.first = p.sex == QLatin1String("F") ? pick(kFemaleNames, int(std::size(kFemaleNames)))
+                                              : pick(kMaleNames, int(std::size(kMaleNames)));
+        p.middle = pick(kLastNames, int(std::size(kLastNames)));
+        p.birth = today_.addDays(-qint64(rng_.bounded(1, 85 * 365)));
+        // One patient in ten has no address on file and is listed under every locale.
+        p.address = rng_.bounded(10) == 0 ? -1 : int(rng_.bounded(int(std::size(kAddresses))));
+        if (rng_.bounded(4) == 0)
+            p.cardNumber = QStringLiteral("8800%1").arg(firstNumber + i, 8, 10, QLatin1Char('0'));
+        p.account = p.hospNum;
+        list.append(p);
+    }
+    return list;
+}
+
+void DemoWriter::patients(const QList<Patient> &list)
+{
+    QList<QVariantList> rows, cards, extra;
+    for (const Patient &p : list) {
+        const Address *a = p.address >= 0 ? &kAddresses[p.address] : nullptr;
+        rows.append({p.hospNum, p.last, p.first, p.middle, p.sex, QDateTime(p.birth, QTime(0, 0)), ageText(p.birth, today_),
+                     p.birth.daysTo(today_) > 18 * 365 ? QStringLiteral("MARRIED") : QStringLiteral("SINGLE"), p.account,
+                     QStringLiteral("OP-") + p.hospNum.right(6), p.cardNumber.isEmpty() ? QVariant() : QVariant(p.cardNumber),
+                     a ? QVariant(QStringLiteral("%1 %2").arg(rng_.bounded(1, 999)).arg(pick(kStreets, int(std::size(kStreets)))))
+                       : QVariant(),
+                     a ? QVariant(text(a->town)) : QVariant(), a ? QVariant(text(a->province)) : QVariant(),
+                     a ? QVariant(text(a->zip)) : QVariant(QString()), QStringLiteral("FILIPINO"),
+                     QStringLiteral("ROMAN CATHOLIC"), QStringLiteral("09%1").arg(rng_.bounded(100000000, 999999999))});
+        if (!p.cardNumber.isEmpty())
+            cards.append({p.cardNumber, p.hospNum, double(rng_.bounded(0, 500)), 0.25 * rng_.bounded(4), QStringLiteral("A")});
+        extra.append({p.hospNum, QStringLiteral("SELF-EMPLOYED"), QVariant()});
+    }
+    insert(QStringLiteral("patient_data.tbMaster (HospNum, LastName, FirstName, MiddleName, Sex, BirthDate, Age, "
+                          "CivilStatus, AccountNum, FileNum, CardNumber, HouseStreet, Town, Province, ZipCode, "
+                          "Nationality, Religion, TelNo)"),
+           rows);
+    insert(QStringLiteral("billing.tbCardHeader (CardNumber, HospNum, Points, OddPoints, Status)"), cards);
+    insert(QStringLiteral("patient_data.tbMaster2 (HospNum, Occupation, Employer)"), extra);
+}
+
+void DemoWriter::vitalSigns(const QString &idNum, const QDateTime &at, bool complete)
+{
+    const QString bp = QStringLiteral("%1/%2").arg(rng_.bounded(100, 150)).arg(rng_.bounded(60, 95));
+    const QString temperature = QStringLiteral("%1.%2").arg(rng_.bounded(36, 39)).arg(rng_.bounded(10));
+    insertOne(QStringLiteral("station.tbNurseVitalSigns (Idnum, TransDate, TransDateEnd, BP, Temperature, PulseRate, "
+                             "RespRate, o2sat, NInitial, ProcItemID)"),
+              {idNum, at, at.addSecs(300), bp, complete ? QVariant(temperature) : QVariant(QString()),
+               complete ? QVariant(QString::number(rng_.bounded(60, 110))) : QVariant(),
+               complete ? QVariant(QString::number(rng_.bounded(14, 24))) : QVariant(),
+               QString::number(rng_.bounded(95, 100)), QStringLiteral("NURSE"), QStringLiteral("1")});
+}
+
+void DemoWriter::visit(const Patient &p, const QString &idNum, const QDateTime &adm, const VisitPlan &plan, int service)
+{
+    const int doctor = kServiceDoctor[service];
+    const QString account = plan.company >= 0 ? text(kCompanies[plan.company].account) : p.account;
+    QDateTime billing, discharge;
+    if (plan.state == VisitState::Billed || plan.state == VisitState::Discharged)
+        billing = std::min(adm.addSecs(90 * 60), now_);
+    if (plan.state == VisitState::Discharged)
+        discharge = std::min(adm.addSecs(120 * 60), now_);
+    QString status;
+    if (plan.state == VisitState::Revoked)
+        status = QStringLiteral("R");
+    else if (plan.state == VisitState::Discharged)
+        status = QStringLiteral("E");
+    const QVariant erNum = plan.er ? QVariant(QStringLiteral("ER%1").arg(++lastErNum_, 6, 10, QLatin1Char('0'))) : QVariant();
+    insertOne(QStringLiteral("patient_data.tbOutPatient (IDNum, HospNum, AdmDate, ExpirationDate, BillingDate, DcrDate, "
+                             "OPDStatus, ERNum, PatientType, ServiceID1, ServiceID2, DoctorID1, UserID, AccountNum, "
+                             "PatientTypeCombo, LateCharges, Age, RoomID, OPClassification, RevokedBy, RevokedDate)"),
+              {idNum, p.hospNum, adm, QDateTime(adm.date().addDays(1), QTime(23, 59, 59)),
+               billing.isValid() ? QVariant(billing) : QVariant(), discharge.isValid() ? QVariant(discharge) : QVariant(),
+               status, erNum, QStringLiteral("O"), text(kServices[service].id),
+               service == 0 && rng_.bounded(3) == 0 ? QVariant(QStringLiteral("07")) : QVariant(),
+               text(kDoctors[doctor].id), rng_.bounded(3) ? QStringLiteral("ADMIN") : QStringLiteral("NURSE"), account,
+               plan.patientTypeCombo, plan.lateCharges ? 1 : 0, ageText(p.birth, adm.date()), QStringLiteral("ER/OPD"),
+               plan.state == VisitState::Discharged ? QVariant(QStringLiteral("0")) : QVariant(),
+               plan.state == VisitState::Revoked ? QVariant(QStringLiteral("ADMIN")) : QVariant(),
+               plan.state == VisitState::Revoked ? QVariant(std::min(adm.addSecs(600), now_)) : QVariant()});
+
+    if (plan.vitals)
+        vitalSigns(idNum, std::min(adm.addSecs(10 * 60), now_), plan.vitals == 1);
+
+    if (plan.state == VisitState::Discharged || plan.state == VisitState::Billed) {
+        insertOne(QStringLiteral("patient_data.tbOutPatientHistory (IdNum, HospNum, AdmDiagnosis, Findings, Medications, "
+                                 "ChiefComplaints, DiagnosisID1, UserID, UpdateDate)"),
+                  {idNum, p.hospNum, QStringLiteral("ACUTE UPPER RESPIRATORY INFECTION"),
+                   plan.state == VisitState::Discharged ? QVariant(QStringLiteral("ACUTE NASOPHARYNGITIS")) : QVariant(),
+                   plan.state == VisitState::Discharged ? QVariant(QStringLiteral("PARACETAMOL 500MG TAB EVERY 4 HOURS FOR FEVER"))
+                                                        : QVariant(),
+                   QStringLiteral("FEVER AND COUGH FOR 3 DAYS"), QStringLiteral("J06.9"), QStringLiteral("NURSE"),
+                   std::min(adm.addSecs(60 * 60), now_)});
+        // The consultation fee and a medicine, on one charge slip.
+        const QString refNum = QStringLiteral("C%1V").arg(++lastSlip_);
+        const QDateTime at = std::min(adm.addSecs(30 * 60), now_);
+        insert(QStringLiteral("billing.tbBillOPDailyOut (HospNum, IDNum, RefNum, RevenueID, ItemID, Description, Quantity, "
+                              "Amount, DRCR, TransDate, UserID, RoomID, RequestDept, RequestDoctor)"),
+               {{p.hospNum, idNum, refNum, QStringLiteral("MD"), text(kDoctors[doctor].id),
+                 QStringLiteral("DR. ") + text(kDoctors[doctor].last), 1, 500.0, QStringLiteral("D"), at,
+                 QStringLiteral("NURSE"), QStringLiteral("ER/OPD"), QStringLiteral("OPD"), text(kDoctors[doctor].id)},
+                {p.hospNum, idNum, refNum, QStringLiteral("PH"), QStringLiteral("PH0001"), QStringLiteral("BIOGESIC 500MG TAB"),
+                 10, 35.0, QStringLiteral("D"), at, QStringLiteral("NURSE"), QStringLiteral("ER/OPD"), QStringLiteral("OPD"),
+                 text(kDoctors[doctor].id)}});
+        insertOne(QStringLiteral("inventory.tbInvStockcard (IDNum, HospNum, ItemID, LocationID, RevenueID, RefNum, Quantity, "
+                                 "UnitCost, Amount, TransDate, UserID, TransType)"),
+                  {idNum, p.hospNum, QStringLiteral("PH0001"), QStringLiteral("20"), QStringLiteral("PH"), refNum, 10, 3.5, 35.0,
+                   at, QStringLiteral("NURSE"), QStringLiteral("CHG")});
+    }
+}
+
+void DemoWriter::visitsOfToday(const QList<Patient> &list)
+{
+    using S = VisitState;
+    // clang-format off
+    const VisitPlan plans[] = {
+        {S::New, false, 1, false, -1, 0}, {S::New, false, 1, false, -1, 0}, {S::New, false, 1, false, -1, 0},
+        {S::New, false, 1, false, 0, 0},  {S::New, false, 1, false, 1, 0},  {S::New, false, 1, false, 2, 9},
+        {S::New, false, 0, false, -1, 0}, {S::New, false, 0, false, -1, 0}, {S::New, false, 0, false, 3, 0},
+        {S::New, false, 2, false, -1, 0}, {S::New, false, 2, false, -1, 0},
+        {S::Billed, false, 1, false, -1, 0}, {S::Billed, false, 1, false, 0, 0}, {S::Billed, false, 1, true, -1, 0},
+        {S::Billed, false, 0, false, -1, 0},
+        {S::Discharged, false, 1, false, -1, 0}, {S::Discharged, false, 1, false, -1, 0},
+        {S::Discharged, false, 1, false, 0, 0}, {S::Discharged, false, 2, false, -1, 0},
+        {S::Revoked, false, 0, false, -1, 0}, {S::Revoked, false, 1, false, -1, 0},
+        {S::New, true, 1, false, -1, 0}, {S::New, true, 0, false, -1, 0}, {S::Discharged, true, 1, false, -1, 0},
+    };
+    // clang-format on
+    const int n = int(std::size(plans));
+    const QDateTime midnight(today_, QTime(0, 0));
+    const qint64 sinceMidnight = std::max<qint64>(midnight.secsTo(now_), n + 1);
+    QList<QString> pendingVisits;
+    for (int i = 0; i < n; ++i) {
+        // Spread over the day so far, in registration order.
+        const QDateTime adm = midnight.addSecs(sinceMidnight * (i + 1) / (n + 1));
+        const Patient &p = list.at(i);
+        const int service = plans[i].er ? 9 : int(rng_.bounded(9));
+        const QString idNum = opdFor();
+        visit(p, idNum, adm, plans[i], service);
+        if (plans[i].state == VisitState::New && !plans[i].er && pendingVisits.size() < 2)
+            pendingVisits << idNum;
+    }
+
+    // Pending requests and an unpaid assessment on the first new visits.
+    if (!pendingVisits.isEmpty()) {
+        const QString id = pendingVisits.first();
+        const QString hosp = list.first().hospNum;
+        const QDateTime at = std::min(midnight.addSecs(sinceMidnight / (n + 1) + 900), now_);
+        insert(QStringLiteral("station.tbNurseLogBook (Hospnum, idnum, PatientType, ItemID, RevenueID, SectionID, Description, "
+                              "Amount, Quantity, Requestdate, DoctorID, UserID, StationID, Stat, SpecimenID, TransNum, "
+                              "RequestNum, RecordStatus)"),
+               {{hosp, id, QStringLiteral("O"), QStringLiteral("CBC"), QStringLiteral("LB"), QStringLiteral("H"),
+                 QStringLiteral("COMPLETE BLOOD COUNT"), 250.0, 1, at, QStringLiteral("D001"), QStringLiteral("NURSE"),
+                 QStringLiteral("OPD"), QStringLiteral("N"), QStringLiteral("BLD"), 1, QStringLiteral("1"), QStringLiteral(" ")},
+                {hosp, id, QStringLiteral("O"), QStringLiteral("CXRPA"), QStringLiteral("XR"), QString(), QStringLiteral("CHEST PA"),
+                 350.0, 1, at, QStringLiteral("D001"), QStringLiteral("NURSE"), QStringLiteral("OPD"), QStringLiteral("N"),
+                 QString(), 1, QString(), QStringLiteral(" ")}});
+        insert(QStringLiteral("station.tbNurseCommunicationFile (Hospnum, idnum, ItemID, RevenueID, Description, Amount, Quantity, "
+                              "RequestDate, RequestNum, UserID, RecordStatus)"),
+               {{hosp, id, QStringLiteral("CBC"), QStringLiteral("LB"), QStringLiteral("COMPLETE BLOOD COUNT"), 250.0, 1, at,
+                 QStringLiteral("1"), QStringLiteral("NURSE"), QVariant()}});
+        insertOne(QStringLiteral("patient_data.tbPatient2 (IDNum, DietID, PatientsMed, OkeyOB, transplantID, dialysisID)"),
+                  {id, QStringLiteral("REG"), 0, 0, QStringLiteral("0"), QStringLiteral("0")});
+        if (pendingVisits.size() > 1) {
+            const QString id2 = pendingVisits.at(1);
+            const QString assess = QStringLiteral("OP%1").arg(++lastAssessment_);
+            insert(QStringLiteral("billing.tbcashassessment (AssessNum, DepartmentID, Idnum, HospNum, PatientName, RevenueID, "
+                                  "ItemID, Quantity, Amount, DoctorID, UserID, TransDate, RecordStatus)"),
+                   {{assess, QStringLiteral("OP"), id2, list.at(1).hospNum,
+                     list.at(1).last + QStringLiteral(", ") + list.at(1).first, QStringLiteral("LB"), QStringLiteral("FBS"), 1,
+                     150.0, QStringLiteral("D001"), QStringLiteral("NURSE"), at, QVariant()},
+                    {assess, QStringLiteral("OP"), id2, list.at(1).hospNum,
+                     list.at(1).last + QStringLiteral(", ") + list.at(1).first, QStringLiteral("LB"), QStringLiteral("UA"), 1,
+                     120.0, QStringLiteral("D001"), QStringLiteral("NURSE"), at, QVariant()}});
+        }
+    }
+}
+
+void DemoWriter::earlierVisits(const QList<Patient> &list)
+{
+    // Yesterday (still editable), and last week (no longer editable), for a few of today's
+    // patients, so that registration history has something to show.
+    const VisitPlan open{VisitState::New, false, 1, false, -1, 0};
+    const VisitPlan done{VisitState::Discharged, false, 1, false, -1, 0};
+    for (int i = 0; i < 3; ++i) {
+        visit(list.at(i), opdFor(), QDateTime(today_.addDays(-7), QTime(9 + i, 15)), done, i);
+    }
+    for (int i = 0; i < 3; ++i) {
+        visit(list.at(i + 3), opdFor(), QDateTime(today_.addDays(-1), QTime(10 + i, 30)), i == 0 ? open : done, i);
+    }
+    // An earlier confinement with discharge instructions.
+    const Patient &p = list.at(0);
+    const QDateTime adm(today_.addDays(-60), QTime(14, 0));
+    insertOne(QStringLiteral("patient_data.tbPatient (IDNum, HospNum, AdmDate, DcrDate, BillingDate, RoomID, AttendingDr1, "
+                             "AccountNum)"),
+              {QStringLiteral("00000101"), p.hospNum, adm, adm.addDays(4), adm.addDays(4), QStringLiteral("301-A"),
+               QStringLiteral("D001"), p.account});
+    insertOne(QStringLiteral("patient_data.tbPatientHistory (IDNum, AdmDiagnosis, FinalDiagnosis)"),
+              {QStringLiteral("00000101"), QStringLiteral("COMMUNITY-ACQUIRED PNEUMONIA"),
+               QStringLiteral("COMMUNITY-ACQUIRED PNEUMONIA, MODERATE RISK")});
+    insertOne(QStringLiteral("station.tbNurseDischargeInstructions (IDNum, Instructions, TransDate, UserID)"),
+              {QStringLiteral("00000101"), QStringLiteral("FOLLOW-UP AT THE OPD AFTER ONE WEEK"), adm.addDays(4),
+               QStringLiteral("NURSE")});
+}
+
+// Past visits in bulk, through prepared statements on the server's handle: the patients first,
+// then the visits in registration order, most of them discharged.
+void DemoWriter::history()
+{
+    const qint64 visits = o_.historyVisits;
+    if (visits <= 0)
+        return;
+    sqlite3 *db = s_.handle();
+    auto prepare = [&](const char *sql) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            throw ServerError(errors::Internal, QStringLiteral("Demo history: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>(stmt, sqlite3_finalize);
+    };
+    auto step = [&](sqlite3_stmt *stmt) {
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            throw ServerError(errors::Internal, QStringLiteral("Demo history: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        sqlite3_reset(stmt);
+    };
+    auto bindText = [](sqlite3_stmt *stmt, int i, const QByteArray &v) {
+        sqlite3_bind_text(stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    };
+
+    // About one patient for every four visits, at least a thousand.
+    const qint64 patientCount = std::max<qint64>(1000, visits / 4);
+    const qint64 firstPatient = lastHosp_ + 1;
+    {
+        auto ins = prepare("INSERT INTO patient_data.tbMaster (HospNum, LastName, FirstName, MiddleName, Sex, BirthDate, "
+                           "Age, AccountNum, FileNum, CardNumber, Town, Province, ZipCode) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?1, ?8, ?9, ?10, ?11, ?12)");
+        sqlite3_stmt *st = ins.get();
+        for (qint64 i = 0; i < patientCount; ++i) {
+            const qint64 number = firstPatient + i;
+            const bool female = rng_.bounded(2);
+            const QDate birth = today_.addDays(-qint64(rng_.bounded(1, 85 * 365)));
+            bindText(st, 1, hospitalNumber(number).toUtf8());
+            bindText(st, 2, kLastNames[rng_.bounded(int(std::size(kLastNames)))]);
+            bindText(st, 3, female ? kFemaleNames[rng_.bounded(int(std::size(kFemaleNames)))]
+                                   : kMaleNames[rng_.bounded(int(std::size(kMaleNames)))]);
+            bindText(st, 4, kLastNames[rng_.bounded(int(std::size(kLastNames)))]);
+            bindText(st, 5, female ? "F" : "M");
+            bindText(st, 6, toStorageText(QDateTime(birth, QTime(0, 0))).toUtf8());
+            bindText(st, 7, ageText(birth, today_).toUtf8());
+            bindText(st, 8, (QStringLiteral("OP-") + hospitalNumber(number).right(6)).toUtf8());
+            if (rng_.bounded(4) == 0)
+                bindText(st, 9, QStringLiteral("8800%1").arg(number, 8, 10, QLatin1Char('0')).toUtf8());
+            else
+                sqlite3_bind_null(st, 9);
+            const int a = rng_.bounded(10) == 0 ? -1 : int(rng_.bounded(int(std::size(kAddresses))));
+            if (a >= 0) {
+                bindText(st, 10, kAddresses[a].town);
+                bindText(st, 11, kAddresses[a].province);
+                bindText(st, 12, kAddresses[a].zip);
+            } else {
+                sqlite3_bind_null(st, 10);
+                sqlite3_bind_null(st, 11);
+                bindText(st, 12, QByteArray());
+            }
+            step(st);
+        }
+        lastHosp_ += patientCount;
+    }
+
+    // About 700 visits a day, ending the day before the demo's visits of last week.
+    const qint64 days = std::max<qint64>(1, (visits + 699) / 700);
+    const QDate first = today_.addDays(-8 - days + 1);
+    auto ins = prepare("INSERT INTO patient_data.tbOutPatient (IDNum, HospNum, AdmDate, ExpirationDate, BillingDate, "
+                       "DcrDate, OPDStatus, ERNum, ServiceID1, ServiceID2, DoctorID1, UserID, AccountNum, Age, "
+                       "OPClassification, PatientType, RoomID) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?2, ?13, ?14, 'O', 'ER/OPD')");
+    sqlite3_stmt *st = ins.get();
+    const qint64 perDay = (visits + days - 1) / days;
+    for (qint64 i = 0; i < visits; ++i) {
+        const qint64 day = i / perDay;
+        const qint64 within = i % perDay;
+        // Registrations from 07:00 to 19:00, in number order.
+        const QDateTime adm(first.addDays(day), QTime(7, 0).addSecs(int(within * 12 * 3600 / perDay)));
+        const qint64 patient = firstPatient + qint64(rng_.bounded(quint32(patientCount)));
+        const int service = int(rng_.bounded(10));
+        const int roll = int(rng_.bounded(1000));
+        const bool revoked = roll < 15;
+        const bool er = service == 9 || (roll >= 15 && roll < 45);
+        const bool open = roll >= 995;   // a few visits never closed
+        bindText(st, 1, opdFor().toUtf8());
+        bindText(st, 2, hospitalNumber(patient).toUtf8());
+        bindText(st, 3, toStorageText(adm).toUtf8());
+        bindText(st, 4, toStorageText(QDateTime(adm.date().addDays(1), QTime(23, 59, 59))).toUtf8());
+        if (revoked || open) {
+            sqlite3_bind_null(st, 5);
+            sqlite3_bind_null(st, 6);
+        } else {
+            bindText(st, 5, toStorageText(adm.addSecs(3600 + rng_.bounded(7200))).toUtf8());
+            bindText(st, 6, toStorageText(adm.addSecs(10800 + rng_.bounded(7200))).toUtf8());
+        }
+        bindText(st, 7, revoked ? "R" : (open ? "" : "E"));
+        if (er)
+            bindText(st, 8, QStringLiteral("ER%1").arg(++lastErNum_, 6, 10, QLatin1Char('0')).toUtf8());
+        else
+            sqlite3_bind_null(st, 8);
+        bindText(st, 9, kServices[service].id);
+        if (rng_.bounded(8) == 0)
+            bindText(st, 10, kServices[rng_.bounded(9)].id);
+        else
+            sqlite3_bind_null(st, 10);
+        bindText(st, 11, kDoctors[kServiceDoctor[service]].id);
+        bindText(st, 12, (within & 1) ? "NURSE" : "ADMIN");
+        bindText(st, 13, QByteArray::number(rng_.bounded(1, 85)));
+        if (revoked || open)
+            sqlite3_bind_null(st, 14);
+        else
+            bindText(st, 14, QByteArray::number(rng_.bounded(13)));
+        step(st);
+    }
+}
+
+void DemoWriter::counters()
+{
+    s_.exec(QStringLiteral("UPDATE patient_data.tbOPDChargeSlip SET ChargeSlip = ?1, Counter = 0"), {lastSlip_ + 1});
+    s_.exec(QStringLiteral("UPDATE patient_data.tbAdmLastNumber SET TransNum = ?1, LastOPDNum = ?2, LastHospNum = ?3"),
+            {1, lastOpd_, lastHosp_});
+    s_.exec(QStringLiteral("UPDATE billing.tbAssessmentNum SET AssessmentNum = ?1, CMAdvisenum = 1"), {lastAssessment_ + 1});
+    s_.exec(QStringLiteral("UPDATE station.tbNurseLastNumber SET RequestNum = 2, ReferenceNum = 1"));
+}
+
+void DemoWriter::writeSettingsFile()
+{
+    QSettings ini(QDir(s_.folder()).filePath(QStringLiteral("station.ini")), QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Security"));
+    ini.setValue(QStringLiteral("CipherKey"), o_.cipherKey);
+    ini.setValue(QStringLiteral("CipherSeed"), o_.cipherSeed);
+    ini.endGroup();
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        refuse(QStringLiteral("Cannot write %1").arg(ini.fileName()));
+}
+
+void DemoWriter::run()
+{
+    static const QRegularExpression keyPattern(QStringLiteral("^[A-Z]{13}$"));
+    if (!keyPattern.match(o_.cipherKey).hasMatch())
+        refuse(QStringLiteral("The demo's cipher key must be 13 upper-case letters"));
+    if (o_.cipherSeed < 0 || o_.cipherSeed > 254)
+        refuse(QStringLiteral("The demo's cipher seed must be a whole number from 0 to 254"));
+    if (o_.historyVisits < 0)
+        refuse(QStringLiteral("The number of history visits cannot be negative"));
+
+    const ResultSet existing = s_.query(QStringLiteral(
+        "SELECT (SELECT count(*) FROM patient_data.tbHospitalInfo) + (SELECT count(*) FROM patient_data.tbOutPatient) "
+        "+ (SELECT count(*) FROM password.tbPasswordMain) + (SELECT count(*) FROM patient_data.tbMaster)"));
+    if (!existing.rows.isEmpty() && existing.rows.first().value(0).toLongLong() > 0)
+        refuse(QStringLiteral("The databases in %1 already hold data; the demo is written only into new ones")
+                   .arg(s_.folder()));
+
+    s_.beginTransaction();
+    try {
+        hospital();
+        masterFiles();
+        stock();
+        holidays();
+        users();
+        // Past visits first, so that visit numbers rise with the registration date.
+        lastHosp_ = 0;
+        const QList<Patient> people = makePatients(60, 1);
+        lastHosp_ = people.size();
+        patients(people);
+        lastOpd_ = 0;
+        history();
+        earlierVisits(people.mid(6));
+        visitsOfToday(people.mid(6));
+        counters();
+        s_.commitTransaction();
+    } catch (...) {
+        if (s_.inTransaction())
+            s_.rollbackTransaction();
+        throw;
+    }
+    writeSettingsFile();
+}
+
+} // namespace
+
+void createDemo(EmbeddedServer &server, const DemoOptions &options)
+{
+    DemoWriter(server, options).run();
+}
+
+} // namespace server
