@@ -506,6 +506,17 @@ private slots:
                  1);
         QVERIFY(failure(QStringLiteral("Patient_Data..Sp_Adm_SearchUserUpdates"), {"", "", "", "H1", "3", ""})
                     .contains(QLatin1String("type")));
+
+        // A change recorded with the admission number only is found through its visit.
+        addVisit(QStringLiteral("V7"), QStringLiteral("H1"), QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+        db().exec(QStringLiteral("INSERT INTO patient_data.tbAdmUserUpdates (HospNum, IDNum, TransDate, UserID, Remarks) "
+                                 "VALUES (NULL, 'V7', '2024-03-02 09:10:00.000', 'U2', 'Service changed')"));
+        const ResultSet byVisit =
+            rows(QStringLiteral("Patient_Data..Sp_Adm_SearchUserUpdates"), {"", "", "", "h1", "1", ""});
+        QCOMPARE(columnOf(byVisit, QStringLiteral("Remarks")), (QStringList{"Service changed", "Name changed"}));
+        QCOMPARE(byVisit.rows[0][0].toString(), QStringLiteral("H1"));
+        QCOMPARE(byVisit.rows[0][2].toString(), QStringLiteral("GARCIA, LUIS P"));
+        QCOMPARE(byVisit.rows[0][4].toString(), QStringLiteral("RAMOS, PEDRO"));
     }
 
     // ---- Out-patient list look-ups --------------------------------------------------------------

@@ -210,8 +210,11 @@ void searchUserUpdates(ProcedureContext &ctx, const QVariantList &a)
         params.append(v);
         return QStringLiteral("?%1").arg(params.size());
     };
-    if (byHosp)
-        where += QStringLiteral(" AND u.HospNum = %1").arg(bindValue(hospNum));
+    if (byHosp) {
+        // Compared column first, so that the comparison follows the column's collation.
+        const QString mark = bindValue(hospNum);
+        where += QStringLiteral(" AND (u.HospNum = %1 OR (u.HospNum IS NULL AND o.HospNum = %1))").arg(mark);
+    }
     if (byId)
         where += QStringLiteral(" AND u.IDNum = %1").arg(bindValue(idNum));
     if (byUser)
@@ -226,11 +229,13 @@ void searchUserUpdates(ProcedureContext &ctx, const QVariantList &a)
     }
 
     const QString sql =
-        QStringLiteral("SELECT u.HospNum AS [Hospital #], u.IDNum AS [Admission#], %1 AS [Patient Name], "
+        QStringLiteral("SELECT ifnull(u.HospNum, o.HospNum) AS [Hospital #], u.IDNum AS [Admission#], "
+                       "%1 AS [Patient Name], "
                        "u.TransDate AS [Transaction Date], upper(ifnull(fn_getemployeename(u.UserID), u.UserID)) "
                        "AS [User Name], u.Remarks AS Remarks "
                        "FROM patient_data.tbAdmUserUpdates u "
-                       "LEFT JOIN patient_data.tbMaster m ON m.HospNum = u.HospNum %2 "
+                       "LEFT JOIN patient_data.tbOutPatient o ON o.IDNum = u.IDNum "
+                       "LEFT JOIN patient_data.tbMaster m ON m.HospNum = ifnull(u.HospNum, o.HospNum) %2 "
                        "ORDER BY u.TransDate DESC, u.UpdateID DESC")
             .arg(personNameSql(QStringLiteral("m.LastName"), QStringLiteral("m.FirstName"),
                                QStringLiteral("m.MiddleName")),
