@@ -47,7 +47,13 @@ QString storage(const QDateTime &t)
 class TestDemo : public QObject {
     Q_OBJECT
 
+    // One default demo for the tests that only read it.
+    std::unique_ptr<Fixture> shared_;
+
 private slots:
+    void initTestCase() { shared_ = std::make_unique<Fixture>(); }
+    void cleanupTestCase() { shared_.reset(); }
+
     void users_log_in_with_the_ciphered_demo_passwords_data()
     {
         QTest::addColumn<QString>("employee");
@@ -62,7 +68,7 @@ private slots:
         QFETCH(QString, employee);
         QFETCH(QString, password);
         QFETCH(QString, department);
-        Fixture f;
+        Fixture &f = *shared_;
         const server::DemoOptions defaults;
         const server::ResultSet rs = f.server->query(
             QStringLiteral("SELECT m.Password, p.DepartmentID FROM password.tbPasswordMain m "
@@ -82,7 +88,7 @@ private slots:
 
     void exactly_the_two_demo_users()
     {
-        Fixture f;
+        Fixture &f = *shared_;
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM password.tbPasswordMain")), 2);
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM password.tbPasswordMaster")), 2);
     }
@@ -123,7 +129,7 @@ private slots:
         QFETCH(QString, employee);
         QFETCH(QString, menuId);
         QFETCH(QString, status);
-        Fixture f;
+        Fixture &f = *shared_;
         const server::ResultSet rs = f.server->query(
             QStringLiteral("SELECT Status FROM patient_data.tbOPDUserSetting WHERE EmployeeID = ?1 AND menuid = ?2"),
             {employee, menuId});
@@ -133,7 +139,7 @@ private slots:
 
     void admin_holds_every_right()
     {
-        Fixture f;
+        Fixture &f = *shared_;
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOPDUserSetting "
                                         "WHERE EmployeeID = 'ADMIN' AND Status <> 'True'")),
                  0);
@@ -156,7 +162,7 @@ private slots:
     void single_row_tables_and_counters_have_their_row()
     {
         QFETCH(QString, table);
-        Fixture f;
+        Fixture &f = *shared_;
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM %1").arg(table)), 1);
     }
 
@@ -174,7 +180,7 @@ private slots:
 
     void first_four_settings_are_never_null()
     {
-        Fixture f;
+        Fixture &f = *shared_;
         QCOMPARE(f.count(QStringLiteral(
                      "SELECT count(*) FROM patient_data.tbOPD_settings WHERE isAllowRequestChargeOnCashPatient IS NULL "
                      "OR isAllowPromptApprovalNumEntry IS NULL OR isAllowCodeIncVitalSigns IS NULL "
@@ -215,7 +221,7 @@ private slots:
     void todays_visits_in_every_state()
     {
         QFETCH(QString, condition);
-        Fixture f;
+        Fixture &f = *shared_;
         const QDateTime midnight(kNow.date(), QTime(0, 0));
         QVERIFY2(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient v WHERE v.AdmDate >= ?1 "
                                         "AND v.AdmDate <= ?2 AND ")
@@ -314,7 +320,7 @@ private slots:
 
     void master_files_are_complete()
     {
-        Fixture f;
+        Fixture &f = *shared_;
         // Every exam has every rate column.
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM billing.tbBillExamListing WHERE RateA IS NULL OR RateB IS NULL "
                                         "OR RateC IS NULL OR RateD IS NULL OR RateE IS NULL OR RateF IS NULL OR RateG IS NULL "
@@ -413,13 +419,13 @@ private slots:
     void unqualified_names_resolve()
     {
         QFETCH(QString, sql);
-        Fixture f;
+        Fixture &f = *shared_;
         f.server->query(sql);   // throws on an ambiguous or unknown column
     }
 
     void text_columns_compare_as_sql_server_does()
     {
-        Fixture f;
+        Fixture &f = *shared_;
         // Case and trailing blanks do not matter: a lower-case id with blanks finds the user.
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM password.tbPasswordMaster WHERE EmployeeID = 'nurse  '")), 1);
         // Money columns compare with quoted numbers.
