@@ -750,6 +750,134 @@ private slots:
         }
     }
 
+    // --- The statements the station sends run on the embedded server's own schema --------------
+    void stationStatementsRun_data()
+    {
+        QTest::addColumn<QString>("tsql");
+        QTest::newRow("001") << QStringLiteral("Select top 1 isnull(ClientName,'') as ClientName, isnull(IsHMORate,0) isHMORate, isnull(isAllowCreateNewIDnum,0)isAllowCreateNewIDnum, isnull(isAllowAssessmentDiscount, 0)isAllowAssessmentDiscount,isnull(AllowZeroOnHand,0)AllowZeroOnHand from Patient_Data..tbHospitalInfo");
+        QTest::newRow("002") << QStringLiteral("Select isAllowRequestChargeOnCashPatient,isAllowPromptApprovalNumEntry,ISNULL(IsAllowSendClearance,0) isAllowSendClearance,ISNULL(isAllowValidationOnChargingEntries,0) isAllowValidationOnChargingEntries  from patient_data..tbopd_settings");
+        QTest::newRow("003") << QStringLiteral("Select isnull(isAllowAfterFivePMRate, 0)isAllowAfterFivePMRate, dtWeekendStartMarkup,  dtWeekendEndMarkup, isAssesmentMarkUp, isPostChargeMarkUp, isnull(isAllowSocializeHMORate,0)isAllowSocializeHMORate from Patient_data..tbOPD_settings");
+        QTest::newRow("004") << QStringLiteral("Select top 1 OPDWeekendStatTimeStart, OPDWeekendStatTimeEnd, OPDHolidayStatTimeStart, OPDHolidayStatTimeEnd from Patient_Data..tbHospitalInfo");
+        QTest::newRow("005") << QStringLiteral("Select * from PATIENT_DATA..tbHospitalInfo");
+        QTest::newRow("006") << QStringLiteral("Select GetDate() As CurDate from patient_Data..tbHospitalInfo");
+        QTest::newRow("007") << QStringLiteral("Select *, GetDate() as CurDate From Patient_Data..tbHospitalInfo");
+        QTest::newRow("008") << QStringLiteral("Select SeaFarer from Patient_Data..tbhospitalInfo");
+        QTest::newRow("009") << QStringLiteral("UPDATE PATIENT_DATA..tbOPDChargeSlip set Counter = 0 where EmpId = ?");
+        QTest::newRow("010") << QStringLiteral("select GETDATE() AS Tdate");
+        QTest::newRow("011") << QStringLiteral("Select DoctorID from Build_File..tbCoDoctor Where DoctorID = ?");
+        QTest::newRow("012") << QStringLiteral("Select * from Patient_Data..tbOPDUserSetting where EmployeeID = ? order by cast(menuid as int) asc");
+        QTest::newRow("013") << QStringLiteral("Select P.EmployeeID,  Upper(Patient_Data.dbo.fn_GetEmployeeName(P.EmployeeID)) as [Employee Name],  Max (DepartmentID) From Password..tbPasswordMaster P  Left Outer Join Password..tbPasswordMain M on P.EmployeeID = M.EmployeeID Where Upper(M.LastName) like '' + '%' and (DepartmentID = '00' or DepartmentID = '18') GROUP BY p.EmployeeID");
+        QTest::newRow("014") << QStringLiteral("SELECT distinct EmployeeID, Password from PASSWORD..tbPasswordMain where EmployeeID = ?");
+        QTest::newRow("015") << QStringLiteral("SELECT top 500 tbOutPatient.HospNum AS [Hospital #],tbOutPatient.IDNum AS [Admission #],RTRIM(isnull(tbMaster.LastName,''))  + ', ' + RTRIM(isnull(tbMaster.FirstName,''))  + '  ' + RTRIM(isnull(tbMaster.MiddleName,'')) AS  [Patient Name],convert(varchar(10),tbOutPatient.AdmDate,101) + substring(convert(varchar(19),tbOutPatient.AdmDate,100),12,8) AS [Admission Date], tbmaster.accountnum as account,  tboutpatient.billingdate as billingdate, tbOutPatient.ExpirationDate as [ExpirationDate], tbOutPatient.OPDStatus, tbMaster.FileNum,Service.Service,Password.LastName+', '+Password.FirstName+' '+Password.MiddleName as [Registered By],  Patient_Data.dbo.fn_WithCompleteVitalSigns(tbOutPatient.IDnum) as CompleteVitalSigns  FROM PATIENT_DATA..tbOutPatient AS tbOutPatient With(NoLock)   LEFT OUTER JOIN PATIENT_DATA..tbMaster AS tbMaster ON  tbOutPatient.Hospnum = tbMaster.HospNum   LEFT OUTER JOIN BUILD_FILE..tbCoService AS Service ON  tbOutPatient.ServiceID1 = Service.ServiceID   LEFT OUTER JOIN PASSWORD..tbPasswordMaster as Password ON tbOutPatient.UserID =  Password.EmployeeID  WHERE tbOutPatient.opdstatus <> 'R' and isnull(tbOutPatient.ERNum,'')=''   and (tbOutPatient.AdmDate Between Convert(varchar(10),?,101) and Convert(varchar(10),?,101) + ' 23:59:59'  ) and DcrDate is not null  and (tbMaster.LastName like rtrim(?) + '%' )   and tboutpatient.HospNum = ?  and tbOutPatient.IDNum = ?     and (ZipCode = '' OR Isnull(tbMaster.ZipCode,'') = ? )  and (ServiceID1 = ? or ServiceID2 = ? or ServiceID3 = ? or ServiceID4 = ? or ServiceID5 = ?)  order by admdate desc ");
+        QTest::newRow("016") << QStringLiteral("SELECT top 500 tbOutPatient.HospNum AS [Hospital #] FROM PATIENT_DATA..tbOutPatient AS tbOutPatient With(NoLock) LEFT OUTER JOIN PATIENT_DATA..tbMaster AS tbMaster ON  tbOutPatient.Hospnum = tbMaster.HospNum WHERE tbOutPatient.opdstatus <> 'R' and isnull(tbOutPatient.ERNum,'')=''   And (tbOutPatient.DcrDate is null)   and (tbMaster.cardnumber = ?)  order by admdate desc ");
+        QTest::newRow("017") << QStringLiteral("Select AccountNum,isnull(PatientTypeCombo,'0') as PatientTypeCombo, Hospnum from Patient_data..tboutpatient where  idnum  = ?");
+        QTest::newRow("018") << QStringLiteral(" Select LateCharges from Patient_Data..tbOutPatient  Where IDNum =?");
+        QTest::newRow("019") << QStringLiteral(" Select a.HospNum,b.LastName,b.FirstName,b.MiddleName,a.Age,b.BirthDate,b.Sex  From Patient_Data..tbOutPatient a Left Join Patient_Data..tbMaster b on a.HospNum =  b.HospNum Left Join Patient_Data..tbMaster2 C on a.HospNum = c.HospNum Where a.Idnum = ? ");
+        QTest::newRow("020") << QStringLiteral(" Select a.HospNum,a.IDNum,a.AdmDate as [Consultation Date],a.DcrDate as [Discharge Date],a.BillingDate,b.AdmDiagnosis as [Initial Diagnosis],b.Findings as [Final Diagnosis]   From PATIENT_DATA..tbOutPatient a Left Join PATIENT_DATA..tbOutPatientHistory b on a.IDNum =  b.IdNum Where a.HospNum = ?  order by a.admdate desc ");
+        QTest::newRow("021") << QStringLiteral(" Select a.HospNum,a.IDNum,a.AdmDate as [Consultation Date],a.DcrDate as [Discharge Date],a.BillingDate,b.AdmDiagnosis as [Initial Diagnosis],b.FinalDiagnosis as [Final Diagnosis] From PATIENT_DATA..tbpatient a Left Join PATIENT_DATA..tbpatientHistory b on a.idnum = b.IDNum Left Join Station..tbNurseDischargeInstructions c on a.idnum = c.IDNum Left Join Station..tbNurseDischargeMedications d on a.IdNum = d.idnum Where (isnull(c.idnum,'')<>'' or isnull(d.idnum,'')<>'')  and a.HospNum = ? Order By a.AdmDate desc");
+        QTest::newRow("022") << QStringLiteral("select * from PATIENT_DATA..tbMaster where CardNumber = ?");
+        QTest::newRow("023") << QStringLiteral("Select IsNull(Points,0) Points, IsNull(OddPoints,0) OddPoints From Billing..tbCardHeader Where CardNumber = ?");
+        QTest::newRow("024") << QStringLiteral("Select doctorID1,patient_data.dbo.fn_GetDrName(DoctorID1)as DrName,DrClinic  From Patient_Data..tbOutpatient a Left Outer Join BUild_File..tbcoDoctor b on a.DoctorID1 = b.DoctorID Where IDnum =?");
+        QTest::newRow("025") << QStringLiteral("Select FixRate from Billing..tbBillExamListing where RevenueID = ? and ItemID = ?");
+        QTest::newRow("026") << QStringLiteral(" select p.IDNum, isnull(d.DoctorID,''), isnull(d.LastName,'') + ', ' + isnull(d.FirstName,'') + ' ' + isnull(d.MiddleName,'') as Doctor from PATIENT_DATA..tboutpatient p left join BUILD_FILE..tbCoDoctor d on p.DoctorID1 = d.DoctorID Where IDNum = ?");
+        QTest::newRow("027") << QStringLiteral("SELECT REVENUEID, ITEMNAME FROM BUILD_FILE..tbcoRevenueCode where isnull(OPDACTIVE,'') = 'Y'");
+        QTest::newRow("028") << QStringLiteral("Select * from Build_File..tbcoRevenuecode where OPDActive = 'Y' and RevenueID   = ?");
+        QTest::newRow("029") << QStringLiteral("Select isnull(locationid,'') AS LocationID from BUILD_FILE..tbCoRevenueCode where revenueid = ?");
+        QTest::newRow("030") << QStringLiteral("select isnull(OnHand,0)Onhand from INVENTORY..tbinvent where ItemID = ? and LocationID = ?");
+        QTest::newRow("031") << QStringLiteral("Select * from Build_File..tbCoREvenueCode Where Revenueid =? and Ispackage=1");
+        QTest::newRow("032") << QStringLiteral("Select RevenueID,SummaryCode,ItemID,Quantity,Isnull(Amount,0) As Amount,LocationID,PackageID From Build_File..tbCoPackageItems Where PackageID =? and  NOT Isnull(LocationID,'') =''");
+        QTest::newRow("033") << QStringLiteral("Select IsNull(IsPatientCard,0) IsPatientCard From Billing..tbBillExamListing Where RevenueID = ? And ItemID = ?");
+        QTest::newRow("034") << QStringLiteral("Select * from BUILD_FILE..tbCoDoctorBill Where DoctorID =? and Status = 1");
+        QTest::newRow("035") << QStringLiteral("Select Description,Amount from BUILD_FILE..tbCoDoctorBill Where DoctorID =? and Status = 1 Order By Description");
+        QTest::newRow("036") << QStringLiteral("Select * from patient_data..tbopd_settings");
+        QTest::newRow("037") << QStringLiteral("select getdate()as  Time, * from patient_data..tbOPD_settings");
+        QTest::newRow("038") << QStringLiteral("Select isnull(Veldana,0) Veldana from Patient_Data..tbOutpatient where IDNum = ?");
+        QTest::newRow("039") << QStringLiteral("Select getdate() as Time from patient_data..tbhospitalinfo");
+        QTest::newRow("040") << QStringLiteral("Select isnull(LabSectionID,'') LabSectionID from Build_File..tbcoLabExam where LabExamID = ?");
+        QTest::newRow("041") << QStringLiteral("Select RevenueID, ItemName from Build_File..tbcoRevenueCode where RevenueID = ? and (recordstatus = 'A')");
+        QTest::newRow("042") << QStringLiteral("SELECT RevenueID, ltrim(ItemName) ItemDesc from Build_File..tbCoRevenueCode where DRCR = 'C' and LGRP = 'D'and RecordStatus = 'A' order by ItemName");
+        QTest::newRow("043") << QStringLiteral("Select PointsValue From Billing..tbCardSettings");
+        QTest::newRow("044") << QStringLiteral(" select isnull(HMOApprovalNum,''),* from Patient_Data..tbOutPatient Where IDNum = ?");
+        QTest::newRow("045") << QStringLiteral("Select ISNULL(a.RevenueID,'') RevenueID,ISNULL(a.ExamID,'') ExamID from BUILD_FILE..tbCoAdmPackage_Items a where a.Revenueid = ? and a.ExamID = ? and a.Amount = ? and a.PackageID = ?");
+        QTest::newRow("046") << QStringLiteral("Select ISNULL(a.RevenueID,'') RevenueID,ISNULL(a.ItemID,'') ItemID from BILLING..tbBillExamListing a where a.Revenueid = ? and a.ItemID = ? and RateH = ? UNION ALL  Select '' RevenueID,ISNULL(a.ItemID,'') ItemID from INVENTORY..tbInvMaster a where a.ItemID = ? and (a.listCost =? or a.AverageCost = ?)");
+        QTest::newRow("047") << QStringLiteral("Select ChargeSlip from PATIENT_DATA..tbOPDChargeSlip");
+        QTest::newRow("048") << QStringLiteral("Select LocationID, StockCardRevenueID from Build_File..tbCoRevenueCode where RevenueID = ?");
+        QTest::newRow("049") << QStringLiteral("Select SequenceNumber From INVENTORY..tbInvStockcard  Where IDNum = ? and ItemId =? and RefNum =? and Isnull(PackageID,'') = '' ");
+        QTest::newRow("050") << QStringLiteral("Update INVENTORY..tbInvStockcard Set PackageID =? Where SequenceNumber =?");
+        QTest::newRow("051") << QStringLiteral("Update Inventory..tbInvStockCard set DiscountRate = ? where IDNum = ? and ItemID = ? and RefNum = ?");
+        QTest::newRow("052") << QStringLiteral("update patient_data..tboutpatient set HMOApprovalNum = ?  where idnum = ?");
+        QTest::newRow("053") << QStringLiteral("SELECT requestnum FROM CLINICAL_AREA..tbEndoSlip");
+        QTest::newRow("054") << QStringLiteral("Select * from Billing..tbBillOPDailyOut where DRCR = 'C' and RefNum = ? and IDNum = ?");
+        QTest::newRow("055") << QStringLiteral("Select IDNum from Billing..tbBillOPDailyOut where IDNum = ? and ItemID = ? and RevenueID = ? and RefNum = ? and Amount < 0 union all Select IDNum from Inventory..tbInvStockCard where IDNum = ? and ItemID = ? and RevenueID = ? and RefNum = ? and Amount < 0");
+        QTest::newRow("056") << QStringLiteral("Select * From BILLING..tbAssessmentNum");
+        QTest::newRow("057") << QStringLiteral("select otherRevenueid as Code, otherRevenue as Description from build_file..tbcootherrevenue where othersectionid = ? and Status = 'A'");
+        QTest::newRow("058") << QStringLiteral("Select * from Build_file..tbcoLabExam where LabExamID = ?");
+        QTest::newRow("059") << QStringLiteral("Select isSpecial from Build_file..tbcoLabExam where labExamID = ?");
+        QTest::newRow("060") << QStringLiteral("Select getdate() as Date");
+        QTest::newRow("061") << QStringLiteral("Select * from Build_File..tbcoHolidays where isFixed = 'true'");
+        QTest::newRow("062") << QStringLiteral("Select top 1 * from patient_data..tbopd_settings");
+        QTest::newRow("063") << QStringLiteral("select isnull(Rate,0)RAte from Build_File..tbcodiscountrates where DiscountType = ? and RevenueID = ?");
+        QTest::newRow("064") << QStringLiteral("SELECT AssessmentNum FROM BILLING..tbAssessmentNum");
+        QTest::newRow("065") << QStringLiteral("DELETE REPORTS..tbChargeSlip WHERE UserID = ?");
+        QTest::newRow("066") << QStringLiteral("select Isnull(Onhand,0)Onhand from INVENTORY..tbinvent where LocationID = ? and ItemID = ?");
+        QTest::newRow("067") << QStringLiteral("Select ISNULL(Shift,'') Shift From Station..tbNurseShifts With(NoLock) Where Status = '1' ");
+        QTest::newRow("068") << QStringLiteral("SELECT tbCoDiet.Diet,tbpatient2.DietID FROM PATIENT_DATA..tbpatient2 AS tbpatient2 LEFT OUTER JOIN BUILD_FILE..tbCoDiet AS tbCoDiet ON tbpatient2.DietID = tbCoDiet.DietID where tbpatient2.Idnum = ?");
+        QTest::newRow("069") << QStringLiteral("Select Isnull(PatientsMed,0) as PatientsMed from Patient_data..tbPatient2 where IDNum =?");
+        QTest::newRow("070") << QStringLiteral("Select * from STATION..tbNurseDischargeNotice Where IDnum = ?");
+        QTest::newRow("071") << QStringLiteral("Select Code, Description, Status, Common, sectioncode from STATION..LaboratoryExams");
+        QTest::newRow("072") << QStringLiteral("Select RevenueID, ItemName from STATION..OtherExams");
+        QTest::newRow("073") << QStringLiteral("SELECT OkeyOB from PATIENT_DATA..tbpatient2 where IdNum = ? ");
+        QTest::newRow("074") << QStringLiteral("Select * from Station..tbNurseLogBook where idnum = ? and ItemID = ? and RecordStatus =?");
+        QTest::newRow("075") << QStringLiteral("Select IDnum,ItemID,RecordStatus From Station..tbNurseCommunicationFile where idnum =? and isnull(RecordStatus,'') ='' and ItemID = ? and  RevenueID = ?");
+        QTest::newRow("076") << QStringLiteral("DELETE STATION..tbNurse_StatRequest Where UserID = ?");
+        QTest::newRow("077") << QStringLiteral("DELETE STATION..tbNurse_DepartmentCharging Where UserID = ?");
+        QTest::newRow("078") << QStringLiteral("Select TransNum From PATIENT_DATA..tbAdmLastNumber");
+        QTest::newRow("079") << QStringLiteral("update patient_data..tbOpdHMOLOA set ApprovalNo = ?  where idnum = ?");
+        QTest::newRow("080") << QStringLiteral("Select * from STATION..tbNurseNotes where IDNum = ?");
+        QTest::newRow("081") << QStringLiteral("Select * from STATION..tbNurseProfile where Hospnum = ? and IDNum = ?");
+        QTest::newRow("082") << QStringLiteral(" Select '',RIGHT(CONVERT(CHAR(20), TransDate, 22), 11) as TimeStart,RIGHT(CONVERT(CHAR(20), TransDateEnd, 22), 11)as TimeEnd,BP,Temperature,PulseRate,RespRate,TransNum,IDnum   From Station..tbNurseVitalSigns a Where a.Idnum = ?  order by a.TransNum desc ");
+        QTest::newRow("083") << QStringLiteral(" Insert Into Station.dbo.tbNurseVitalSigns(Idnum,Temperature,BP,PulseRate,RespRate,TransDate,NInitial,TransDateEnd)  values(?,?,?,?,?,?,?,?) ");
+        QTest::newRow("084") << QStringLiteral(" Update a Set Temperature =?, a.BP =?, a.PulseRate=?, a.RespRate=?, a.TransDate=?, a.NInitial=?, a.TransDateEnd =? From Station..tbNurseVitalSigns a Where a.IdNum =? and a.TransNum =?");
+        QTest::newRow("085") << QStringLiteral("     Select         ISNULL(TransDate,P.Admdate) [Date / Time],        ISNULL(VitalSigns.bp,'') [Blood Pressure],        ISNULL(VitalSigns.o2sat,'') [Oxygen Saturation],        ISNULL(PM.LastName+','+PM.FirstName,'') [Encoder],        VitalSigns.ProcItemID as ItemID,        ISNULL(VitalSigns.Protocol,'') [Protocol],        case            when procitemid = '1' then DATEADD(hh,8,VitalSigns.Transdate)            when procitemid = '5' then DATEADD(mi,15,VitalSigns.Transdate)            when procitemid = '6' then DATEADD(mi,30,VitalSigns.Transdate)        end  as ScheduleTime,        Transdate,ISNULL(ISNULL(TransDateEnd,TransDate),P.AdmDate) [TransDateEnd]    From STATION..tbNurseVitalSigns VitalSigns        Left Outer Join Password..tbPasswordMain PM On VitalSigns.NInitial = PM.EmployeeID        Left Outer Join Patient_Data..tbOutPatient P On VitalSigns.IDnum = P.IDnum    Where VitalSigns.idnum= ?and TransNum = ?    order by Transdate");
+        QTest::newRow("086") << QStringLiteral("DELETE STATION..TBNURSEVITALSIGNS WHERE TransNum = ? and IDnum =?");
+        QTest::newRow("087") << QStringLiteral("INSERT INTO STATION..TBSTATIONLOGS (Idnum,Transdate,Remarks,UserID,Hostname,StationID) VALUES (?,GetDate(), 'DELETE VITAL SIGNS: ' + ?,?,Host_Name(),'OPD');");
+        QTest::newRow("088") << QStringLiteral(" Update Patient_Data..tbOutPatientHistory  Set AdmDiagnosis = ?,  DiagnosisID4 = ? Where Idnum = ?");
+        QTest::newRow("089") << QStringLiteral(" Update Patient_Data..tbOutPatient Set ServDateStart1 = ? + ' ' + ?, ServDateEnd1 = Null Where IDnum = ?");
+        QTest::newRow("090") << QStringLiteral(" Select isnull(b.findings,'')Findings, isnull(b.Medications,'')Medications, isnull(b.ChiefComplaints,'')ChiefComplaints,b.AdmDiagnosis ,a.OPDStatus,isnull(a.OPClassification,'')as OPClassification,a.ReasonOfReferral,a.ReferredFrom  ,Case When isnull(dcrdate,'')<>'' Then 'D' Else '' End As DischargeStatus from Patient_data..tboutpatient a  Left Join Patient_data..tboutpatienthistory b on a.idnum = b.idnum  Where a.idnum = ?");
+        QTest::newRow("091") << QStringLiteral(" select RecordStatus from station..tbNurseCommunicationFile where idnum = ? and isnull(recordstatus,'')='' ");
+        QTest::newRow("092") << QStringLiteral(" select RecordStatus from BILLING..tbcashassessment where DepartmentID = 'OP' and Idnum = ? and isnull(recordstatus,'')='' ");
+        QTest::newRow("093") << QStringLiteral("Update Patient_Data..tbOutPatientHistory set AdmDiagnosis = ? Where Idnum = ?");
+        QTest::newRow("094") << QStringLiteral("Select isnull(stat,'') AS Stat, datepart(dw,GETDATE()) as DayofWeek, case When convert(varchar(10),getdate(),101) +' 17:00:00' >= GEtDATE() then 'F' When convert(varchar(10),getdate(),101) +' 17:00:00' < GEtDATE() then 'T' END AS 'AFter5' from BUILD_FILE..tbcoLabExam Where LabexamID =?");
+        QTest::newRow("095") << QStringLiteral("select * from PATIENT_DATA..tbPatient2 where idnum = ?");
+        QTest::newRow("096") << QStringLiteral("Select A.SpecimenID, B.Specimen from Build_File..tbcoLabSpecimenExam A Left Outer Join Build_File..tbcoLabSpecimen B on A.SpecimenID = B.SpecimenID where A.LabExamID = ? order by Specimen");
+        QTest::newRow("097") << QStringLiteral("Select '',EntryID,Entry,Case when Status =  1 then '1' else '0' end Status From Patient_Data..tbOPDReqEntrySettings");
+        QTest::newRow("098") << QStringLiteral(" Update Patient_Data..tbOPDReqEntrySettings  Set status = ? Where EntryID = ?");
+        QTest::newRow("099") << QStringLiteral("Select * From Build_File..tbcoRevenueCode Where OPDActive ='Y'");
+        QTest::newRow("100") << QStringLiteral("Patient_Data..SP_AOPD_CheckCompanyAccount ?");
+        QTest::newRow("101") << QStringLiteral("patient_data..sp_AOPD_Search_RevokedOutPatients?,?,?");
+        QTest::newRow("102") << QStringLiteral("Patient_Data..sp_AOPD_SaveUserRights ?,?,1");
+        QTest::newRow("103") << QStringLiteral("Billing..spCash_Insert_CardTransactionNew ?, ?,?,150.5,?,?,12,?,?,0");
+        QTest::newRow("104") << QStringLiteral("HEMODIALYSIS..sp_Hemo_PatientInfoForSOA ?,?");
+        QTest::newRow("105") << QStringLiteral("BILLING..sp_OPD_ComputeHospitalBill?");
+    }
+
+    void stationStatementsRun()
+    {
+        QFETCH(QString, tsql);
+        static QTemporaryDir dir;
+        static server::EmbeddedServer srv(dir.path());
+        const Translation t = translate(tsql, srv.catalog());
+        if (t.kind == Translation::Kind::Procedure) {
+            QVERIFY(!t.procedure.isEmpty());
+            return;
+        }
+        try {
+            srv.execute(tsql, QVariantList(t.parameterCount, QStringLiteral("1")));
+        } catch (const server::ServerError &e) {
+            QFAIL(qPrintable(e.message() + QStringLiteral("\n  ") + t.sql));
+        }
+    }
+
     // --- Through the embedded server: its clock and workstation name -----------------------------
     void serverClockAndHost()
     {
