@@ -1,0 +1,49 @@
+#pragma once
+
+#include "components/LogonCheck.h"
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+namespace shell::settings {
+
+// Where the station's settings live.
+//
+// Per-user values are kept in the platform's per-user store for the application "Clinora"
+// (section "Settings"). With CLINORA_SETTINGS_SCOPE=test in the environment the store is a
+// throw-away file of this process and the standard folders are those of Qt's test mode, so a
+// test never touches the user's real settings.
+
+// Call once the application object exists, before any other function here.
+void initialise();
+bool isTestScope();
+
+// The per-user store (a fresh object on each call; changes are written when it is destroyed).
+std::unique_ptr<QSettings> userStore();
+
+// "Settings"/"OPDLocation": the workstation's module location, trimmed and upper case.
+QString opdLocation();
+void setOpdLocation(const QString &location);
+
+// The embedded demo folder in the user's data folder, and the default connection text on it.
+QString defaultDemoFolder();
+QString defaultConnectionText();
+// The folder of an "embedded:<folder>" connection text; empty for any other.
+QString embeddedFolder(const QString &connectionText);
+
+// The password table's cipher key and seed for a connection: from the [Security] section of the
+// embedded folder's station.ini when the connection is embedded, else from the [Security]
+// section of the station's settings (CipherKey, CipherSeed). An invalid result (and `error`
+// filled) when they are missing or malformed. The values are never logged.
+components::CipherSettings cipherSettings(const QString &connectionText, QString *error = nullptr);
+// Reads a seed written in decimal ("171") or hexadecimal ("&HAB", "0xAB"); -1 when not a number.
+int parseSeed(const QString &text);
+
+// The hospital logo's picture file: "Settings"/"LogoPath", else logo.png beside the program
+// when it exists; empty when there is none.
+QString logoPath();
+
+} // namespace shell::settings
