@@ -938,6 +938,38 @@ private slots:
         QCOMPARE(revoked.sets.value(0).columns.value(0), QStringLiteral("Hospital #"));
     }
 
+    // The functions as the station's own statements use them.
+    void functionsInStationStatements()
+    {
+        addPatient(QStringLiteral("H1"), QStringLiteral("GARCIA"), QStringLiteral("LUIS"), QString());
+        addVisit(QStringLiteral("V1"), QStringLiteral("H1"), kNow);
+        ExecResult r;
+        try {
+            r = db().execute(QStringLiteral(
+                "Select P.EmployeeID,  Upper(Patient_Data.dbo.fn_GetEmployeeName(P.EmployeeID)) as [Employee Name], "
+                " Max (DepartmentID) From Password..tbPasswordMaster P  Left Outer Join Password..tbPasswordMain M "
+                "on P.EmployeeID = M.EmployeeID Where Upper(M.LastName) like '' + '%' and (DepartmentID = '00' "
+                "or DepartmentID = '18') GROUP BY p.EmployeeID"));
+        } catch (const ServerError &e) {
+            if (e.message().contains(QLatin1String("translator is not built in")))
+                QSKIP("The T-SQL translator is not in the build yet");
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(columnOf(r.sets.value(0), QStringLiteral("Employee Name")), QStringList{"DELA CRUZ, MARIA LOPEZ"});
+
+        r = db().execute(QStringLiteral("Select doctorID1,patient_data.dbo.fn_GetDrName(DoctorID1)as DrName,DrClinic "
+                                        " From Patient_Data..tbOutpatient a Left Outer Join BUild_File..tbcoDoctor b "
+                                        "on a.DoctorID1 = b.DoctorID Where IDnum =?"),
+                         {QStringLiteral("V1")});
+        QCOMPARE(columnOf(r.sets.value(0), QStringLiteral("DrName")), QStringList{"REYES, ANA CRUZ"});
+
+        r = db().execute(QStringLiteral("SELECT top 500 tbOutPatient.IDNum AS [Admission #], "
+                                        "Patient_Data.dbo.fn_WithCompleteVitalSigns(tbOutPatient.IDnum) as CompleteVitalSigns "
+                                        "FROM PATIENT_DATA..tbOutPatient AS tbOutPatient With(NoLock) "
+                                        "WHERE tbOutPatient.opdstatus <> 'R' order by admdate desc"));
+        QCOMPARE(columnOf(r.sets.value(0), QStringLiteral("CompleteVitalSigns")), QStringList{"0"});
+    }
+
     // A refused call leaves nothing behind.
     void refusedCallWritesNothing()
     {
