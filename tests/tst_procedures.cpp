@@ -862,15 +862,18 @@ private slots:
 
     void hospitalBill_data()
     {
-        QTest::addColumn<QString>("lines");   // billing lines as SQL VALUES, for visit V1
-        QTest::addColumn<QString>("stock");   // stock-card lines
+        QTest::addColumn<QString>("lines");   // billing lines (IDNum, ItemID, Amount, DRCR, RefNum)
+        QTest::addColumn<QString>("stock");   // stock-card lines (IDNum, ItemID, Amount, RefNum)
         QTest::addColumn<QString>("bill");
         QTest::newRow("no charges") << "" << "" << "0.00";
-        QTest::newRow("charges") << "('V1', 250, 'D'), ('V1', 100.5, 'D')" << "" << "350.50";
-        QTest::newRow("cancelled") << "('V1', 250, 'D'), ('V1', -250, 'C')" << "" << "0.00";
-        QTest::newRow("discount credit") << "('V1', 250, 'D'), ('V1', 25, 'C')" << "" << "225.00";
-        QTest::newRow("other visit") << "('V2', 250, 'D')" << "" << "0.00";
-        QTest::newRow("medicines") << "('V1', 100, 'D')" << "('V1', 'PCM', 45.25), ('V1', 'PCM', -10)" << "135.25";
+        QTest::newRow("charges") << "('V1', 'LB', 250, 'D', 'C1V'), ('V1', 'XR', 100.5, 'D', 'C1V')" << "" << "350.50";
+        QTest::newRow("cancelled") << "('V1', 'LB', 250, 'D', 'C1V'), ('V1', 'LB', -250, 'C', 'C1V')" << "" << "0.00";
+        QTest::newRow("discount credit") << "('V1', 'LB', 250, 'D', 'C1V'), ('V1', '', 25, 'C', 'C1V')" << "" << "225.00";
+        QTest::newRow("other visit") << "('V2', 'LB', 250, 'D', 'C1V')" << "" << "0.00";
+        QTest::newRow("medicines") << "('V1', 'MD', 100, 'D', 'C1V')" << "('V1', 'PCM', 45.25, 'C1V'), ('V1', 'PCM', -10, 'C2V')"
+                                   << "135.25";
+        QTest::newRow("medicine on the bill too") << "('V1', 'MD', 100, 'D', 'C1V'), ('V1', 'PCM', 45.25, 'D', 'C1V')"
+                                                  << "('V1', 'PCM', 45.25, 'C1V')" << "145.25";
     }
 
     void hospitalBill()
@@ -879,9 +882,10 @@ private slots:
         QFETCH(QString, stock);
         QFETCH(QString, bill);
         if (!lines.isEmpty())
-            db().exec(QStringLiteral("INSERT INTO billing.tbBillOPDailyOut (IDNum, Amount, DRCR) VALUES ") + lines);
+            db().exec(QStringLiteral("INSERT INTO billing.tbBillOPDailyOut (IDNum, ItemID, Amount, DRCR, RefNum) VALUES ")
+                      + lines);
         if (!stock.isEmpty())
-            db().exec(QStringLiteral("INSERT INTO inventory.tbInvStockcard (IDNum, ItemID, Amount) VALUES ") + stock);
+            db().exec(QStringLiteral("INSERT INTO inventory.tbInvStockcard (IDNum, ItemID, Amount, RefNum) VALUES ") + stock);
         const ResultSet rs = rows(QStringLiteral("BILLING..sp_OPD_ComputeHospitalBill"), {"V1"});
         QCOMPARE(rs.columns, QStringList{"HospitalBill"});
         QCOMPARE(rs.rows.value(0).value(0).toString(), bill);

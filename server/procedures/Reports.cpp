@@ -349,7 +349,8 @@ void patientInfoForSoa(ProcedureContext &ctx, const QVariantList &a)
 }
 
 // BILLING..sp_OPD_ComputeHospitalBill admission number: HospitalBill, the visit's net charges:
-// billing lines (debits less credits) and the medicines and supplies of its stock-card lines.
+// billing lines (debits less credits) and the stock-card lines (medicines and supplies) that
+// have no billing line of the same item and slip.
 void computeHospitalBill(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString idNum = requiredText(a, 0, QStringLiteral("The admission number"));
@@ -358,8 +359,12 @@ void computeHospitalBill(ProcedureContext &ctx, const QVariantList &a)
                                                     "FROM billing.tbBillOPDailyOut WHERE IDNum = ?1"),
                                      {idNum})
                               .toDouble();
-    const double stock = ctx.scalar(QStringLiteral("SELECT ifnull(sum(ifnull(Amount, 0)), 0) "
-                                                   "FROM inventory.tbInvStockcard WHERE IDNum = ?1"),
+    // A medicine or supply posted to the bill as well as to the stock card counts once.
+    const double stock = ctx.scalar(QStringLiteral("SELECT ifnull(sum(ifnull(s.Amount, 0)), 0) "
+                                                   "FROM inventory.tbInvStockcard s WHERE s.IDNum = ?1 "
+                                                   "AND NOT EXISTS (SELECT 1 FROM billing.tbBillOPDailyOut b "
+                                                   "WHERE b.IDNum = s.IDNum AND b.ItemID = s.ItemID "
+                                                   "AND ifnull(b.RefNum, '') = ifnull(s.RefNum, ''))"),
                                     {idNum})
                              .toDouble();
     const double total = std::round((billed + stock) * 100.0) / 100.0;
