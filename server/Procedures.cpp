@@ -44,6 +44,7 @@ ProcedureRegistry::ProcedureRegistry()
     procedures::registerUsers(*this);
     procedures::registerOutPatients(*this);
     procedures::registerReports(*this);
+    procedures::registerOutPatientList(*this);
 }
 
 void ProcedureRegistry::add(const QString &fullName, Procedure procedure)
@@ -83,12 +84,3 @@ QList<ServerFunction> &serverFunctions()
 }
 
 } // namespace server
-
-// Fallbacks while a group of procedures is not in the build: the registry is simply without it.
-namespace server::procedures {
-__attribute__((weak)) void registerShell(ProcedureRegistry &) {}
-__attribute__((weak)) void registerUsers(ProcedureRegistry &) {}
-__attribute__((weak)) void registerOutPatients(ProcedureRegistry &) {}
-__attribute__((weak)) void registerReports(ProcedureRegistry &) {}
-__attribute__((weak)) void registerFunctions() {}
-}

@@ -9,6 +9,7 @@ void registerShell(ProcedureRegistry &registry);        // start-up, main window
 void registerUsers(ProcedureRegistry &registry);        // user rights, log-off, user updates
 void registerOutPatients(ProcedureRegistry &registry);  // out-patient list and registration
 void registerReports(ProcedureRegistry &registry);      // report procedures
+void registerOutPatientList(ProcedureRegistry &registry);  // patient photo store
 void registerFunctions();                               // scalar server functions
 }
 } // namespace server

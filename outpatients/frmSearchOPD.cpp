@@ -1,0 +1,864 @@
+#include "outpatients/frmSearchOPD.h"
+
+#include "components/Components.h"
+#include "components/FinderComponent.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "reports/ReportRunner.h"
+#include "shell/MessageService.h"
+#include "shell/SharedProcedures.h"
+#include "shell/Startup.h"
+#include "shell/StationContext.h"
+#include "users/clsUserSetting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace outpatients {
+
+namespace {
+
+const QString kAll = QStringLiteral("(All)");
+const QString kAllServices = QStringLiteral("(ALL)");
+
+// A failure that is not worded: its description, as the platform reports an error.
+void reportError(const QString &description, QWidget *parent)
+{
+    shell::MsgBox(description, shell::MsgIcon::Critical, QString(), shell::MsgButtons::OK, parent);
+}
+
+QString describe(const std::exception &e)
+{
+    if (auto *d = dynamic_cast<const db::DbError *>(&e))
+        return d->description();
+    if (auto *c = dynamic_cast<const components::ComponentError *>(&e))
+        return c->description();
+    return QString::fromLocal8Bit(e.what());
+}
+
+bool on(const QString &setting) { return setting == QLatin1String("True"); }
+
+} // namespace
+
+frmSearchOPD::frmSearchOPD(db::Connection &connection, shell::StationContext &context, users::clsUserSetting &settings,
+                           QWidget *parent)
+    : QWidget(parent), connection_(connection), context_(context), settings_(settings)
+{
+    setObjectName(QStringLiteral("frmSearchOPD"));
+    setWindowTitle(QStringLiteral("Out-Patient List"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    model_ = new OutPatientListModel(this);
+    buildUi();
+    buildPanel();
+}
+
+frmSearchOPD::~frmSearchOPD() = default;
+
+void frmSearchOPD::buildUi()
+{
+    // ---- Filter band ----
+    auto *band = new QGridLayout;
+    const char *const labels[3] = {"&Last Name:", "&Hospital Num:", "&Admission #:"};
+    for (int i = 0; i < 3; ++i) {
+        txtSearch_[i] = new QLineEdit;
+        txtSearch_[i]->setObjectName(QStringLiteral("txtSearch(%1)").arg(i));
+        auto *label = new QLabel(QString::fromLatin1(labels[i]));
+        label->setBuddy(txtSearch_[i]);
+        band->addWidget(label, 0, i * 2);
+        band->addWidget(txtSearch_[i], 0, i * 2 + 1);
+        connect(txtSearch_[i], &QLineEdit::returnPressed, this, [this, i] {
+            search();
+            if (i == 0)
+                ListView1_->setFocus();
+        });
+    }
+    // Typed and pasted text pass the name filter.
+    shell::installNameFilter(txtSearch_[0]);
+    txtSearch_[0]->setMinimumWidth(160);
+
+    cboAddress_ = new QComboBox;
+    cboAddress_->setObjectName(QStringLiteral("cboAddress"));
+    cboAddress_->setMinimumWidth(200);
+    cboAddress_->installEventFilter(this);
+    auto *lblLocale = new QLabel(QStringLiteral("L&ocale:"));
+    lblLocale->setBuddy(cboAddress_);
+    cboService_ = new QComboBox;
+    cboService_->setObjectName(QStringLiteral("cboService"));
+    cboService_->setMinimumWidth(180);
+    connect(cboService_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { Load_Patient(); });
+    band->addWidget(lblLocale, 1, 0);
+    band->addWidget(cboAddress_, 1, 1);
+    band->addWidget(new QLabel(QStringLiteral("Service:")), 1, 2);
+    band->addWidget(cboService_, 1, 3);
+
+    chkDischarged_ = new QCheckBox(QStringLiteral("Dischar&ged Patient"));
+    chkDischarged_->setObjectName(QStringLiteral("chkDischarged"));
+    chkView_ = new QCheckBox(QStringLiteral("&Revoked Registration"));
+    chkView_->setObjectName(QStringLiteral("chkView"));
+    lblRegDate_ = new QLabel(QStringLiteral("Reg. Date:"));
+    lblRegDate_->setObjectName(QStringLiteral("lblRegDate"));
+    dtpAdmDate_ = new QDateEdit(QDate::currentDate());
+    dtpAdmDate_->setObjectName(QStringLiteral("dtpAdmDate"));
+    dtpAdmDate_->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+    dtpAdmDate_->setCalendarPopup(true);
+    txtRegDate_ = new QLineEdit(this);
+    txtRegDate_->setObjectName(QStringLiteral("txtRegDate"));
+    txtRegDate_->hide();
+    lblRegDate_->hide();
+    dtpAdmDate_->hide();
+    connect(chkDischarged_, &QCheckBox::toggled, this, &frmSearchOPD::dischargedToggled);
+
+    cmdClear_ = new QPushButton(QStringLiteral("&Clear Entries"));
+    cmdClear_->setObjectName(QStringLiteral("cmdClear"));
+    connect(cmdClear_, &QPushButton::clicked, this, &frmSearchOPD::clearEntries);
+    lblCount_ = new QLabel(QStringLiteral("0"));
+    lblCount_->setObjectName(QStringLiteral("lblCount"));
+    lblCount_->setToolTip(QStringLiteral("Record Count"));
+    lblCount_->setFrameShape(QFrame::Panel);
+    lblCount_->setFrameShadow(QFrame::Sunken);
+    lblCount_->setMinimumWidth(60);
+    lblCount_->setAlignment(Qt::AlignCenter);
+
+    auto *checks = new QHBoxLayout;
+    checks->addWidget(chkDischarged_);
+    checks->addWidget(chkView_);
+    checks->addWidget(lblRegDate_);
+    checks->addWidget(dtpAdmDate_);
+    checks->addStretch();
+    checks->addWidget(cmdClear_);
+    checks->addWidget(lblCount_);
+    band->addLayout(checks, 1, 4, 1, 2);
+
+    // ---- The list ----
+    ListView1_ = new QTreeView;
+    ListView1_->setObjectName(QStringLiteral("ListView1"));
+    ListView1_->setModel(model_);
+    ListView1_->setRootIsDecorated(false);
+    ListView1_->setUniformRowHeights(true);
+    ListView1_->setAllColumnsShowFocus(true);
+    ListView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1_->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1_->header()->setSectionsClickable(true);
+    ListView1_->header()->setSortIndicatorShown(false);
+    ListView1_->header()->setStretchLastSection(false);
+    ListView1_->installEventFilter(this);
+    connect(ListView1_->header(), &QHeaderView::sectionClicked, this, &frmSearchOPD::headerClicked);
+    connect(ListView1_, &QTreeView::doubleClicked, this, [this](const QModelIndex &) { chooseCurrentRow(true); });
+
+    lblLoading_ = new QLabel(QStringLiteral("Loading.\nPlease wait ..."), ListView1_);
+    lblLoading_->setObjectName(QStringLiteral("lblLoading"));
+    lblLoading_->setAlignment(Qt::AlignCenter);
+    lblLoading_->setFrameShape(QFrame::Box);
+    lblLoading_->setAutoFillBackground(true);
+    lblLoading_->setFixedSize(220, 70);
+    QFont lf = lblLoading_->font();
+    lf.setBold(true);
+    lf.setPointSize(lf.pointSize() + 2);
+    lblLoading_->setFont(lf);
+    lblLoading_->hide();
+
+    // ---- Command column ----
+    fraCMD_ = new QFrame;
+    fraCMD_->setObjectName(QStringLiteral("fraCMD"));
+    fraCMD_->setFrameShape(QFrame::StyledPanel);
+    auto *cmd = new QVBoxLayout(fraCMD_);
+    cmdSearch_ = new QPushButton(QStringLiteral("&Search"));
+    cmdSearch_->setObjectName(QStringLiteral("cmdSearch"));
+    cmdSearch_->setDefault(true);
+    cmdClose_ = new QPushButton(QStringLiteral("Clos&e"));
+    cmdClose_->setObjectName(QStringLiteral("cmdClose"));
+    cmdNewRegistration_ = new QPushButton(QStringLiteral("&New Registration"));
+    cmdNewRegistration_->setObjectName(QStringLiteral("cmdNewRegistration"));
+    QFont bold = cmdNewRegistration_->font();
+    bold.setBold(true);
+    cmdNewRegistration_->setFont(bold);
+    auto *hint = new QLabel(QStringLiteral("Click Patient Name for commands"));
+    hint->setObjectName(QStringLiteral("lblHint"));
+    hint->setWordWrap(true);
+    chkAutoPrint_ = new QCheckBox(QStringLiteral("Auto Print Queue No."));
+    chkAutoPrint_->setObjectName(QStringLiteral("chkAutoPrintQueueNo"));
+    chkAutoPrint_->setChecked(context_.PrintQueueNo);
+    connect(chkAutoPrint_, &QCheckBox::toggled, this, [this](bool v) { context_.PrintQueueNo = v; });
+    for (QPushButton *b : {cmdSearch_, cmdClose_, cmdNewRegistration_})
+        b->setMinimumHeight(36);
+    cmd->addWidget(cmdSearch_);
+    cmd->addWidget(cmdClose_);
+    cmd->addSpacing(12);
+    cmd->addWidget(cmdNewRegistration_);
+    cmd->addSpacing(12);
+    cmd->addWidget(hint);
+    cmd->addStretch();
+    cmd->addWidget(chkAutoPrint_);
+    fraCMD_->setFixedWidth(150);
+    connect(cmdSearch_, &QPushButton::clicked, this, &frmSearchOPD::search);
+    connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdNewRegistration_, &QPushButton::clicked, this, &frmSearchOPD::NewRegistration);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(ListView1_, 1);
+    body->addWidget(fraCMD_);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(band);
+    layout->addLayout(body, 1);
+
+    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, &frmSearchOPD::Load_Patient);
+
+    setColumns(initialColumns());
+    resize(1100, 600);
+}
+
+void frmSearchOPD::buildPanel()
+{
+    fraPatient_ = new QFrame(this);
+    fraPatient_->setObjectName(QStringLiteral("fraPatient"));
+    fraPatient_->setFrameShape(QFrame::Box);
+    fraPatient_->setLineWidth(2);
+    fraPatient_->setAutoFillBackground(true);
+
+    Picture1_ = new QLabel;
+    Picture1_->setObjectName(QStringLiteral("Picture1"));
+    Picture1_->setFixedSize(96, 96);
+    Picture1_->setFrameShape(QFrame::Box);
+    Picture1_->setAlignment(Qt::AlignCenter);
+    Picture1_->setCursor(Qt::PointingHandCursor);
+    Picture1_->setToolTip(QStringLiteral("Click to take a new photo"));
+    Picture1_->installEventFilter(this);
+    txtPatName_ = new QLineEdit;
+    txtPatName_->setObjectName(QStringLiteral("txtPatName"));
+    txtHospNum_ = new QLineEdit;
+    txtHospNum_->setObjectName(QStringLiteral("txtHospNum"));
+    txtIDNum_ = new QLineEdit;
+    txtIDNum_->setObjectName(QStringLiteral("txtIDNum"));
+    for (QLineEdit *box : {txtPatName_, txtHospNum_, txtIDNum_})
+        box->setReadOnly(true);
+    QFont big = txtPatName_->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 2);
+    txtPatName_->setFont(big);
+    cmdHidePatient_ = new QPushButton(QStringLiteral("Close"));
+    cmdHidePatient_->setObjectName(QStringLiteral("cmdHidePatient"));
+    connect(cmdHidePatient_, &QPushButton::clicked, this, &frmSearchOPD::hidePanel);
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), fraPatient_);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, &frmSearchOPD::hidePanel);
+
+    auto *header = new QGridLayout;
+    header->addWidget(Picture1_, 0, 0, 3, 1);
+    header->addWidget(txtPatName_, 0, 1, 1, 4);
+    header->addWidget(new QLabel(QStringLiteral("HospNum:")), 1, 1);
+    header->addWidget(txtHospNum_, 1, 2);
+    header->addWidget(new QLabel(QStringLiteral("IDNum:")), 1, 3);
+    header->addWidget(txtIDNum_, 1, 4);
+    header->addWidget(cmdHidePatient_, 2, 4, Qt::AlignRight);
+
+    auto makeButton = [this](int index, const QString &caption) {
+        auto *b = new QPushButton(caption);
+        b->setObjectName(QStringLiteral("cmdCommand(%1)").arg(index));
+        b->setMinimumHeight(30);
+        connect(b, &QPushButton::clicked, this, [this, index] { runCommand(index); });
+        cmdCommand_.insert(index, b);
+        return b;
+    };
+    cmdDischarge_ = new QPushButton(QStringLiteral("&Discharge"));
+    cmdDischarge_->setObjectName(QStringLiteral("cmdDischarge"));
+    cmdDischarge_->setMinimumHeight(30);
+    connect(cmdDischarge_, &QPushButton::clicked, this, &frmSearchOPD::Discharge);
+
+    auto column = [](const QString &title, const QList<QPushButton *> &buttons) {
+        auto *box = new QVBoxLayout;
+        auto *caption = new QLabel(title);
+        QFont f = caption->font();
+        f.setBold(true);
+        caption->setFont(f);
+        caption->setAlignment(Qt::AlignCenter);
+        box->addWidget(caption);
+        for (QPushButton *b : buttons)
+            box->addWidget(b);
+        box->addStretch();
+        return box;
+    };
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(column(QString(), {makeButton(2, QStringLiteral("&Edit Registration")), makeButton(16, QStringLiteral("Vital Signs")),
+                                          makeButton(13, QStringLiteral("&Photo")), makeButton(15, QStringLiteral("Registration History")),
+                                          makeButton(18, QStringLiteral("CF4 Entries"))}));
+    columns->addLayout(column(QStringLiteral("HMO/Insurance"),
+                              {makeButton(1, QStringLiteral("Transactions")), makeButton(11, QStringLiteral("View Previous  Charges ")),
+                               makeButton(3, QStringLiteral(" Result Entry")), cmdDischarge_}));
+    columns->addLayout(column(QStringLiteral("Cash"), {makeButton(9, QStringLiteral("Assessment Entry")),
+                                                      makeButton(12, QStringLiteral("Assessment Status")),
+                                                      makeButton(8, QStringLiteral(" Patient Label"))}));
+    columns->addLayout(column(QStringLiteral("Print"), {makeButton(4, QStringLiteral(" Data Sheet")),
+                                                       makeButton(5, QStringLiteral(" Medical Certificate")),
+                                                       makeButton(7, QStringLiteral("Print Card")),
+                                                       makeButton(14, QStringLiteral("Print Queue No."))}));
+    auto *layout = new QVBoxLayout(fraPatient_);
+    layout->addLayout(header);
+    layout->addLayout(columns);
+    fraPatient_->setFixedSize(640, 330);
+    fraPatient_->hide();
+}
+
+// ---- Columns ------------------------------------------------------------------------------------
+
+void frmSearchOPD::setColumns(const QList<ColumnSpec> &columns)
+{
+    model_->setColumns(columns);
+    fitColumns();
+}
+
+void frmSearchOPD::fitColumns()
+{
+    // The twips widths, shared out in proportion over the list's width.
+    const QList<ColumnSpec> &columns = model_->columns();
+    int total = 0;
+    for (const ColumnSpec &c : columns)
+        total += c.widthTwips;
+    const int available = qMax(ListView1_->viewport()->width(), 1);
+    const int natural = twipsToPixels(total);
+    for (int i = 0; i < columns.size(); ++i) {
+        const int twips = columns.at(i).widthTwips;
+        ListView1_->setColumnHidden(i, twips == 0);
+        if (twips == 0)
+            continue;
+        const int px = available > natural ? twips * available / total : twipsToPixels(twips);
+        ListView1_->setColumnWidth(i, qMax(px, 20));
+    }
+}
+
+void frmSearchOPD::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitColumns();
+    if (fraPatient_) {
+        const QRect area = ListView1_->geometry();
+        fraPatient_->move(area.x() + qMax(0, (area.width() - fraPatient_->width()) / 2),
+                          area.y() + qMax(0, (area.height() - fraPatient_->height()) / 3));
+    }
+    if (lblLoading_)
+        lblLoading_->move((ListView1_->width() - lblLoading_->width()) / 2, (ListView1_->height() - lblLoading_->height()) / 2);
+}
+
+// ---- Opening ------------------------------------------------------------------------------------
+
+void frmSearchOPD::Form_Load()
+{
+    setColumns(initialColumns());
+    applyRights();
+    try {
+        PopulateAddresses();
+        PopulateService();
+    } catch (const std::exception &e) {
+        reportError(describe(e), this);
+    }
+    if (reportType_ != QLatin1String("C"))
+        Load_Patient();
+    // Placed at 50, 50 within the main window's area, as the main window sizes its children.
+    if (QWidget *host = parentWidget()) {
+        const int w = host->width() - twipsToPixels(500);
+        const int h = host->height() - twipsToPixels(2500);
+        if (w > 200 && h > 200)
+            setGeometry(50, 50, w, h);
+    }
+}
+
+void frmSearchOPD::applyRights()
+{
+    cmdNewRegistration_->setEnabled(on(settings_.NewRegistration()));
+    cmdDischarge_->setEnabled(on(settings_.DischargeRegistration()));
+    const QList<QPair<int, QString>> rights = {
+        {2, settings_.EditRegistration()},    {12, settings_.AssesstmentStatus()},  {1, settings_.AllowTransaction()},
+        {3, settings_.ResultEntry()},         {9, settings_.AssesstmentEntry()},    {11, settings_.ViewPreviousCharges()},
+        {4, settings_.DataSheet()},           {5, settings_.Certificate()},         {15, settings_.PreviousConsultation()},
+        {13, settings_.PatientPhoto()},       {8, settings_.PatientLabel()},        {7, settings_.PrintCard()},
+        {14, settings_.QueNumber()},          {16, settings_.VitalSigns()},
+    };
+    for (const auto &r : rights)
+        cmdCommand_.value(r.first)->setEnabled(on(r.second));
+    cmdCommand_.value(18)->setVisible(on(settings_.AllowCF4Entries()));
+}
+
+void frmSearchOPD::PopulateAddresses()
+{
+    cboAddress_->clear();
+    zipCodes_.clear();
+    cboAddress_->addItem(kAll);
+    zipCodes_ << QString();
+    db::Recordset rs = connection_.callProcedure(QStringLiteral("Build_File..global_SearchAddress"), {QString(), 7});
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString zip = rs.field(QStringLiteral("ZipCode")).toString().trimmed();
+        cboAddress_->addItem(rs.field(QStringLiteral("Address")).toString().trimmed() + QStringLiteral(" (") + zip + QStringLiteral(")"));
+        zipCodes_ << zip;
+    }
+    cboAddress_->setCurrentIndex(0);
+}
+
+void frmSearchOPD::PopulateService()
+{
+    cboService_->clear();
+    serviceIds_.clear();
+    cboService_->addItem(kAllServices);
+    serviceIds_ << QString();
+    db::Recordset rs = connection_.callProcedure(QStringLiteral("Build_File..global_SearchService"), {QString(), 3});
+    for (; !rs.eof(); rs.moveNext()) {
+        cboService_->addItem(rs.field(QStringLiteral("Service")).toString().trimmed());
+        serviceIds_ << rs.field(QStringLiteral("serviceid")).toString().trimmed();
+    }
+    cboService_->setCurrentIndex(0);
+}
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+ListFilters frmSearchOPD::filters() const
+{
+    ListFilters f;
+    f.lastName = txtSearch_[0]->text();
+    f.hospNum = txtSearch_[1]->text();
+    f.admissionNumber = txtSearch_[2]->text();
+    const int a = cboAddress_->currentIndex();
+    f.zipCode = a > 0 ? zipCodes_.value(a) : QString();
+    const int s = cboService_->currentIndex();
+    f.serviceId = s > 0 ? serviceIds_.value(s) : QString();
+    f.discharged = chkDischarged_->isChecked();
+    f.regDate = txtRegDate_->text();
+    f.revoked = chkView_->isChecked();
+    return f;
+}
+
+void frmSearchOPD::Load_Patient()
+{
+    txtRegDate_->setText(dtpAdmDate_->date().toString(QStringLiteral("MM/dd/yyyy")));
+    lblLoading_->move((ListView1_->width() - lblLoading_->width()) / 2, (ListView1_->height() - lblLoading_->height()) / 2);
+    lblLoading_->show();
+    lblLoading_->raise();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    lblLoading_->repaint();
+
+    struct Restore {
+        QLabel *panel;
+        ~Restore()
+        {
+            panel->hide();
+            QApplication::restoreOverrideCursor();
+        }
+    } restore{lblLoading_};
+
+    setColumns(loadedColumns());
+    const ListFilters f = filters();
+    const ListStatement statement = buildListStatement(f);
+    db::Recordset rs;
+    try {
+        rs = runListStatement(connection_, statement);
+    } catch (const std::exception &e) {
+        // The list keeps what it showed before.
+        reportError(describe(e), this);
+        return;
+    }
+    if (statement.cardNumberSearch)
+        txtSearch_[0]->clear();
+
+    blnRecord_ = !rs.isEmpty();
+    model_->setRows(listRows(rs));
+    if (sorted_)
+        model_->sortBy(sortColumnFor(sortKey_), sortOrder_);
+    lblCount_->setText(QString::number(model_->rowCount()));
+    if (coloursRows(context_.isAllowCodeIncVitalSigns, f.discharged, f.revoked))
+        model_->colourRows();
+}
+
+void frmSearchOPD::Load_DefaultListViewOrder()
+{
+    sortKey_ = ColAdmissionNumber;
+    sortOrder_ = Qt::DescendingOrder;
+    if (sorted_)
+        model_->sortBy(sortColumnFor(sortKey_), sortOrder_);
+}
+
+void frmSearchOPD::search()
+{
+    Load_Patient();
+    Load_DefaultListViewOrder();
+}
+
+void frmSearchOPD::clearEntries()
+{
+    for (QLineEdit *box : txtSearch_)
+        box->clear();
+    try {
+        PopulateAddresses();
+        PopulateService();
+    } catch (const std::exception &e) {
+        reportError(describe(e), this);
+    }
+    chkDischarged_->setChecked(false);
+    chkView_->setChecked(false);
+    Load_Patient();
+    Load_DefaultListViewOrder();
+}
+
+void frmSearchOPD::enableMenu(const char *name, bool enabled)
+{
+    QWidget *top = window();
+    if (!top || top == this)
+        return;
+    if (auto *action = top->findChild<QAction *>(QString::fromLatin1(name)))
+        action->setEnabled(enabled);
+}
+
+void frmSearchOPD::dischargedToggled(bool ticked)
+{
+    hidePanel();
+    model_->clear();
+    blnRecord_ = false;
+    lblCount_->setText(QStringLiteral("0"));
+    enableMenu("mnuReceivableCharges", ticked);
+    lblRegDate_->setVisible(ticked);
+    dtpAdmDate_->setVisible(ticked);
+    if (!ticked)
+        dtpAdmDate_->setDate(QDate::currentDate());
+    emit dischargedModeChanged(ticked);
+}
+
+void frmSearchOPD::headerClicked(int section)
+{
+    sortKey_ = section;
+    sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sorted_ = true;
+    ListView1_->clearSelection();
+    model_->sortBy(sortColumnFor(sortKey_), sortOrder_);
+}
+
+bool frmSearchOPD::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ListView1_ && event->type() == QEvent::KeyRelease) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape && !key->isAutoRepeat())
+            chooseCurrentRow(false);
+    } else if (watched == cboAddress_ && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Load_Patient();
+            return true;
+        }
+    } else if (watched == Picture1_ && event->type() == QEvent::MouseButtonRelease) {
+        takePhoto();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- The command panel ------------------------------------------------------------------------
+
+void frmSearchOPD::chooseCurrentRow(bool fromDoubleClick)
+{
+    if (fromDoubleClick && !blnRecord_) {
+        shell::MsgBox(QStringLiteral("There are no records to select."), shell::MsgIcon::None, QStringLiteral("Message"),
+                      shell::MsgButtons::OK, this);
+        return;
+    }
+    const QModelIndex current = ListView1_->currentIndex();
+    if (!current.isValid())
+        return;
+    openPanel(current.row());
+}
+
+void frmSearchOPD::openPanel(int row)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    hospNum_ = model_->cell(row, ColHospNum);
+    admissionNumber_ = model_->cell(row, ColAdmissionNumber);
+    admDate_ = model_->cell(row, ColAdmDate);
+    patientName_ = model_->cell(row, ColPatientName);
+    billingDate_ = model_->cell(row, ColBillingDate);
+    txtPatName_->setText(patientName_);
+    txtHospNum_->setText(hospNum_);
+    txtIDNum_->setText(admissionNumber_);
+    showPhoto();
+    resizeEvent(nullptr);
+    fraPatient_->show();
+    fraPatient_->raise();
+    cmdHidePatient_->setFocus();
+}
+
+void frmSearchOPD::hidePanel()
+{
+    if (fraPatient_)
+        fraPatient_->hide();
+}
+
+bool frmSearchOPD::panelVisible() const
+{
+    return fraPatient_ && fraPatient_->isVisible();
+}
+
+void frmSearchOPD::showPhoto()
+{
+    Picture1_->clear();
+    Picture1_->setText(QStringLiteral("No photo"));
+    auto photo = context_.PhotoComponent;
+    if (!photo)
+        return;
+    try {
+        photo->setIdNumber(hospNum_);
+        const QImage picture = photo->GetPhoto();
+        if (!picture.isNull())
+            Picture1_->setPixmap(QPixmap::fromImage(picture).scaled(Picture1_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } catch (const std::exception &) {
+        // A missing picture leaves the frame empty.
+    }
+}
+
+void frmSearchOPD::takePhoto()
+{
+    auto photo = context_.PhotoComponent;
+    try {
+        if (!photo)
+            throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("PhotoCapture.clsPhotoCapture"));
+        photo->SetTolvanUser(context_.LogonComponent.get());
+        photo->setSaveToDatabase(true);
+        photo->setIdNumber(txtHospNum_->text());
+        photo->TakePhoto();
+        showPhoto();
+    } catch (const std::exception &) {
+        shell::MsgBox(QStringLiteral("Please Register Webcam Dll"), shell::MsgIcon::None, QString(), shell::MsgButtons::OK, this);
+    }
+}
+
+VisitKey frmSearchOPD::visit() const
+{
+    return VisitKey{hospNum_, admissionNumber_, admDate_, patientName_, billingDate_};
+}
+
+void frmSearchOPD::runCommand(int index)
+{
+    if (model_->rowCount() == 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Pointer {
+        ~Pointer() { QApplication::restoreOverrideCursor(); }
+    } pointer;
+    bool done = true;
+    try {
+        switch (index) {
+        case 1: {
+            switch (checkTransactions(connection_, admissionNumber_, billingDate_, context_.isAllowRequestChargeOnCashPatient)) {
+            case TransactionCheck::PersonalAccount:
+                shell::MsgBox(QStringLiteral("This patient is under personal account. Please update account if necessary."),
+                              shell::MsgIcon::Information, QStringLiteral("Information"), shell::MsgButtons::OK, this);
+                return;
+            case TransactionCheck::AccountClosed:
+                shell::MsgBox(QStringLiteral("Patient's Account has already been closed, If you have charges to adjust, pls. notify the billing for further instructions."),
+                              shell::MsgIcon::Warning, QStringLiteral("Message"), shell::MsgButtons::OK, this);
+                return;
+            case TransactionCheck::Allowed:
+                break;
+            }
+            openVisitWindow(VisitWindow::ClinicalProcedures, visit(), this);
+            break;
+        }
+        case 2: {
+            auto finder = context_.FinderComponent;
+            if (!finder)
+                throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("PatientFinder.clsFinder is not created."));
+            components::OutPatientClass &op = finder->patientclass();
+            if (op.OpenOutPatient(admissionNumber_, hospNum_)) {
+                chargeAdmissionDate_ = op.AdmissionDate();
+                const QVariant dcr = op.dischargeDate();
+                chargeDischargeDate_ = (dcr.metaType().id() == QMetaType::QDateTime && dcr.toDateTime().isValid())
+                                           ? dcr.toDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss AP"))
+                                           : QString();
+                EditRegistration();
+            } else {
+                shell::MsgBox(QStringLiteral("No Records Found."), shell::MsgIcon::None, QString(), shell::MsgButtons::OK, this);
+            }
+            break;
+        }
+        case 3:
+            openVisitWindow(VisitWindow::ResultEntry, visit(), this);
+            break;
+        case 4:
+            reports::PrepareReport(QStringLiteral("\\Reports\\DataSheet.rpt"),
+                                   {admissionNumber_.trimmed(), context_.Company, context_.Address1});
+            reports::ShowReport(false, QStringLiteral("Out-Patient & Emergency Room Record"), false, this);
+            break;
+        case 5: {
+            const bool letterHead = shell::MsgBox(QStringLiteral("Are you using a paper with letter head?"), shell::MsgIcon::Question,
+                                                  QString(), shell::MsgButtons::YesNo, this) == shell::MsgAnswer::Yes;
+            const QString employee = context_.LogonComponent ? context_.LogonComponent->EmployeeCode() : context_.EmployeeCode;
+            reports::PrepareReport(letterHead ? QStringLiteral("\\Reports\\CertificateOutPatient_NoHeading.rpt")
+                                              : QStringLiteral("\\Reports\\CertificateOutPatient.rpt"),
+                                   {admissionNumber_, employee, context_.Address1});
+            reports::ShowReport(false, QStringLiteral("Medical Certificate"), false, this);
+            break;
+        }
+        case 7:
+            openVisitWindow(VisitWindow::PrintCard, visit(), this);
+            break;
+        case 8:
+            openVisitWindow(VisitWindow::PatientLabel, visit(), this);
+            break;
+        case 9:
+            if (!blnRecord_) {
+                shell::MsgBox(QStringLiteral("There Are No Record To Be Selected..."), shell::MsgIcon::None, QStringLiteral("Message"),
+                              shell::MsgButtons::OK, this);
+                return;
+            }
+            openVisitWindow(VisitWindow::CashAssessment, visit(), this);
+            break;
+        case 11:
+            openVisitWindow(VisitWindow::PreviousCharges, visit(), this);
+            break;
+        case 12: {
+            hidePanel();
+            QAction *status = window() && window() != this ? window()->findChild<QAction *>(QStringLiteral("mnuAssessmentStatus")) : nullptr;
+            if (status)
+                status->trigger();
+            else
+                openVisitWindow(VisitWindow::AssessmentStatus, visit(), this);
+            break;
+        }
+        case 13:
+            takePhoto();
+            break;
+        case 14:
+            openVisitWindow(VisitWindow::QueueNumber, visit(), this);
+            break;
+        case 15:
+            openVisitWindow(VisitWindow::RegistrationHistory, visit(), this);
+            break;
+        case 16:
+            openVisitWindow(VisitWindow::VitalSigns, visit(), this);
+            break;
+        case 18: {
+            auto claim = context_.ClaimFormComponent;
+            if (!claim)
+                throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("ClaimForm4.clsClaimEntry is not created."));
+            claim->setIdNum(admissionNumber_);
+            claim->setStationID(QStringLiteral("OPD"));
+            claim->setTitle(QStringLiteral("CF4 Entries"));
+            claim->showEntry();
+            break;
+        }
+        default:
+            done = false;
+            break;
+        }
+    } catch (const std::exception &e) {
+        reportError(describe(e), this);
+        return;
+    }
+    if (done)
+        hidePanel();
+}
+
+void frmSearchOPD::EditRegistration()
+{
+    const QString where = QStringLiteral("frmSearchOPD.EditRegistration");
+    auto step = [&](int line, const std::function<void()> &statement) {
+        try {
+            statement();
+        } catch (const std::exception &e) {
+            shell::ShowApplicationError(describe(e), where, line, this);
+        }
+    };
+    int days = 0;
+    step(1, [&] { shell::RefreshServerDate(&connection_, context_); });
+    step(2, [&] { days = daysSinceVisit(admDate_, context_.CurDate); });
+    if (days < 2) {
+        auto reg = context_.RegistrationComponent;
+        step(3, [&] {
+            if (!reg)
+                throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("PatientRegistration.clsRegister is not created."));
+            reg->Init();
+        });
+        if (!reg)
+            return;
+        step(4, [&] { reg->setmvarHospNum(hospNum_); });
+        step(5, [&] { reg->setmvarAdmissionNumber(admissionNumber_); });
+        step(6, [&] { reg->setblnPrintQueueNo(context_.PrintQueueNo); });
+        step(7, [&] {
+            reg->setOwnerForm(this);
+            reg->NewRegistration();
+        });
+    } else {
+        shell::MsgBox(QStringLiteral("You are not allowed to edit previous OPD consultation!"), shell::MsgIcon::Information,
+                      QStringLiteral("Notification"), shell::MsgButtons::OK, this);
+    }
+}
+
+void frmSearchOPD::NewRegistration()
+{
+    if (context_.ChargeWindowOpen) {
+        shell::MsgBox(QStringLiteral("Invalid command! Please close first the existing form!"), shell::MsgIcon::Information,
+                      QStringLiteral("Warning"), shell::MsgButtons::OK, this);
+        return;
+    }
+    context_.SelectedHospNum.clear();
+    admissionNumber_.clear();
+    auto reg = context_.RegistrationComponent;
+    try {
+        if (!reg)
+            throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("PatientRegistration.clsRegister is not created."));
+        reg->setOwnerForm(this);
+        reg->GetPatientAndRegister();
+        if (reg->AlreadyRegistered()) {
+            txtSearch_[2]->setText(admissionNumber_);
+            txtSearch_[1]->setText(hospNum_);
+            txtSearch_[0]->setText(context_.PickedLastName);
+        }
+    } catch (const std::exception &e) {
+        reportError(describe(e), this);
+    }
+}
+
+void frmSearchOPD::Discharge()
+{
+    if (model_->rowCount() == 0)
+        return;
+    try {
+        const bool cf4 = on(settings_.AllowCF4Entries());
+        auto claim = context_.ClaimFormComponent;
+        if (cf4) {
+            if (!claim)
+                throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("ClaimForm4.clsClaimEntry is not created."));
+            claim->setIdNum(admissionNumber_);
+            claim->setEmployeeCode(context_.EmployeeCode);
+        }
+        if (dischargeMayOpen(cf4, on(settings_.AllowCF4RequireFieldsUponDischarge()), [&claim] { return claim->ValidateRequirements(); })) {
+            openVisitWindow(VisitWindow::Discharge, visit(), this);
+            hidePanel();
+        }
+    } catch (const std::exception &e) {
+        reportError(describe(e), this);
+    }
+}
+
+frmSearchOPD *createOutPatientList(QWidget *parent)
+{
+    shell::StationContext &context = shell::station();
+    auto *list = new frmSearchOPD(context.connection(), context, users::userSetting(), parent);
+    list->setReportType(QStringLiteral("A"));
+    list->Form_Load();
+    return list;
+}
+
+} // namespace outpatients
