@@ -658,12 +658,3 @@ bool EmbeddedServer::inTransaction() const
 }
 
 } // namespace server
-
-// Fallbacks while the translator is not in the build.
-namespace server::tsql {
-__attribute__((weak)) Translation translate(const QString &, const Catalog &)
-{
-    throw TranslateError(QStringLiteral("The T-SQL translator is not built in"));
-}
-__attribute__((weak)) void registerRuntimeFunctions(sqlite3 *, EmbeddedServer *) {}
-}

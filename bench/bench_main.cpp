@@ -1,0 +1,128 @@
+#include "bench/Bench.h"
+
+#include "db/Connection.h"
+#include "db/EmbeddedBackend.h"
+#include "server/DemoData.h"
+#include "server/EmbeddedServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+
+QList<Entry> &entries()
+{
+    static QList<Entry> list;
+    return list;
+}
+
+Registration::Registration(const QString &name, const QString &description, Function function)
+{
+    entries().append({name, description, std::move(function)});
+}
+
+double medianMs(int repeats, const std::function<void()> &work)
+{
+    work();   // warm-up: caches, prepared statements
+    QList<double> times;
+    for (int i = 0; i < std::max(1, repeats); ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.append(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+void report(const QString &name, const QList<QPair<QString, double>> &times, double ratio)
+{
+    QTextStream out(stdout);
+    out << name;
+    for (const auto &t : times)
+        out << '\t' << t.first << '=' << QString::number(t.second, 'f', 3) << "ms";
+    out << '\t' << QString::number(ratio, 'f', 3) << '\n';
+    out.flush();
+}
+
+QString demoFolder(const Options &options)
+{
+    const QString folder = QDir(options.dataFolder).filePath(QStringLiteral("demo-%1").arg(options.visits));
+    const QString marker = QDir(folder).filePath(QStringLiteral("bench-ready"));
+    if (QFile::exists(marker))
+        return folder;
+    QDir(folder).removeRecursively();
+    QTextStream err(stderr);
+    err << "Building a demo database with " << options.visits << " past visits in " << folder << " …\n";
+    err.flush();
+    QElapsedTimer t;
+    t.start();
+    {
+        server::EmbeddedServer srv(folder);
+        server::DemoOptions demo;
+        demo.historyVisits = options.visits;
+        server::createDemo(srv, demo);
+    }
+    err << "… built in " << t.elapsed() / 1000.0 << " s\n";
+    QFile f(marker);
+    f.open(QIODevice::WriteOnly);
+    return folder;
+}
+
+} // namespace bench
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Clinora benchmarks: one line each, the ratio last."));
+    parser.addHelpOption();
+    QCommandLineOption visits(QStringLiteral("visits"), QStringLiteral("Visits in the history (default 1000000)."), QStringLiteral("N"), QStringLiteral("1000000"));
+    QCommandLineOption repeats(QStringLiteral("repeats"), QStringLiteral("Timed runs per measurement (default 15)."), QStringLiteral("N"), QStringLiteral("15"));
+    QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder for the generated databases (default: the temporary folder)."), QStringLiteral("DIR"));
+    QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the benchmarks."));
+    parser.addOptions({visits, repeats, data, list});
+    parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("Benchmarks to run (default: all)."), QStringLiteral("[NAME …]"));
+    parser.process(app);
+
+    if (parser.isSet(list)) {
+        QTextStream out(stdout);
+        for (const bench::Entry &e : bench::entries())
+            out << e.name << '\t' << e.description << '\n';
+        return 0;
+    }
+    bench::Options options;
+    options.visits = parser.value(visits).toLongLong();
+    options.repeats = parser.value(repeats).toInt();
+    options.dataFolder = parser.isSet(data) ? parser.value(data)
+                                            : QDir(QDir::tempPath()).filePath(QStringLiteral("clinora-bench"));
+    const QStringList wanted = parser.positionalArguments();
+    int ran = 0;
+    try {
+        for (const bench::Entry &e : bench::entries()) {
+            if (!wanted.isEmpty() && !wanted.contains(e.name))
+                continue;
+            e.function(options);
+            ++ran;
+        }
+    } catch (const db::DbError &e) {
+        std::fprintf(stderr, "clinora-bench: %s\n", e.what());
+        return 1;
+    } catch (const server::ServerError &e) {
+        std::fprintf(stderr, "clinora-bench: %s\n", e.what());
+        return 1;
+    }
+    if (ran == 0 && !wanted.isEmpty()) {
+        std::fprintf(stderr, "clinora-bench: no benchmark named %s (see --list)\n", qPrintable(wanted.join(QLatin1Char(' '))));
+        return 2;
+    }
+    return 0;
+}
