@@ -196,7 +196,7 @@ public:
         const QJsonValue v = o.value(key);
         if (v.isUndefined())
             return out;
-        if (v.isString()) {
+        if (v.isString() || v.isObject()) {
             out.append(line(v, where + QLatin1Char('.') + key));
             return out;
         }

@@ -2,6 +2,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -871,6 +874,45 @@ double lineHeight(const StreamBlock &b)
     return h;
 }
 
+// Breaks a text into lines that fit `width` points, at blanks where it can.
+QString wrapText(const QString &text, const FontSpec &spec, double width)
+{
+    // Measured on a 72 dots-per-inch device, so that widths come out in points.
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(int(72.0 / 0.0254 + 0.5));
+        image.setDotsPerMeterY(int(72.0 / 0.0254 + 0.5));
+        return image;
+    }();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(spec.size);
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    const QFontMetricsF fm(font, &device);
+    if (width <= 0)
+        return text;
+    QStringList out;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        if (fm.horizontalAdvance(paragraph) <= width) {
+            out.append(paragraph);
+            continue;
+        }
+        QString line;
+        for (const QString &word : paragraph.split(QLatin1Char(' '))) {
+            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (fm.horizontalAdvance(candidate) <= width || line.isEmpty()) {
+                line = candidate;
+            } else {
+                out.append(line);
+                line = word;
+            }
+        }
+        out.append(line);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
 class PageLayout {
 public:
     PageLayout(const ReportDef &def, const FilledReport &filled) : def_(def), filled_(filled)
@@ -901,7 +943,9 @@ public:
         const StreamBlock *headings = nullptr;
         const auto &blocks = filled_.blocks;
         for (int i = 0; i < blocks.size(); ++i) {
-            const StreamBlock &b = blocks[i];
+            StreamBlock wrapped;
+            const bool wraps = blocks[i].kind == StreamBlock::Line && needsWrap(blocks[i], &wrapped);
+            const StreamBlock &b = wraps ? wrapped : blocks[i];
             if (b.kind == StreamBlock::SectionEnd) {
                 headings = nullptr;
                 continue;
@@ -946,6 +990,28 @@ public:
     }
 
 private:
+    // Text lines whose cells are too long for their width are broken into several lines.
+    bool needsWrap(const StreamBlock &b, StreamBlock *out) const
+    {
+        double total = 0;
+        for (const auto &c : b.cells)
+            total += c.width;
+        if (total <= 0)
+            return false;
+        bool changed = false;
+        *out = b;
+        for (auto &c : out->cells) {
+            if (c.text.size() < 20)
+                continue;
+            const QString w = wrapText(c.text, c.font, width_ * c.width / total - 4);
+            if (w != c.text) {
+                c.text = w;
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
     void finishPage()
     {
         double y = bottom_ + 4;
