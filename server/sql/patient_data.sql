@@ -178,7 +178,8 @@ CREATE TABLE tbOutPatient (
 CREATE INDEX ixOutPatient_HospNum ON tbOutPatient (HospNum, AdmDate);
 CREATE INDEX ixOutPatient_AdmDate ON tbOutPatient (AdmDate);
 CREATE INDEX ixOutPatient_Open ON tbOutPatient (AdmDate) WHERE DcrDate IS NULL;
-CREATE INDEX ixOutPatient_DcrDate ON tbOutPatient (DcrDate);
+-- Partial, so that "DcrDate is null" (the open visits) takes ixOutPatient_Open in date order.
+CREATE INDEX ixOutPatient_DcrDate ON tbOutPatient (DcrDate) WHERE DcrDate IS NOT NULL;
 CREATE INDEX ixOutPatient_Service1 ON tbOutPatient (ServiceID1, AdmDate);
 CREATE INDEX ixOutPatient_Service2 ON tbOutPatient (ServiceID2) WHERE ServiceID2 IS NOT NULL;
 CREATE INDEX ixOutPatient_Service3 ON tbOutPatient (ServiceID3) WHERE ServiceID3 IS NOT NULL;
