@@ -29,7 +29,7 @@ struct RecordedMessage {
 // is recorded and answered from the queue, or when the queue is empty with the box's default
 // button (input boxes: Cancel). Restores the previous service when destroyed.
 //
-//     ScriptedMessages messages;
+//     ScriptedMessages messages;   // #include "support/ScriptedMessages.h"
 //     messages.answer(shell::MsgAnswer::Yes);
 //     ... drive the window ...
 //     QCOMPARE(messages.texts(), QStringList{"Are you sure to close this form?"});

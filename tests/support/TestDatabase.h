@@ -45,7 +45,8 @@ public:
     std::unique_ptr<db::Connection> openConnection() const;
     server::EmbeddedServer &server();
 
-    // Fixes the server clock of every connection on the folder.
+    // Fixes the server clock of the fixture's connection and of every connection opened on the
+    // folder afterwards.
     void setClock(const QDateTime &now);
 
     // The cipher settings written to station.ini.
