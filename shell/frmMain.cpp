@@ -1,0 +1,726 @@
+#include "shell/frmMain.h"
+
+#include "app/Version.h"
+#include "components/Components.h"
+#include "db/Connection.h"
+#include "reports/ReportDefinition.h"
+#include "reports/ReportRunner.h"
+#include "shell/MessageService.h"
+#include "shell/Settings.h"
+#include "shell/SharedProcedures.h"
+#include "shell/StationContext.h"
+#include "shell/frmAbout.h"
+#include "users/clsUserSetting.h"
+#include "users/frmLogOff.h"
+#include "users/frmUserSetting.h"
+#include "users/frmUserUpdate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace shell {
+
+namespace {
+
+QPointer<frmMain> &theMainWindow()
+{
+    static QPointer<frmMain> window;
+    return window;
+}
+
+// The log-out picture: a door with an arrow leaving it.
+QPixmap logOutPicture()
+{
+    QPixmap pixmap(28, 28);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(230, 230, 230), 2));
+    p.drawRect(4, 3, 13, 22);
+    p.setPen(QPen(QColor(255, 120, 90), 3));
+    p.drawLine(11, 14, 25, 14);
+    p.drawLine(20, 9, 25, 14);
+    p.drawLine(20, 19, 25, 14);
+    return pixmap;
+}
+
+// A label that acts like a picture box: it reports clicks.
+class ClickableLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && onClick && rect().contains(event->position().toPoint()))
+            onClick();
+        QLabel::mouseReleaseEvent(event);
+    }
+};
+
+constexpr int kTwipsPerPixel = 15;
+
+} // namespace
+
+frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Tolvan - Clinora"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(central);
+
+    buildHeader();
+
+    pbHoliday_ = new QFrame(central);
+    pbHoliday_->setObjectName(QStringLiteral("pbHoliday"));
+    pbHoliday_->setAutoFillBackground(true);
+    pbHoliday_->setStyleSheet(QStringLiteral("#pbHoliday { background-color: #1E4FB4; }"));
+    auto *bannerLayout = new QHBoxLayout(pbHoliday_);
+    bannerLayout->setContentsMargins(12, 4, 12, 4);
+    lblHoliday_ = new QLabel(pbHoliday_);
+    lblHoliday_->setObjectName(QStringLiteral("lblHoliday"));
+    lblHoliday_->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14pt;"));
+    lblHoliday_->setAlignment(Qt::AlignCenter);
+    bannerLayout->addWidget(lblHoliday_);
+    pbHoliday_->hide();
+    layout->addWidget(pbHoliday_);
+
+    mdi_ = new QMdiArea(central);
+    mdi_->setObjectName(QStringLiteral("MDIClient"));
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(mdi_, 1);
+
+    buildMenus();
+    buildStatusBar();
+
+    timerHoliday_ = new QTimer(this);
+    timerHoliday_->setObjectName(QStringLiteral("TimerHoliday"));
+    timerHoliday_->setInterval(60000);
+    connect(timerHoliday_, &QTimer::timeout, this, &frmMain::TimerHoliday_Timer);
+
+    users::userSetting().setMenuHost(this);
+}
+
+frmMain::~frmMain()
+{
+    if (users::userSetting().menuHost() == this)
+        users::userSetting().setMenuHost(nullptr);
+}
+
+void frmMain::buildHeader()
+{
+    auto *header = new QFrame(centralWidget());
+    header->setObjectName(QStringLiteral("picHeader"));
+    header->setAutoFillBackground(true);
+    header->setStyleSheet(QStringLiteral("#picHeader { background-color: #3C3C3C; } "
+                                         "#picHeader QLabel { color: white; }"));
+    auto *row = new QHBoxLayout(header);
+    // The user frame sits 200 twips from the right edge.
+    row->setContentsMargins(12, 6, 200 / kTwipsPerPixel, 6);
+    row->setSpacing(10);
+
+    auto *heading = new QLabel(QStringLiteral("CLINORA"), header);
+    heading->setObjectName(QStringLiteral("lblDefaultDeptDesc"));
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSize(22);
+    heading->setFont(headingFont);
+    row->addWidget(heading);
+    row->addSpacing(20);
+
+    cmdPatientList_ = new QPushButton(QStringLiteral("&Patient List"), header);
+    cmdPatientList_->setObjectName(QStringLiteral("cmdPatientList"));
+    cmdPatientList_->setToolTip(QStringLiteral("Patient List"));
+    cmdPatientList_->setFocusPolicy(Qt::NoFocus);
+    connect(cmdPatientList_, &QPushButton::clicked, this, &frmMain::openPatientList);
+    row->addWidget(cmdPatientList_);
+
+    // Never shown: the user's settings only switch it, and the out-patient list's "Assessment
+    // Status" command runs its action.
+    cmdAssessmentStatus_ = new QPushButton(QStringLiteral("&Assessment Status"), header);
+    cmdAssessmentStatus_->setObjectName(QStringLiteral("cmdAssessmentStatus"));
+    cmdAssessmentStatus_->setToolTip(QStringLiteral("Cash Assessment"));
+    cmdAssessmentStatus_->setVisible(false);
+    connect(cmdAssessmentStatus_, &QPushButton::clicked, this, &frmMain::cmdAssessmentStatus_Click);
+    row->addWidget(cmdAssessmentStatus_);
+    row->addStretch(1);
+
+    auto *fraUser = new QFrame(header);
+    fraUser->setObjectName(QStringLiteral("fraUser"));
+    auto *user = new QHBoxLayout(fraUser);
+    user->setContentsMargins(0, 0, 0, 0);
+    user->setSpacing(8);
+    auto *imgLogOut = new ClickableLabel(fraUser);
+    imgLogOut->setObjectName(QStringLiteral("imgLogOut"));
+    imgLogOut->setToolTip(QStringLiteral("Log Out"));
+    imgLogOut->setPixmap(logOutPicture());
+    imgLogOut->setCursor(Qt::PointingHandCursor);
+    imgLogOut->onClick = [this] { logOff(); };
+    user->addWidget(imgLogOut);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    lblWelcome_ = new QLabel(fraUser);
+    lblWelcome_->setObjectName(QStringLiteral("lblWelcome"));
+    QFont welcomeFont = lblWelcome_->font();
+    welcomeFont.setBold(true);
+    lblWelcome_->setFont(welcomeFont);
+    texts->addWidget(lblWelcome_);
+    auto *location = new QHBoxLayout;
+    lblLocationCaption_ = new QLabel(QStringLiteral("Location :"), fraUser);
+    lblLocationCaption_->setObjectName(QStringLiteral("lblLocation(0)"));
+    lblLocation_ = new QLabel(fraUser);
+    lblLocation_->setObjectName(QStringLiteral("lblLocation(1)"));
+    location->addWidget(lblLocationCaption_);
+    location->addWidget(lblLocation_);
+    location->addStretch(1);
+    texts->addLayout(location);
+    user->addLayout(texts);
+    row->addWidget(fraUser);
+
+    static_cast<QVBoxLayout *>(centralWidget()->layout())->addWidget(header);
+}
+
+void frmMain::buildStatusBar()
+{
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("sbStatusBar"));
+    statusPanel_ = new QLabel(bar);
+    statusPanel_->setObjectName(QStringLiteral("sbStatusBar(1)"));
+    clockPanel_ = new QLabel(bar);
+    clockPanel_->setObjectName(QStringLiteral("sbStatusBar(2)"));
+    clockPanel_->setMinimumWidth(90);
+    clockPanel_->setAlignment(Qt::AlignCenter);
+    bar->addWidget(statusPanel_, 1);
+    bar->addPermanentWidget(clockPanel_);
+    setStatusBar(bar);
+
+    auto tick = [this] { clockPanel_->setText(QTime::currentTime().toString(QStringLiteral("h:mm AP"))); };
+    tick();
+    clockTimer_ = new QTimer(this);
+    clockTimer_->setInterval(1000);
+    connect(clockTimer_, &QTimer::timeout, this, tick);
+    clockTimer_->start();
+}
+
+QAction *frmMain::addItem(QMenu *menu, const QString &caption, const QString &control, std::function<void()> run,
+                          bool visible)
+{
+    auto *action = new QAction(caption, menu);
+    action->setObjectName(control);
+    action->setVisible(visible);
+    menu->addAction(action);
+    if (run)
+        connect(action, &QAction::triggered, this, [this, action, run] { runGuarded(action, run); });
+    return action;
+}
+
+QMenu *frmMain::addMenu(QMenu *parentMenu, const QString &caption, const QString &control, bool visible)
+{
+    QMenu *menu = parentMenu ? parentMenu->addMenu(caption) : menuBar()->addMenu(caption);
+    menu->setObjectName(control + QStringLiteral("_menu"));
+    menu->menuAction()->setObjectName(control);
+    menu->menuAction()->setVisible(visible);
+    return menu;
+}
+
+void frmMain::addReport(QMenu *menu, const QString &caption, const QString &control, const QString &window,
+                        const QString &type, bool modal, bool exportable)
+{
+    QString plain = caption;
+    plain.remove(QLatin1Char('&'));
+    addItem(menu, caption, control,
+            [this, plain, window, type, modal, exportable] { openReport(plain, window, type, modal, exportable); });
+}
+
+void frmMain::buildMenus()
+{
+    menuBar()->setObjectName(QStringLiteral("menuBar"));
+
+    // ---- File ---------------------------------------------------------------------------
+    QMenu *file = addMenu(nullptr, QStringLiteral("&File"), QStringLiteral("mnuFile"));
+    QAction *patList = addItem(file, QStringLiteral("&Patient List"), QStringLiteral("mnuPatList"),
+                               [this] { openPatientList(); });
+    patList->setShortcut(QKeySequence(Qt::Key_F2));
+    addItem(file, QStringLiteral("Receivable Charges"), QStringLiteral("mnuReceivableCharges"),
+            [this] { mnuReceivableCharges_Click(); });
+    addItem(file, QStringLiteral("Edit &Names"), QStringLiteral("mnuEditName"), [this] { mnuEditName_Click(); });
+    addItem(file, QStringLiteral("Build OPD Package"), QStringLiteral("mnu_Build_OPDPackage"), {}, false);
+    addItem(file, QStringLiteral("Assessment Status"), QStringLiteral("mnuAssessmentStatus"), {}, false);
+    file->addSeparator();
+    addItem(file, QStringLiteral("User Settings"), QStringLiteral("mnuUser"), [this] { mnuUser_Click(); });
+    addItem(file, QStringLiteral("User Updates"), QStringLiteral("mnuUserUpdates"), [this] { mnuUserUpdates_Click(); });
+    QAction *userLog = addItem(file, QStringLiteral("User Log"), QStringLiteral("mnuUserLogs"), {}, false);
+    userLog->setEnabled(false);
+    addItem(file, QStringLiteral("Module Settings"), QStringLiteral("mnuOPDSettings"), [this] { mnuOPDSettings_Click(); });
+    addItem(file, QStringLiteral("Module Location"), QStringLiteral("mnuModuleLocation"),
+            [this] { mnuModuleLocation_Click(); });
+    addItem(file, QStringLiteral("Required Entry Settings"), QStringLiteral("mnuReqEntrySettings"),
+            [this] { mnuReqEntrySettings_Click(); });
+    file->addSeparator();
+    addItem(file, QStringLiteral("&LogOff"), QStringLiteral("mnuLogOff"), [this] { logOff(); });
+    addItem(file, QStringLiteral("&About"), QStringLiteral("mnuAbout"), [this] { mnuAbout_Click(); });
+    file->addSeparator();
+    addItem(file, QStringLiteral("E&xit"), QStringLiteral("mnuExit"), [this] { close(); });
+
+    // ---- Reports ------------------------------------------------------------------------
+    QMenu *reportsMenu = addMenu(nullptr, QStringLiteral("Reports"), QStringLiteral("mnuReports"));
+    const QString date = QStringLiteral("Date"), period = QStringLiteral("Period"), month = QStringLiteral("Month");
+
+    QMenu *indexes = addMenu(reportsMenu, QStringLiteral("Indexes"), QStringLiteral("mnuIndexes"));
+    addReport(indexes, QStringLiteral("&Physician"), QStringLiteral("mnuPhysician"), QStringLiteral("Physician Index"), {});
+    addReport(indexes, QStringLiteral("&Service"), QStringLiteral("mnuService"), QStringLiteral("Service Index"), {});
+    addReport(indexes, QStringLiteral("&Disease"), QStringLiteral("mnuDisease"), QStringLiteral("Disease Index"), {});
+
+    QMenu *census = addMenu(reportsMenu, QStringLiteral("Census"), QStringLiteral("mnu_Census_Report"));
+    addReport(census, QStringLiteral("Daily OPD Logbook"), QStringLiteral("OPDLogbook"), date, QStringLiteral("A"));
+    QMenu *daily = addMenu(census, QStringLiteral("Daily Census Report"), QStringLiteral("mnuDailyCensusReport"));
+    addReport(daily, QStringLiteral("Personal"), QStringLiteral("mnuPersonal"), date, QStringLiteral("PER"));
+    addReport(daily, QStringLiteral("With Company"), QStringLiteral("mnuWithCompany"), date, QStringLiteral("Comp"));
+    addReport(daily, QStringLiteral("All Patient"), QStringLiteral("mnuAllDailyPatient"), date, QStringLiteral("OA"));
+    addReport(daily, QStringLiteral("New Patient "), QStringLiteral("mnuNewPatient"), date, QStringLiteral("NewPatient"));
+    addReport(census, QStringLiteral("Service Census Report"), QStringLiteral("mnuService_Report"),
+              QStringLiteral("Census Report"), {}, false);
+    addItem(census, QStringLiteral("Per Unit Census Report"), QStringLiteral("mnuPerUnit_Report"), {}, false);
+    QMenu *byPeriod = addMenu(census, QStringLiteral("Census Report by Period"), QStringLiteral("mnuCensusReportPeriod"));
+    addItem(byPeriod, QStringLiteral("With PHIC"), QStringLiteral("mnuCensusWithPHIC"), {}, false);
+    addReport(byPeriod, QStringLiteral("Company"), QStringLiteral("mnuCensusCompany"), period, QStringLiteral("E"));
+    addReport(byPeriod, QStringLiteral("Personal"), QStringLiteral("mnuCensusPersonal"), period, QStringLiteral("F"));
+
+    QMenu *stat = addMenu(reportsMenu, QStringLiteral("Statistical Report"), QStringLiteral("mnuStatisticalReport"));
+    addReport(stat, QStringLiteral("Monthly Physician Index"), QStringLiteral("mnuMonthlyPhysicianIndex"), month,
+              QStringLiteral("Monthly Physician Index"));
+    addReport(stat, QStringLiteral("Monthly OPD Logbook"), QStringLiteral("mnuMonthlyOPDLogbook"), period, QStringLiteral("K"));
+    QMenu *monthly = addMenu(stat, QStringLiteral("Monthly Report"), QStringLiteral("mnuMonthlyReport"));
+    addReport(monthly, QStringLiteral("Diagnosis"), QStringLiteral("mnuMonthlyDiagnosis"), month, QStringLiteral("Monthly Diagnosis"));
+    addReport(monthly, QStringLiteral("With PHIC"), QStringLiteral("mnuMonthlyWithPHIC"), period, QStringLiteral("D"));
+    addReport(monthly, QStringLiteral("Chief Complaints"), QStringLiteral("mnuMonthlyChiefComplaints"), month,
+              QStringLiteral("Monthly Chief Complaints"));
+    addReport(monthly, QStringLiteral("Services"), QStringLiteral("mnuMonthlyServices"), month, QStringLiteral("Monthly Services"));
+    addReport(monthly, QStringLiteral("Payment Category"), QStringLiteral("mnuMonthlyPaymentCategory"), month,
+              QStringLiteral("Monthly Payment Category"));
+    addReport(monthly, QStringLiteral("Gender"), QStringLiteral("mnuMonthlyGender"), month, QStringLiteral("Monthly Gender"));
+    addReport(monthly, QStringLiteral("Doctors"), QStringLiteral("mnuMonthlyDoctors"), month, QStringLiteral("Monthly Doctors"));
+    addReport(stat, QStringLiteral("Monthly DOH Report"), QStringLiteral("mnuMonthlyDOHRep"), period, QStringLiteral("J"));
+    addReport(stat, QStringLiteral("Summary of Demo&graphy"), QStringLiteral("mnuSummaryOfDemography"), period, QStringLiteral("B"));
+    addReport(stat, QStringLiteral("Sumary of HMO LOA Monitoring"), QStringLiteral("mnuHMOLOAMonitoring"), period, QStringLiteral("L"));
+    addReport(stat, QStringLiteral("Monthly Report By Patient Type"), QStringLiteral("mnuMonthlyByPatientType"), month,
+              QStringLiteral("DAILY CENCUS BY PATIENT TYPE"));
+    addReport(stat, QStringLiteral("Monthly Report By Service"), QStringLiteral("mnuMonthlyByService"), month,
+              QStringLiteral("DAILY CENCUS BY SERVICE"));
+    addReport(stat, QStringLiteral("Monthly InPatient  (HMO & Company)"), QStringLiteral("mnuMonthlyInPatientHMO"), month,
+              QStringLiteral("MONTHLY HMO & COMPANY"));
+    // Hidden at design; the user's settings still switch them.
+    addItem(stat, QStringLiteral("OPD Census HMO And Company"), QStringLiteral("mnuMonthlyOPDCensusHMO"), {}, false);
+    addItem(stat, QStringLiteral("Daily Census by Patient Type"), QStringLiteral("mnuDailyCensusPatientType"), {}, false);
+    addItem(stat, QStringLiteral("Doctor's Patient List"), QStringLiteral("mnuPatientList"), {}, false);
+    QMenu *doh = addMenu(stat, QStringLiteral("DOH Reports"), QStringLiteral("mnuDOHReport"), false);
+    addItem(doh, QStringLiteral("Services Rendered"), QStringLiteral("mnuDOHServices"), {});
+    addItem(doh, QStringLiteral("Causes of Consultation"), QStringLiteral("mnuDOHConsultation"), {});
+    addItem(stat, QStringLiteral("Out Patient Index Card"), QStringLiteral("mnuOutPatientIndexCard"), {}, false);
+    addItem(stat, QStringLiteral("Master File"), QStringLiteral("mnuMasterFileReport"), {}, false);
+
+    QMenu *other = addMenu(reportsMenu, QStringLiteral("Other Reports"), QStringLiteral("mnuOtherReports"));
+    addReport(other, QStringLiteral("Report of A&ctivities"), QStringLiteral("mnuReportOfActivities"), period, QStringLiteral("A"));
+    addReport(other, QStringLiteral("Causes of Consultation Report"), QStringLiteral("mnu_CausesofConsultation"), period,
+              QStringLiteral("C"));
+    addReport(other, QStringLiteral("Daily OPD/LOA Monitoring of Transactions"), QStringLiteral("mnuLOAMonitoring"), date,
+              QStringLiteral("B"));
+    addReport(other, QStringLiteral("List of Revoked Registrations"), QStringLiteral("mnuRevokedRegistrations"), period,
+              QStringLiteral("M"));
+    addItem(other, QStringLiteral("List of Active Doctors"), QStringLiteral("mnuActiveDoctors"),
+            [this] { mnuActiveDoctors_Click(); });
+
+    QMenu *peme = addMenu(reportsMenu, QStringLiteral("PEME Reports"), QStringLiteral("mnuPEME"));
+    addReport(peme, QStringLiteral("By Out Patient Number"), QStringLiteral("mnuPEMEByOPNumber"), period, QStringLiteral("PEN"), true, true);
+    addReport(peme, QStringLiteral("By Name of Patient"), QStringLiteral("mnuPEMEByName"), period, QStringLiteral("PXN"), true, true);
+    addReport(peme, QStringLiteral("By Company"), QStringLiteral("mnuPEMEByCompany"), period, QStringLiteral("PXC"), true, true);
+    addReport(peme, QStringLiteral("By Number of Release Examinee"), QStringLiteral("mnuPEMEReleased"), period,
+              QStringLiteral("PXR"), true, true);
+    addReport(peme, QStringLiteral("By Number of Unfit Examinee"), QStringLiteral("mnuPEMEUnfit"), period,
+              QStringLiteral("PXU"), true, true);
+    addReport(reportsMenu, QStringLiteral("OMP Report"), QStringLiteral("menuOMP"), period, QStringLiteral("OMP"));
+
+    QMenu *income = addMenu(reportsMenu, QStringLiteral("Income Report"), QStringLiteral("mnuIncomeReport"));
+    addReport(income, QStringLiteral("Detailed"), QStringLiteral("mnuIncomeDetailed"), QStringLiteral("Revenue Report"),
+              QStringLiteral("Detailed"), false);
+    addReport(income, QStringLiteral("Summarized"), QStringLiteral("mnuIncomeSummarized"), QStringLiteral("Revenue Report"),
+              QStringLiteral("Summarized"), false);
+    QMenu *package = addMenu(reportsMenu, QStringLiteral("Package Report"), QStringLiteral("mnuPackageReport"));
+    addReport(package, QStringLiteral("Detailed"), QStringLiteral("mnuPackageDetailed"), period, QStringLiteral("O"));
+    addReport(package, QStringLiteral("Summarized"), QStringLiteral("mnuPackageSummarized"), period, QStringLiteral("P"));
+    addReport(reportsMenu, QStringLiteral("Duplicate Records Report"), QStringLiteral("mnuDuplicateRecords"), period,
+              QStringLiteral("Q"));
+
+    // Until the user's settings are applied, only "File" is reachable.
+    users::userSetting().setMenuHost(this);
+}
+
+QString frmMain::caption()
+{
+    const QStringList parts = app::version().split(QLatin1Char('.'));
+    const QString version = QStringList{parts.value(0, QStringLiteral("0")), parts.value(1, QStringLiteral("0")),
+                                        parts.value(2, QStringLiteral("0"))}
+                                .join(QLatin1Char('.'));
+    return QStringLiteral("Tolvan - Clinora") + QStringLiteral(" v") + version;
+}
+
+QDate frmMain::today() const
+{
+    return hooks_.today ? hooks_.today() : QDate::currentDate();
+}
+
+void frmMain::applySeaFarer()
+{
+    const bool seaFarer = station().SeaFarer;
+    for (const char *name : {"mnuPEME", "menuOMP"})
+        if (auto *action = findChild<QAction *>(QString::fromLatin1(name)))
+            action->setVisible(seaFarer);
+}
+
+void frmMain::MDIForm_Load()
+{
+    StationContext &context = station();
+    try {
+        // 1. Seafarer check.
+        db::Recordset rs = context.connection().openRecordset(
+            QStringLiteral("Select SeaFarer from Patient_Data..tbhospitalInfo"));
+        context.SeaFarer = rs.recordCount() > 0 && rs.field(QStringLiteral("SeaFarer")).toBool();
+        applySeaFarer();
+    } catch (const db::DbError &e) {
+        MsgBox(e.text(), MsgIcon::Critical, {}, MsgButtons::OK, this);
+        return;
+    }
+
+    // 2. The user's menus.
+    users::clsUserSetting &settings = users::userSetting();
+    settings.setMenuHost(this);
+    settings.Initialize_Menu();
+    const QString employee = context.LogonComponent ? context.LogonComponent->EmployeeCode() : context.EmployeeCode;
+    try {
+        settings.Load_UserSetting(employee);
+    } catch (const users::UserSettingError &e) {
+        MsgBox(e.description() + QStringLiteral(" (") + QString::number(e.number()) + QStringLiteral(", ") + e.source()
+                   + QStringLiteral(")\n") + e.cause(),
+               MsgIcon::Critical, {}, MsgButtons::OK, this);
+        return;
+    }
+
+    // 3-4. Caption, then show and paint.
+    setWindowTitle(caption());
+    if (!isVisible())
+        showMaximized();
+    QCoreApplication::processEvents();
+
+    // 5. The holiday banner.
+    evaluateHolidayBanner();
+    if (!timerHoliday_->isActive())
+        timerHoliday_->start();
+
+    // 6. Who is logged in.
+    lblWelcome_->setText(context.LogonComponent ? context.LogonComponent->EmployeeName() : QString());
+
+    // 7. The out-patient list.
+    openPatientList();
+
+    // 8. The workstation's location.
+    const QString location = settings::opdLocation().trimmed();
+    lblLocationCaption_->setVisible(!location.isEmpty());
+    lblLocation_->setVisible(!location.isEmpty());
+    lblLocation_->setText(location);
+}
+
+void frmMain::evaluateHolidayBanner()
+{
+    holidayDate_ = today().toString(QStringLiteral("MM/dd/yyyy"));
+    bool holiday = false;
+    try {
+        holiday = IsHolidayToday();
+    } catch (const db::DbError &e) {
+        MsgBox(e.text(), MsgIcon::Critical, {}, MsgButtons::OK, this);
+    }
+    if (holiday) {
+        lblHoliday_->setText(station().HolidayName + QLatin1Char(' ') + QStringLiteral("Today is"));
+        pbHoliday_->show();
+    } else {
+        lblHoliday_->clear();
+        pbHoliday_->hide();
+    }
+    bannerUp_ = holiday;
+}
+
+void frmMain::TimerHoliday_Timer()
+{
+    if (today().toString(QStringLiteral("MM/dd/yyyy")) != holidayDate_)
+        evaluateHolidayBanner();
+}
+
+bool frmMain::rightAllows(const QAction *action)
+{
+    if (!action || !action->isEnabled())
+        return false;
+    const auto objects = action->associatedObjects();
+    for (QObject *object : objects) {
+        if (auto *menu = qobject_cast<QMenu *>(object))
+            if (!rightAllows(menu->menuAction()))
+                return false;
+    }
+    return true;
+}
+
+void frmMain::runGuarded(QAction *action, const std::function<void()> &run)
+{
+    // A shortcut or a direct call reaches an item whose menu the user may not open.
+    if (!rightAllows(action))
+        return;
+    run();
+}
+
+bool frmMain::runMenu(const QString &control)
+{
+    if (control == QLatin1String("cmdPatientList")) {
+        openPatientList();
+        return true;
+    }
+    if (control == QLatin1String("cmdAssessmentStatus")) {
+        if (!cmdAssessmentStatus_->isEnabled())
+            return false;
+        cmdAssessmentStatus_Click();
+        return true;
+    }
+    if (control == QLatin1String("imgLogOut")) {
+        logOff();
+        return true;
+    }
+    QAction *action = findChild<QAction *>(control);
+    if (!action || !rightAllows(action) || action->menu())
+        return false;
+    action->trigger();
+    return true;
+}
+
+void frmMain::notAvailable(const QString &what)
+{
+    MsgBox(what + QStringLiteral(" is not available in this version of the station."), MsgIcon::Information,
+           QStringLiteral("Information"), MsgButtons::OK, this);
+}
+
+void frmMain::openPatientList()
+{
+    if (!hooks_.openPatientList) {
+        statusPanel_->setText(QStringLiteral("The out-patient list is not available in this version of the station."));
+        return;
+    }
+    hooks_.openPatientList(mdi_);
+}
+
+void frmMain::mnuReceivableCharges_Click()
+{
+    const int rows = hooks_.patientListRowCount ? hooks_.patientListRowCount() : 0;
+    if (rows <= 0) {
+        MsgBox(QStringLiteral("No Records found."), MsgIcon::None, QStringLiteral("ERROR"), MsgButtons::OK, this);
+        return;
+    }
+    if (hooks_.openReceivableCharges)
+        hooks_.openReceivableCharges(this);
+    else
+        notAvailable(QStringLiteral("The receivable-charges window"));
+}
+
+void frmMain::mnuEditName_Click()
+{
+    if (hooks_.openEditNames)
+        hooks_.openEditNames(this);
+    else
+        notAvailable(QStringLiteral("The patient name edit window"));
+}
+
+bool frmMain::checkUserSettings()
+{
+    bool allowed = false;
+    try {
+        allowed = station().LogonComponent && station().LogonComponent->CheckUserSettings();
+    } catch (const db::DbError &e) {
+        MsgBox(e.text(), MsgIcon::Critical, {}, MsgButtons::OK, this);
+        return false;
+    }
+    if (!allowed)
+        MsgBox(QStringLiteral("Access Denied!"), MsgIcon::Warning, QStringLiteral("Message"), MsgButtons::OK, this);
+    return allowed;
+}
+
+void frmMain::mnuUser_Click()
+{
+    if (!checkUserSettings())
+        return;
+    users::frmUserSetting window(this);
+    window.exec();
+}
+
+void frmMain::mnuUserUpdates_Click()
+{
+    users::frmUserUpdate window(this);
+    window.exec();
+}
+
+void frmMain::mnuOPDSettings_Click()
+{
+    if (!checkUserSettings())
+        return;
+    if (hooks_.openModuleSettings)
+        hooks_.openModuleSettings(this);
+    else
+        notAvailable(QStringLiteral("The module settings window"));
+}
+
+void frmMain::mnuReqEntrySettings_Click()
+{
+    if (!checkUserSettings())
+        return;
+    if (hooks_.openRequiredEntrySettings)
+        hooks_.openRequiredEntrySettings(this);
+    else
+        notAvailable(QStringLiteral("The required-entry settings window"));
+}
+
+void frmMain::mnuModuleLocation_Click()
+{
+    if (hooks_.openModuleLocation)
+        hooks_.openModuleLocation(this, [this] { MDIForm_Load(); });
+    else
+        notAvailable(QStringLiteral("The module-location window"));
+}
+
+void frmMain::mnuAbout_Click()
+{
+    frmAbout about(this);
+    about.exec();
+}
+
+void frmMain::cmdAssessmentStatus_Click()
+{
+    if (!cmdAssessmentStatus_->isEnabled())
+        return;
+    const QString search = hooks_.selectedAdmissionNumber ? hooks_.selectedAdmissionNumber() : QString();
+    if (hooks_.openAssessmentStatus)
+        hooks_.openAssessmentStatus(this, search);
+    else
+        notAvailable(QStringLiteral("The assessment status window"));
+}
+
+void frmMain::openReport(const QString &caption, const QString &window, const QString &type, bool modal,
+                         bool exportable)
+{
+    if (exportable)
+        station().ExportableReport = true;
+    if (hooks_.openReportWindow) {
+        hooks_.openReportWindow(this, window, type, modal);
+        return;
+    }
+    // Nothing will read the flag: do not leave it armed for another report.
+    station().ExportableReport = false;
+    QString text = QStringLiteral("\"") + caption + QStringLiteral("\" runs through the ") + window
+        + QStringLiteral(" report window");
+    if (!type.isEmpty())
+        text += QStringLiteral(" with report type \"") + type + QStringLiteral("\"");
+    text += QStringLiteral(". That window is not available in this version of the station.");
+    MsgBox(text, MsgIcon::Information, QStringLiteral("Information"), MsgButtons::OK, this);
+}
+
+void frmMain::mnuActiveDoctors_Click()
+{
+    if (hooks_.showActiveDoctors) {
+        hooks_.showActiveDoctors(this);
+        return;
+    }
+    try {
+        reports::PrepareReport(QStringLiteral("\\Reports\\ListDoctors.rpt"), {});
+        reports::ShowReport(false, QStringLiteral("List OF Active Doctors"), false, this);
+    } catch (const std::exception &e) {
+        MsgBox(QString::fromUtf8(e.what()), MsgIcon::Critical, {}, MsgButtons::OK, this);
+    }
+}
+
+void frmMain::logOff()
+{
+    users::frmLogOff window(this);
+    window.exec();
+    if (window.programEnded()) {
+        if (hooks_.endProgram) {
+            hooks_.endProgram();
+        } else {
+            closing_ = true;
+            close();
+            QCoreApplication::exit(0);
+        }
+        return;
+    }
+    StationContext &context = station();
+    const QString employee = context.LogonComponent ? context.LogonComponent->EmployeeCode() : context.EmployeeCode;
+    try {
+        context.connection().execute(QStringLiteral("UPDATE PATIENT_DATA..tbOPDChargeSlip set Counter = 0 where EmpId = ?"),
+                                     {employee});
+    } catch (const db::DbError &e) {
+        MsgBox(e.text(), MsgIcon::Critical, {}, MsgButtons::OK, this);
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    // Windows that are not children of the frame close with it.
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w == this || !w->isVisible() || qobject_cast<QMdiSubWindow *>(w))
+            continue;
+        if (w->windowType() == Qt::Desktop)
+            continue;
+        w->close();
+    }
+    timerHoliday_->stop();
+    clockTimer_->stop();
+    event->accept();
+}
+
+frmMain *showMainWindow(const MainWindowHooks &hooks)
+{
+    QPointer<frmMain> &window = theMainWindow();
+    if (!window) {
+        window = new frmMain;
+        window->hooks() = hooks;
+    }
+    window->MDIForm_Load();
+    if (!window->isVisible())
+        window->showMaximized();
+    return window;
+}
+
+frmMain *mainWindow()
+{
+    return theMainWindow();
+}
+
+} // namespace shell

@@ -1,0 +1,150 @@
+#include "users/frmLogOff.h"
+
+#include "components/Components.h"
+#include "db/Connection.h"
+#include "db/PasswordCipher.h"
+#include "shell/MessageService.h"
+#include "shell/Settings.h"
+#include "shell/StationContext.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace users {
+
+bool logOffAccepted(db::Connection &connection, const components::CipherSettings &cipher,
+                    const QString &employeeId, const QString &password)
+{
+    if (!cipher.isValid())
+        throw std::invalid_argument("The password cipher's key and seed are not configured.");
+    const QString enciphered =
+        db::PasswordCipher(QStringLiteral("E"), cipher.key, cipher.seed, password.trimmed()).trimmed();
+    db::Recordset rs = connection.openRecordset(
+        QStringLiteral("SELECT distinct EmployeeID, Password from PASSWORD..tbPasswordMain where EmployeeID = ?"),
+        {employeeId});
+    if (rs.recordCount() == 0)
+        return false;
+    rs.moveFirst();
+    // The server compares the id without regard to case; the window wants it as stored.
+    return employeeId == rs.field(QStringLiteral("EmployeeID")).toString().trimmed()
+        && enciphered == rs.field(QStringLiteral("Password")).toString().trimmed();
+}
+
+frmLogOff::frmLogOff(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmLogOff"));
+    setWindowTitle(QStringLiteral("LOG OFF"));
+    // No control box: the window is left through its buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(QStringLiteral("LOG OFF"), this);
+    heading->setObjectName(QStringLiteral("lblHeading"));
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSize(16);
+    heading->setFont(font);
+    heading->setAlignment(Qt::AlignCenter);
+    layout->addWidget(heading);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Employee ID:"), this), 0, 0);
+    txtUserName_ = new QLineEdit(this);
+    txtUserName_->setObjectName(QStringLiteral("txtUserName"));
+    grid->addWidget(txtUserName_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Password:"), this), 1, 0);
+    txtPassword_ = new QLineEdit(this);
+    txtPassword_->setObjectName(QStringLiteral("txtPassword"));
+    txtPassword_->setEchoMode(QLineEdit::Password);
+    grid->addWidget(txtPassword_, 1, 1);
+    layout->addLayout(grid);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);
+    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK_->setAutoDefault(false);
+    cmdClose_ = new QPushButton(QStringLiteral("&Close"), this);
+    cmdClose_->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose_->setAutoDefault(false);
+    buttons->addWidget(cmdOK_);
+    buttons->addWidget(cmdClose_);
+    layout->addLayout(buttons);
+
+    connect(cmdOK_, &QPushButton::clicked, this, &frmLogOff::cmdOK_Click);
+    connect(cmdClose_, &QPushButton::clicked, this, &frmLogOff::cmdClose_Click);
+    // Enter moves from the id to the password, and from the password to "&OK".
+    connect(txtUserName_, &QLineEdit::returnPressed, txtPassword_, [this] { txtPassword_->setFocus(); });
+    connect(txtPassword_, &QLineEdit::returnPressed, cmdOK_, [this] { cmdOK_->setFocus(); });
+
+    resize(340, 180);
+    txtUserName_->setFocus();
+}
+
+void frmLogOff::keyPressEvent(QKeyEvent *event)
+{
+    // Enter on a focused button presses it; it never closes the window by itself.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmLogOff::cmdOK_Click()
+{
+    if (txtUserName_->text().isEmpty()) {
+        shell::MsgBox(QStringLiteral("Employee ID is blank."), shell::MsgIcon::None, {}, shell::MsgButtons::OK, this);
+        txtUserName_->setFocus();
+    }
+    if (txtPassword_->text().isEmpty()) {
+        shell::MsgBox(QStringLiteral("Password is blank."), shell::MsgIcon::None, {}, shell::MsgButtons::OK, this);
+        txtPassword_->setFocus();
+    }
+
+    shell::StationContext &context = shell::station();
+    bool accepted = false;
+    try {
+        db::Connection &connection = context.connection();
+        QString problem;
+        const components::CipherSettings cipher = shell::settings::cipherSettings(connection.connectionText(), &problem);
+        if (!cipher.isValid()) {
+            shell::MsgBox(problem.isEmpty() ? QStringLiteral("The password cipher is not configured.") : problem,
+                          shell::MsgIcon::Critical, {}, shell::MsgButtons::OK, this);
+            return;
+        }
+        accepted = logOffAccepted(connection, cipher, txtUserName_->text(), txtPassword_->text());
+    } catch (const db::DbError &e) {
+        shell::MsgBox(e.text(), shell::MsgIcon::Critical, {}, shell::MsgButtons::OK, this);
+        return;
+    }
+    if (!accepted) {
+        shell::MsgBox(QStringLiteral("Invalid Username or Password"), shell::MsgIcon::Question, {},
+                      shell::MsgButtons::OK, this);
+        return;
+    }
+    if (context.LogonComponent)
+        context.LogonComponent->setEmployeeCode(txtUserName_->text());
+    ended_ = true;
+    accept();
+}
+
+void frmLogOff::cmdClose_Click()
+{
+    const shell::MsgAnswer answer =
+        shell::MsgBox(QStringLiteral("Are you sure you want to exit the OUT-PATIENT REGISTRATION program ?"),
+                      shell::MsgIcon::Question, QStringLiteral("Verification"), shell::MsgButtons::YesNo, this);
+    if (answer != shell::MsgAnswer::Yes)
+        return;
+    ended_ = true;
+    accept();
+}
+
+} // namespace users
