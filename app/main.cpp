@@ -1,40 +1,150 @@
+// clinora: the out-patient station.
+//
+//   clinora [--connect CONN] [--user ID] [--grab FILE.png]
+//
+// CONN is "embedded:<folder>" or "odbc:<connection string>"; without it the station uses the
+// embedded demo database in the user's data folder, creating the demo hospital there on first
+// use. With --user and the environment variable CLINORA_PASSWORD the log-in needs no dialog
+// (scripted demos and tests). --grab saves a picture of the main window once start-up has
+// finished, then quits.
+
 #include "app/Version.h"
-#include "db/Connection.h"
+#include "components/ComponentFactory.h"
+#include "server/DemoData.h"
+#include "server/EmbeddedServer.h"
+#include "server/ResultSet.h"
+#include "shell/MainWindowPlaceholder.h"
+#include "shell/MessageService.h"
+#include "shell/Settings.h"
+#include "shell/StationContext.h"
+#include "shell/Startup.h"
+#include "shell/frmModuleLocation.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QLabel>
-#include <QMessageBox>
-#include <QStandardPaths>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The default connection's folder gets the demo hospital when it holds no database yet.
+// Returns an error text, empty when the folder is ready.
+QString prepareDemoFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("Cannot create the demo folder %1.").arg(folder);
+    try {
+        server::EmbeddedServer embedded(folder);
+        const server::ResultSet rows = embedded.query(QStringLiteral("SELECT count(*) FROM patient_data.tbHospitalInfo"));
+        const bool empty = rows.rows.isEmpty() || rows.rows.first().value(0).toLongLong() == 0;
+        if (empty)
+            server::createDemo(embedded);
+    } catch (const std::exception &e) {
+        return QStringLiteral("Cannot create the demo database in %1:\n%2").arg(folder, QString::fromUtf8(e.what()));
+    }
+    return {};
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Clinora"));
     QApplication::setApplicationVersion(app::version());
+    shell::settings::initialise();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Clinora out-patient station"));
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption connect(QStringLiteral("connect"), QStringLiteral("embedded:<folder> or odbc:<connection string>"),
-                               QStringLiteral("CONN"));
-    parser.addOption(connect);
+    const QCommandLineOption connectOption(
+        QStringLiteral("connect"),
+        QStringLiteral("The database: embedded:<folder> or odbc:<connection string>. Default: the embedded demo in %1.")
+            .arg(shell::settings::defaultDemoFolder()),
+        QStringLiteral("CONN"));
+    const QCommandLineOption userOption(
+        QStringLiteral("user"),
+        QStringLiteral("The employee id to log in with; with CLINORA_PASSWORD set, without the log-in dialog."),
+        QStringLiteral("ID"));
+    const QCommandLineOption grabOption(
+        QStringLiteral("grab"),
+        QStringLiteral("Once started, save a picture of the main window to FILE.png and quit."),
+        QStringLiteral("FILE.png"));
+    parser.addOption(connectOption);
+    parser.addOption(userOption);
+    parser.addOption(grabOption);
     parser.process(app);
 
-    const QString text = parser.isSet(connect)
-        ? parser.value(connect)
-        : QStringLiteral("embedded:") + QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("demo"));
-    try {
-        auto connection = db::Connection::open(text);
-        QLabel window(QStringLiteral("Connected to %1").arg(connection->displayText()));
-        window.setWindowTitle(QStringLiteral("Clinora %1").arg(app::version()));
-        window.resize(480, 120);
-        window.show();
-        return app.exec();
-    } catch (const db::DbError &e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Clinora"), e.text());
-        return 1;
+    const bool defaultConnection = !parser.isSet(connectOption);
+    const QString connectionText = defaultConnection ? shell::settings::defaultConnectionText() : parser.value(connectOption);
+    if (defaultConnection) {
+        const QString failure = prepareDemoFolder(shell::settings::embeddedFolder(connectionText));
+        if (!failure.isEmpty()) {
+            shell::MsgBox(failure, shell::MsgIcon::Critical, QStringLiteral("Clinora"));
+            return 1;
+        }
     }
+
+    components::LogonOptions logon;
+    logon.connectionText = connectionText;
+    logon.userId = parser.value(userOption);
+    logon.hasPassword = !logon.userId.isEmpty() && qEnvironmentVariableIsSet("CLINORA_PASSWORD");
+    if (logon.hasPassword)
+        logon.password = qEnvironmentVariable("CLINORA_PASSWORD");
+    const components::CipherSettings cipher = shell::settings::cipherSettings(connectionText);
+    logon.cipherKey = cipher.key;
+    logon.cipherSeed = cipher.seed;
+    logon.logoPath = shell::settings::logoPath();
+    auto &factory = components::ComponentFactory::instance();
+    factory.setLogonOptions(logon);
+
+    std::unique_ptr<shell::MainWindowPlaceholder> mainWindow;
+    shell::Startup startup(shell::station(), factory);
+    startup.setProgramFolder(QCoreApplication::applicationDirPath());
+    startup.showMainWindow = [&mainWindow] {
+        mainWindow = std::make_unique<shell::MainWindowPlaceholder>();
+        mainWindow->show();
+    };
+    startup.showModuleLocation = [&mainWindow] {
+        auto *location = new shell::frmModuleLocation(mainWindow.get());
+        location->setAttribute(Qt::WA_DeleteOnClose);
+        location->onSaved = [&mainWindow] {
+            if (mainWindow)
+                mainWindow->reload();
+        };
+        location->show();
+    };
+
+    switch (startup.Main()) {
+    case shell::Startup::Outcome::NotLoggedIn:
+        // A refused scripted log-in is a failure for the script; a cancelled dialog is not.
+        return logon.hasPassword ? 1 : 0;
+    case shell::Startup::Outcome::Failed:
+        return startup.exitCode();
+    case shell::Startup::Outcome::Running:
+        break;
+    }
+    if (!mainWindow)
+        return 0;
+
+    int grabResult = 0;
+    if (parser.isSet(grabOption)) {
+        const QString file = parser.value(grabOption);
+        QTimer::singleShot(300, &app, [&] {
+            if (!mainWindow->grab().save(file, "PNG")) {
+                std::fprintf(stderr, "clinora: cannot write %s\n", qPrintable(QDir::toNativeSeparators(file)));
+                grabResult = 1;
+            }
+            QApplication::quit();
+        });
+    }
+    const int result = app.exec();
+    mainWindow.reset();
+    shell::station().reset();
+    return grabResult ? grabResult : result;
 }
