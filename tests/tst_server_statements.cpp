@@ -30,6 +30,7 @@ struct Entry {
     bool runNow = true;  // false: a procedure still to come, translated only
     QString procedure;   // "database..name" (PR/PW)
     int argumentCount = -1;
+    int rows = -1;       // rows a read returns with the one-row fixture; -1 not checked
     QString text;
     QVariantList values;
     int line = 0;
@@ -117,15 +118,15 @@ Catalogue readCatalogue()
             continue;
         const QStringList f = line.split(QLatin1Char('\t'));
         auto problem = [&](const QString &what) { c.problems << QStringLiteral("line %1: %2").arg(lineNumber).arg(what); };
-        if (f.size() < 6) {
-            problem(QStringLiteral("expected at least 6 tab-separated fields, found %1").arg(f.size()));
+        if (f.size() < 7) {
+            problem(QStringLiteral("expected at least 7 tab-separated fields, found %1").arg(f.size()));
             continue;
         }
         Entry e;
         e.line = lineNumber;
         e.id = f.at(0);
         e.kind = f.at(1);
-        e.text = f.at(4);
+        e.text = f.at(5);
         if (!idPattern.match(e.id).hasMatch())
             problem(QStringLiteral("bad id '%1'").arg(e.id));
         if (seen.contains(e.id))
@@ -151,7 +152,13 @@ Catalogue readCatalogue()
             if (!e.runNow)
                 problem(QStringLiteral("%1: only procedure calls can wait for later work").arg(e.id));
         }
-        const QStringList fields = f.mid(5);
+        if (f.at(4) != QLatin1String("-")) {
+            bool ok = false;
+            e.rows = f.at(4).toInt(&ok);
+            if (!ok || e.rows < 0)
+                problem(QStringLiteral("%1: rows must be a count or '-'").arg(e.id));
+        }
+        const QStringList fields = f.mid(6);
         if (!(fields.size() == 1 && fields.first() == QLatin1String("-"))) {
             for (const QString &field : fields) {
                 QVariant v;
@@ -186,6 +193,63 @@ QString describe(const QVariantList &values)
     return out.join(QStringLiteral(", "));
 }
 
+// The value a column of the one-row fixture holds: the sample values of the catalogue for the
+// keys the statements look up, a blank for the columns read as "nothing there" ('' tests), and
+// otherwise a value of the column's type, so that every expression meets a real value.
+QVariant fixtureValue(const QString &column, const QString &declaredType)
+{
+    static const QHash<QString, QVariant> byName = {
+        {QStringLiteral("idnum"), QStringLiteral("OP000456")},
+        {QStringLiteral("hospnum"), QStringLiteral("H000123")},
+        {QStringLiteral("employeeid"), QStringLiteral("E0001")},
+        {QStringLiteral("userid"), QStringLiteral("E0001")},
+        {QStringLiteral("empid"), QStringLiteral("E0001")},
+        {QStringLiteral("ninitial"), QStringLiteral("E0001")},
+        {QStringLiteral("revenueid"), QStringLiteral("LB")},
+        {QStringLiteral("itemid"), QStringLiteral("LB001")},
+        {QStringLiteral("examid"), QStringLiteral("LB001")},
+        {QStringLiteral("labexamid"), QStringLiteral("LB001")},
+        {QStringLiteral("refnum"), QStringLiteral("CS000789")},
+        {QStringLiteral("cardnumber"), QStringLiteral("1234567890")},
+        {QStringLiteral("accountnum"), QStringLiteral("ACC01")},
+        {QStringLiteral("packageid"), QStringLiteral("PKG001")},
+        {QStringLiteral("locationid"), QStringLiteral("PH")},
+        {QStringLiteral("specimenid"), QStringLiteral("BLD")},
+        {QStringLiteral("dietid"), QStringLiteral("D1")},
+        {QStringLiteral("menuid"), QStringLiteral("12")},
+        {QStringLiteral("entryid"), QStringLiteral("01")},
+        {QStringLiteral("discounttype"), QStringLiteral("SC")},
+        {QStringLiteral("othersectionid"), QStringLiteral("OR")},
+        {QStringLiteral("zipcode"), QStringLiteral("1000")},
+        {QStringLiteral("procitemid"), QStringLiteral("1")},
+        {QStringLiteral("opdstatus"), QStringLiteral("A")},
+        {QStringLiteral("opdactive"), QStringLiteral("Y")},
+        {QStringLiteral("status"), QStringLiteral("1")},
+        {QStringLiteral("drcr"), QStringLiteral("C")},
+        {QStringLiteral("lgrp"), QStringLiteral("D")},
+        {QStringLiteral("ernum"), QString()},
+        {QStringLiteral("recordstatus"), QString()},
+        {QStringLiteral("dcrdate"), QVariant()},
+    };
+    const QString name = column.toLower();
+    if (byName.contains(name))
+        return byName.value(name);
+    if (name.startsWith(QLatin1String("doctorid")))
+        return QStringLiteral("D001");
+    if (name.startsWith(QLatin1String("serviceid")))
+        return QStringLiteral("MED");
+    const QString type = declaredType.toUpper();
+    if (type.startsWith(QLatin1String("DATETIME")))
+        return server::toStorageText(QDateTime(QDate(2024, 3, 15), QTime(9, 30, 0)));
+    if (type.startsWith(QLatin1String("BIT")))
+        return 1;
+    if (type.startsWith(QLatin1String("INT")))
+        return 1;
+    if (type.startsWith(QLatin1String("MONEY")) || type.startsWith(QLatin1String("DECIMAL")))
+        return 150.0;
+    return column.toUpper();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Entry)
@@ -196,6 +260,9 @@ class TestServerStatements : public QObject {
 private:
     QTemporaryDir dir_;
     std::unique_ptr<EmbeddedServer> srv_;
+    QList<QPair<QString, QVariantList>> fixture_;   // one INSERT per table
+
+    void fillFixture();
 
 private slots:
     void initTestCase();
@@ -216,6 +283,33 @@ void TestServerStatements::initTestCase()
         QFAIL(qPrintable(QStringLiteral("the embedded server did not open: %1").arg(e.message())));
     }
     srv_->clock().setFixed(QDateTime(QDate(2024, 3, 15), QTime(14, 5, 0)));
+
+    for (const QString &db : server::Catalog::tableDatabases()) {
+        const server::ResultSet tables = srv_->query(
+            QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name").arg(db));
+        for (const QVariantList &table : tables.rows) {
+            const QString name = table.value(0).toString();
+            const server::ResultSet columns = srv_->query(QStringLiteral("PRAGMA %1.table_info(\"%2\")").arg(db, name));
+            QStringList names, marks;
+            QVariantList values;
+            for (const QVariantList &c : columns.rows) {
+                names << QLatin1Char('"') + c.value(1).toString() + QLatin1Char('"');
+                marks << QStringLiteral("?%1").arg(marks.size() + 1);
+                values << fixtureValue(c.value(1).toString(), c.value(2).toString());
+            }
+            fixture_.append({QStringLiteral("INSERT OR IGNORE INTO %1.\"%2\" (%3) VALUES (%4)")
+                                 .arg(db, name, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                             values});
+        }
+    }
+    QVERIFY(fixture_.size() > 40);
+}
+
+// One row in every table, within the open transaction.
+void TestServerStatements::fillFixture()
+{
+    for (const auto &[sql, values] : std::as_const(fixture_))
+        srv_->exec(sql, values);
 }
 
 void TestServerStatements::cleanup()
@@ -286,20 +380,34 @@ void TestServerStatements::everyStatement()
     if (!run)
         return;
 
-    ExecResult result;
-    try {
-        srv.beginTransaction();
-        result = srv.execute(entry.text, entry.values);
-    } catch (const ServerError &e) {
-        const QString sqlite = t.kind == tsql::Translation::Kind::Statement ? QStringLiteral("\n  SQLite: ") + t.sql : QString();
-        QFAIL(qPrintable(QStringLiteral("error %1: %2%3%4").arg(e.number()).arg(e.message(), where, sqlite)));
-    }
-    if (entry.kind == QLatin1String("R") || entry.kind == QLatin1String("U") || entry.kind == QLatin1String("PR")) {
-        QVERIFY2(!result.sets.isEmpty(), qPrintable(QStringLiteral("returned no row set%1").arg(where)));
-        QVERIFY(!result.sets.first().columns.isEmpty());
-    } else if (entry.kind == QLatin1String("W")) {
-        QVERIFY(result.sets.isEmpty());
-        QVERIFY(result.rowsAffected >= 0);
+    // Each statement meets the empty databases, then one row in every table.
+    for (const bool withRows : {false, true}) {
+        const QString state = withRows ? QStringLiteral("with one row in every table") : QStringLiteral("on empty tables");
+        ExecResult result;
+        try {
+            srv.beginTransaction();
+            if (withRows)
+                fillFixture();
+            result = srv.execute(entry.text, entry.values);
+        } catch (const ServerError &e) {
+            const QString sqlite = t.kind == tsql::Translation::Kind::Statement ? QStringLiteral("\n  SQLite: ") + t.sql : QString();
+            QFAIL(qPrintable(QStringLiteral("%1, error %2: %3%4%5").arg(state).arg(e.number()).arg(e.message(), where, sqlite)));
+        }
+        srv.rollbackTransaction();
+        if (entry.kind == QLatin1String("R") || entry.kind == QLatin1String("U") || entry.kind == QLatin1String("PR")) {
+            QVERIFY2(!result.sets.isEmpty(), qPrintable(QStringLiteral("%1: returned no row set%2").arg(state, where)));
+            QVERIFY(!result.sets.first().columns.isEmpty());
+        } else if (entry.kind == QLatin1String("W")) {
+            QVERIFY(result.sets.isEmpty());
+            QVERIFY(result.rowsAffected >= 0);
+        }
+        if (withRows && entry.rows >= 0)
+            QVERIFY2(result.sets.first().rows.size() == entry.rows,
+                     qPrintable(QStringLiteral("%1: %2 rows, expected %3%4")
+                                    .arg(state)
+                                    .arg(result.sets.first().rows.size())
+                                    .arg(entry.rows)
+                                    .arg(where)));
     }
 }
 
