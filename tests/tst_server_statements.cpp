@@ -9,6 +9,7 @@
 #include "support/db/TestPaths.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -273,7 +274,8 @@ private slots:
 };
 
 // One fresh server for the run; each statement runs in a transaction that is rolled back after
-// it, so that every statement meets the empty databases.
+// it, so that every statement meets the empty databases. The one-row fixture is written from the
+// schema itself: one INSERT per table of every database, each column valued by fixtureValue().
 void TestServerStatements::initTestCase()
 {
     QVERIFY(dir_.isValid());
