@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -290,6 +291,23 @@ QString ageText(const QDate &birth, const QDate &on)
     if (on.month() < birth.month() || (on.month() == birth.month() && on.day() < birth.day()))
         --years;
     return QString::number(std::max(years, 0));
+}
+
+// Storage text of a moment given as a day and the seconds since its midnight, without going
+// through QDateTime's formatter (the history writes millions of them).
+QByteArray stamp(const QDate &day, int seconds)
+{
+    char buffer[32];
+    const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.000", day.year(), day.month(),
+                                day.day(), seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return QByteArray(buffer, n);
+}
+
+QByteArray paddedNumber(const char *prefix, qint64 n, const char *suffix)
+{
+    char buffer[32];
+    const int len = std::snprintf(buffer, sizeof buffer, "%s%08lld%s", prefix, static_cast<long long>(n), suffix);
+    return QByteArray(buffer, len);
 }
 
 // One patient of the generated population.
@@ -747,7 +765,7 @@ void DemoWriter::visit(const Patient &p, const QString &idNum, const QDateTime &
         status = QStringLiteral("R");
     else if (plan.state == VisitState::Discharged)
         status = QStringLiteral("E");
-    const QVariant erNum = plan.er ? QVariant(QStringLiteral("ER%1").arg(++lastErNum_, 6, 10, QLatin1Char('0'))) : QVariant();
+    const QVariant erNum = plan.er ? QVariant(QString::fromLatin1(paddedNumber("ER", ++lastErNum_, ""))) : QVariant();
     insertOne(QStringLiteral("patient_data.tbOutPatient (IDNum, HospNum, AdmDate, ExpirationDate, BillingDate, DcrDate, "
                              "OPDStatus, ERNum, PatientType, ServiceID1, ServiceID2, DoctorID1, UserID, AccountNum, "
                              "PatientTypeCombo, LateCharges, Age, RoomID, OPClassification, RevokedBy, RevokedDate)"),
@@ -908,6 +926,23 @@ void DemoWriter::history()
         sqlite3_bind_text(stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
     };
 
+    // The secondary indexes of the two big tables are dropped for the load and built again
+    // afterwards: sorting once is far cheaper than a million random index insertions.
+    struct Index {
+        QString name, sql;
+    };
+    QList<Index> indexes;
+    {
+        const ResultSet rs = s_.query(QStringLiteral(
+            "SELECT name, sql FROM patient_data.sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+            "AND tbl_name IN ('tbOutPatient', 'tbMaster')"));
+        for (const QVariantList &row : rs.rows)
+            indexes.append({row.value(0).toString(), row.value(1).toString()});
+        for (const Index &ix : indexes)
+            s_.exec(QStringLiteral("DROP INDEX patient_data.\"%1\"").arg(ix.name));
+    }
+    s_.exec(QStringLiteral("PRAGMA patient_data.cache_size = -65536"));
+
     // About one patient for every four visits, at least a thousand.
     const qint64 patientCount = std::max<qint64>(1000, visits / 4);
     const qint64 firstPatient = lastHosp_ + 1;
@@ -920,17 +955,18 @@ void DemoWriter::history()
             const qint64 number = firstPatient + i;
             const bool female = rng_.bounded(2);
             const QDate birth = today_.addDays(-qint64(rng_.bounded(1, 85 * 365)));
-            bindText(st, 1, hospitalNumber(number).toUtf8());
+            const QByteArray hospNum = paddedNumber("", number, "");
+            bindText(st, 1, hospNum);
             bindText(st, 2, kLastNames[rng_.bounded(int(std::size(kLastNames)))]);
             bindText(st, 3, female ? kFemaleNames[rng_.bounded(int(std::size(kFemaleNames)))]
                                    : kMaleNames[rng_.bounded(int(std::size(kMaleNames)))]);
             bindText(st, 4, kLastNames[rng_.bounded(int(std::size(kLastNames)))]);
             bindText(st, 5, female ? "F" : "M");
-            bindText(st, 6, toStorageText(QDateTime(birth, QTime(0, 0))).toUtf8());
+            bindText(st, 6, stamp(birth, 0));
             bindText(st, 7, ageText(birth, today_).toUtf8());
-            bindText(st, 8, (QStringLiteral("OP-") + hospitalNumber(number).right(6)).toUtf8());
+            bindText(st, 8, "OP-" + hospNum.right(6));
             if (rng_.bounded(4) == 0)
-                bindText(st, 9, QStringLiteral("8800%1").arg(number, 8, 10, QLatin1Char('0')).toUtf8());
+                bindText(st, 9, paddedNumber("8800", number, ""));
             else
                 sqlite3_bind_null(st, 9);
             const int a = rng_.bounded(10) == 0 ? -1 : int(rng_.bounded(int(std::size(kAddresses))));
@@ -961,27 +997,29 @@ void DemoWriter::history()
         const qint64 day = i / perDay;
         const qint64 within = i % perDay;
         // Registrations from 07:00 to 19:00, in number order.
-        const QDateTime adm(first.addDays(day), QTime(7, 0).addSecs(int(within * 12 * 3600 / perDay)));
+        const QDate admDay = first.addDays(day);
+        const int admSeconds = 7 * 3600 + int(within * 12 * 3600 / perDay);
         const qint64 patient = firstPatient + qint64(rng_.bounded(quint32(patientCount)));
         const int service = int(rng_.bounded(10));
         const int roll = int(rng_.bounded(1000));
         const bool revoked = roll < 15;
         const bool er = service == 9 || (roll >= 15 && roll < 45);
         const bool open = roll >= 995;   // a few visits never closed
-        bindText(st, 1, opdFor().toUtf8());
-        bindText(st, 2, hospitalNumber(patient).toUtf8());
-        bindText(st, 3, toStorageText(adm).toUtf8());
-        bindText(st, 4, toStorageText(QDateTime(adm.date().addDays(1), QTime(23, 59, 59))).toUtf8());
+        bindText(st, 1, paddedNumber("", ++lastOpd_, "B"));
+        bindText(st, 2, paddedNumber("", patient, ""));
+        bindText(st, 3, stamp(admDay, admSeconds));
+        bindText(st, 4, stamp(admDay.addDays(1), 24 * 3600 - 1));
         if (revoked || open) {
             sqlite3_bind_null(st, 5);
             sqlite3_bind_null(st, 6);
         } else {
-            bindText(st, 5, toStorageText(adm.addSecs(3600 + rng_.bounded(7200))).toUtf8());
-            bindText(st, 6, toStorageText(adm.addSecs(10800 + rng_.bounded(7200))).toUtf8());
+            // Billed and discharged the same evening at the latest.
+            bindText(st, 5, stamp(admDay, admSeconds + 3600 + int(rng_.bounded(3600))));
+            bindText(st, 6, stamp(admDay, admSeconds + 7200 + int(rng_.bounded(3600))));
         }
         bindText(st, 7, revoked ? "R" : (open ? "" : "E"));
         if (er)
-            bindText(st, 8, QStringLiteral("ER%1").arg(++lastErNum_, 6, 10, QLatin1Char('0')).toUtf8());
+            bindText(st, 8, paddedNumber("ER", ++lastErNum_, ""));
         else
             sqlite3_bind_null(st, 8);
         bindText(st, 9, kServices[service].id);
@@ -998,6 +1036,17 @@ void DemoWriter::history()
             bindText(st, 14, QByteArray::number(rng_.bounded(13)));
         step(st);
     }
+
+    for (const Index &ix : indexes) {
+        // The stored statement names the index unqualified: build it in Patient_Data again.
+        QString sql = ix.sql;
+        const int at = int(sql.indexOf(ix.name));
+        if (at < 0)
+            throw ServerError(errors::Internal, QStringLiteral("Demo history: cannot rebuild index %1").arg(ix.name));
+        sql.insert(at, QStringLiteral("patient_data."));
+        s_.exec(sql);
+    }
+    s_.exec(QStringLiteral("PRAGMA patient_data.cache_size = -2000"));
 }
 
 void DemoWriter::counters()
@@ -1038,6 +1087,11 @@ void DemoWriter::run()
         refuse(QStringLiteral("The databases in %1 already hold data; the demo is written only into new ones")
                    .arg(s_.folder()));
 
+    // A long history is loaded with a rollback journal: the new pages go straight into the file
+    // instead of through the write-ahead log. The folder is new, so no other station has it open.
+    const bool bulk = o_.historyVisits > 0;
+    if (bulk)
+        s_.exec(QStringLiteral("PRAGMA patient_data.journal_mode = DELETE"));
     s_.beginTransaction();
     try {
         hospital();
@@ -1059,8 +1113,12 @@ void DemoWriter::run()
     } catch (...) {
         if (s_.inTransaction())
             s_.rollbackTransaction();
+        if (bulk)
+            s_.exec(QStringLiteral("PRAGMA patient_data.journal_mode = WAL"));
         throw;
     }
+    if (bulk)
+        s_.exec(QStringLiteral("PRAGMA patient_data.journal_mode = WAL"));
     writeSettingsFile();
 }
 

@@ -280,6 +280,15 @@ private slots:
                  f.count(QStringLiteral("SELECT max(CAST(substr(IDNum, 1, 8) AS INTEGER)) FROM patient_data.tbOutPatient")));
         QCOMPARE(f.count(QStringLiteral("SELECT LastHospNum FROM patient_data.tbAdmLastNumber")),
                  f.count(QStringLiteral("SELECT max(CAST(HospNum AS INTEGER)) FROM patient_data.tbMaster")));
+        // The bulk load leaves the file in write-ahead-log mode with its indexes, open to a second station.
+        QCOMPARE(f.server->query(QStringLiteral("PRAGMA patient_data.journal_mode")).rows.first().value(0).toString(),
+                 QStringLiteral("wal"));
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM patient_data.sqlite_master WHERE type = 'index' "
+                                       "AND name = 'ixOutPatient_AdmDate'"))
+                == 1);
+        EmbeddedServer second(f.dir.path());
+        QCOMPARE(second.query(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient")).rows.first().value(0).toLongLong(),
+                 base + 5000);
     }
 
     void same_seed_same_hospital()
