@@ -279,6 +279,12 @@ private slots:
                "Convert(varchar(10),?,101) + ' 23:59:59'  ) and DcrDate is not null "
             << "select IDNum from patient_data.tboutpatient where (AdmDate Between tsql_datetext(tsql_convert('varchar', 10, 101, ?1)) "
                "and tsql_datetext(tsql_convert('varchar', 10, 101, ?2) || ' 23:59:59')) and DcrDate is not null";
+        QTest::newRow("converted text compared with a parameter")
+            << "select IDNum from Patient_Data..tbOutPatient where convert(varchar(10),AdmDate,101) = ?"
+            << "select IDNum from patient_data.tboutpatient where tsql_datetext(tsql_convert('varchar', 10, 101, AdmDate)) = tsql_datetext(?1)";
+        QTest::newRow("converted text compared with a text stays text")
+            << "select IDNum from Patient_Data..tbOutPatient where convert(varchar(10),AdmDate,101) = '03/15/2024'"
+            << "select IDNum from patient_data.tboutpatient where tsql_convert('varchar', 10, 101, AdmDate) = '03/15/2024'";
         QTest::newRow("len, left, charindex")
             << "select LEN(a), left(a,2), charindex('x', a), charindex('x', a, 3) from Billing..t"
             << "select tsql_len(a), tsql_left(a, 2), tsql_charindex('x', a), tsql_charindex('x', a, 3) from billing.t";
@@ -594,6 +600,15 @@ private slots:
             << "select IDNum from Patient_Data..tbOutPatient where AdmDate Between Convert(varchar(10),?,101) and "
                "Convert(varchar(10),?,101) + ' 23:59:59' order by IDNum"
             << QVariantList{"2024-03-16 00:00:00.000", "2024-03-16 00:00:00.000"} << "OP4";
+        QTest::newRow("converted date = mdy parameter")
+            << "select IDNum from Patient_Data..tbOutPatient where convert(varchar(10),AdmDate,101) = ? order by IDNum"
+            << QVariantList{"03/15/2024"} << "OP1,OP2";
+        QTest::newRow("converted date = stored-date parameter")
+            << "select IDNum from Patient_Data..tbOutPatient where convert(varchar(10),AdmDate,101) = ? order by IDNum"
+            << QVariantList{"2024-03-15 00:00:00.000"} << "OP1,OP2";
+        QTest::newRow("dateadd reads a date and a time joined by +")
+            << "select case when DATEADD(mi, 0, ? + ' ' + ?) = '2024-03-15 14:05:00.000' then 'same' end"
+            << QVariantList{"03/15/2024", "2:05:00 PM"} << "same";
         // Text functions
         QTest::newRow("len ignores trailing blanks") << "select len('ab  ')" << QVariantList{} << "2";
         QTest::newRow("charindex ignores case") << "select charindex('cruz', LastName) from Patient_Data..tbMaster where HospNum = ?"
@@ -675,6 +690,12 @@ private slots:
         QCOMPARE(rows.at(1), (QVariantList{QStringLiteral("38.1"), QStringLiteral("140/90"), QStringLiteral("2024-03-15 16:00:00.000")}));
         QCOMPARE(rows.at(0).at(0).toString(), QStringLiteral("36.5"));   // other rows untouched
         QCOMPARE(rows.at(2).at(0).toString(), QStringLiteral("36.8"));
+
+        // A date and a time joined by + and assigned to a date column are stored as a date-time.
+        f.run(QStringLiteral(" Update Patient_Data..tbOutPatient Set DcrDate = ? + ' ' + ? Where IDnum = ?"),
+              {QStringLiteral("03/15/2024"), QStringLiteral("14:05:00"), QStringLiteral("OP3")});
+        QCOMPARE(firstColumn(f.run(QStringLiteral("select DcrDate from Patient_Data..tbOutPatient where IDNum = 'OP3'"))),
+                 QStringLiteral("2024-03-15 14:05:00.000"));
 
         f.run(QStringLiteral("DELETE REPORTS..tbChargeSlip WHERE UserID = ?"), {QStringLiteral("U1")});
         QCOMPARE(firstColumn(f.run(QStringLiteral("select UserID from Reports..tbChargeSlip"))), QStringLiteral("u2"));

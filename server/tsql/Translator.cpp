@@ -1042,10 +1042,16 @@ VType Rewriter::applyChains(Seq &seq)
     }
 
     // A text compared with something that is not a text is read as a date-time, as the server does.
-    auto otherIsText = [&](int other) {
-        return other >= 0 && other < chains.size() && info.at(other).type == VType::String;
-    };
+    // A lone parameter on the other side may be a date-time or a text: both sides are read alike.
     std::vector<char> wrap(size_t(chains.size()), 0);
+    auto compareWith = [&](int c, int other) {
+        if (other < 0 || other >= chains.size() || info.at(other).type == VType::String)
+            return;
+        wrap[size_t(c)] = 1;
+        const Chain &o = chains.at(other);
+        if (o.end - o.begin == 1 && seq.at(o.begin).isTok() && seq.at(o.begin).tok.type == Type::Parameter)
+            wrap[size_t(other)] = 1;
+    };
     for (int c = 0; c < chains.size(); ++c) {
         if (!info.at(c).dateLike)
             continue;
@@ -1053,15 +1059,15 @@ VType Rewriter::applyChains(Seq &seq)
         const bool nextStartsAfter = c + 1 < chains.size() && chains.at(c + 1).begin == ch.end + 1;
         const bool prevEndsBefore = c > 0 && chains.at(c - 1).end == ch.begin - 1;
         if (ch.end < seq.size() && (isComparison(seq.at(ch.end)) || seq.at(ch.end).is("between")) && nextStartsAfter)
-            wrap[c] = !otherIsText(c + 1);
+            compareWith(c, c + 1);
         if (ch.begin > 0 && (isComparison(seq.at(ch.begin - 1)) || seq.at(ch.begin - 1).is("between"))
             && prevEndsBefore)
-            wrap[c] = wrap[c] || !otherIsText(c - 1);
+            compareWith(c, c - 1);
         // x BETWEEN a AND <this>
         if (ch.begin > 0 && seq.at(ch.begin - 1).is("and") && prevEndsBefore && c >= 2
             && chains.at(c - 1).begin > 0 && seq.at(chains.at(c - 1).begin - 1).is("between")
             && chains.at(c - 2).end == chains.at(c - 1).begin - 1)
-            wrap[c] = wrap[c] || !otherIsText(c - 2);
+            compareWith(c, c - 2);
     }
 
     // Rewrite from the last chain so that earlier indexes stay valid.
