@@ -432,6 +432,43 @@ private slots:
         f.server->query(sql);   // throws on an ambiguous or unknown column
     }
 
+    // The out-patient list's statement, as the station sends it, finds today's current visits in
+    // both colours and leaves out revoked and emergency-room visits.
+    void outpatient_list_shows_todays_visits()
+    {
+        Fixture &f = *shared_;
+        const QString sql = QStringLiteral(
+            "SELECT top 500 tbOutPatient.HospNum AS [Hospital #],tbOutPatient.IDNum AS [Admission #],"
+            "RTRIM(isnull(tbMaster.LastName,'')) + ', ' + RTRIM(isnull(tbMaster.FirstName,'')) + '  ' + "
+            "RTRIM(isnull(tbMaster.MiddleName,'')) AS  [Patient Name],convert(varchar(10),tbOutPatient.AdmDate,101) + "
+            "substring(convert(varchar(19),tbOutPatient.AdmDate,100),12,8) AS [Admission Date], tbmaster.accountnum as account, "
+            " tboutpatient.billingdate as billingdate, tbOutPatient.ExpirationDate as [ExpirationDate], tbOutPatient.OPDStatus, "
+            "tbMaster.FileNum,Service.Service,Password.LastName+', '+Password.FirstName+' '+Password.MiddleName as [Registered By], "
+            " Patient_Data.dbo.fn_WithCompleteVitalSigns(tbOutPatient.IDnum) as CompleteVitalSigns "
+            " FROM PATIENT_DATA..tbOutPatient AS tbOutPatient With(NoLock) "
+            "  LEFT OUTER JOIN PATIENT_DATA..tbMaster AS tbMaster ON  tbOutPatient.Hospnum = tbMaster.HospNum "
+            "  LEFT OUTER JOIN BUILD_FILE..tbCoService AS Service ON  tbOutPatient.ServiceID1 = Service.ServiceID "
+            "  LEFT OUTER JOIN PASSWORD..tbPasswordMaster as Password ON tbOutPatient.UserID =  Password.EmployeeID "
+            " WHERE tbOutPatient.opdstatus <> 'R' and isnull(tbOutPatient.ERNum,'')=''   And (tbOutPatient.DcrDate is null)  "
+            " order by admdate desc ");
+        const server::ExecResult result = f.server->execute(sql);
+        QCOMPARE(result.sets.size(), 1);
+        const server::ResultSet &rs = result.sets.first();
+        QVERIFY(rs.rows.size() >= 10);
+        const int vitals = int(rs.columns.indexOf(QStringLiteral("CompleteVitalSigns")));
+        const int status = int(rs.columns.indexOf(QStringLiteral("OPDStatus")));
+        QVERIFY(vitals >= 0 && status >= 0);
+        QSet<QString> seen;
+        for (const QVariantList &row : rs.rows) {
+            seen.insert(row.value(vitals).toString());
+            QVERIFY(row.value(status).toString() != QLatin1String("R"));
+        }
+        QVERIFY(seen.contains(QStringLiteral("0")));
+        QVERIFY(seen.contains(QStringLiteral("1")));
+        // Newest first: the first row was registered today.
+        QVERIFY(rs.rows.first().value(3).toString().startsWith(kNow.date().toString(QStringLiteral("MM/dd/yyyy"))));
+    }
+
     void text_columns_compare_as_sql_server_does()
     {
         Fixture &f = *shared_;
