@@ -197,8 +197,11 @@ private slots:
         QTest::newRow("server function, db.dbo.fn(")
             << "Select P.EmployeeID, Upper(Patient_Data.dbo.fn_GetEmployeeName(P.EmployeeID)) as [Employee Name], "
                "Max (DepartmentID) From Password..tbPasswordMaster P GROUP BY p.EmployeeID"
-            << "Select P.EmployeeID, Upper(fn_getemployeename(P.EmployeeID)) as [Employee Name], "
+            << "Select P.EmployeeID, tsql_upper(fn_getemployeename(P.EmployeeID)) as [Employee Name], "
                "Max(DepartmentID) From password.tbpasswordmaster P GROUP BY p.EmployeeID";
+        QTest::newRow("server function with its owner only")
+            << "select dbo.fn_GetDrName(DoctorID1) from Patient_Data..tbOutPatient"
+            << "select fn_getdrname(DoctorID1) from patient_data.tboutpatient";
         QTest::newRow("server function glued to as")
             << "Select doctorID1,patient_data.dbo.fn_GetDrName(DoctorID1)as DrName From Patient_Data..tbOutpatient a"
             << "Select doctorID1, fn_getdrname(DoctorID1) as DrName From patient_data.tboutpatient a";
@@ -240,6 +243,9 @@ private slots:
         QTest::newRow("+ of unknown operands decided at run time")
             << "select a.x + b.y + a.z from Billing..t a, Billing..u b"
             << "select tsql_add(tsql_add(a.x, b.y), a.z) from billing.t a, billing.u b";
+        QTest::newRow("+ of a CASE in parentheses")
+            << "select (case when a = 1 then b else c end) + d from Billing..t"
+            << "select tsql_add((case when a = 1 then b else c end), d) from billing.t";
         QTest::newRow("+ inside parentheses decides per level")
             << "select ('A' + x) , (n + 2) * 3 from Billing..t"
             << "select ('A' || x), (n + 2) * 3 from billing.t";
@@ -327,7 +333,7 @@ private slots:
             << "select * from patient_data.tbmaster where LastName like ?1 escape '!'";
         QTest::newRow("LIKE on an expression kept")
             << "select * from Password..tbPasswordMain M Where Upper(M.LastName) like '' + '%' and (DepartmentID = '00')"
-            << "select * from password.tbpasswordmain M Where Upper(M.LastName) like '' || '%' and (DepartmentID = '00')";
+            << "select * from password.tbpasswordmain M Where tsql_upper(M.LastName) like '' || '%' and (DepartmentID = '00')";
         QTest::newRow("string glued to keywords")
             << "SELECT RevenueID, ltrim(ItemName) ItemDesc from Build_File..tbCoRevenueCode where DRCR = 'C' and LGRP = 'D'and RecordStatus = 'A' order by ItemName"
             << "SELECT RevenueID, ltrim(ItemName) ItemDesc from build_file.tbcorevenuecode where DRCR = 'C' and LGRP = 'D' and RecordStatus = 'A' order by ItemName";
@@ -427,6 +433,8 @@ private slots:
         QTest::newRow("top percent") << "select top 10 percent a from Billing..t" << "PERCENT";
         QTest::newRow("top with union") << "select top 1 a from Billing..t union select b from Billing..u" << "UNION";
         QTest::newRow("date arithmetic") << "select getdate() + 1" << "DATEADD";
+        QTest::newRow("CASE + of unknown type") << "select case when a = 1 then b else c end + d from Billing..t" << "parentheses";
+        QTest::newRow("unknown dbo function") << "select dbo.fn_Nothing(1)" << "fn_Nothing";
         QTest::newRow("binary literal") << "select 0x1F" << "0x1F";
         QTest::newRow("truncate") << "TRUNCATE TABLE Billing..t" << "TRUNCATE";
         QTest::newRow("set statement") << "SET DATEFORMAT dmy" << "SET";
@@ -613,6 +621,9 @@ private slots:
         QTest::newRow("len ignores trailing blanks") << "select len('ab  ')" << QVariantList{} << "2";
         QTest::newRow("charindex ignores case") << "select charindex('cruz', LastName) from Patient_Data..tbMaster where HospNum = ?"
                                                 << QVariantList{"H1"} << "6";
+        QTest::newRow("upper and lower of N with tilde")
+            << QString::fromUtf8("select upper('peña') + lower('PEÑA')") << QVariantList{} << QString::fromUtf8("PEÑApeña");
+        QTest::newRow("replace ignores case") << "select replace('Dela Cruz', 'CRUZ', 'X')" << QVariantList{} << "Dela X";
         QTest::newRow("left and substring from 0")
             << "select left('abcdef', 2) + substring('abcdef', 0, 3)" << QVariantList{} << "abab";
         // top, order by, LIKE

@@ -595,6 +595,35 @@ void fnSubstring(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultText(ctx, to >= from ? s.mid(from - 1, to - from + 1) : QString());
 }
 
+void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        sqlite3_result_null(ctx);
+    else
+        resultText(ctx, anyText(argv[0]).toUpper());
+}
+
+void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        sqlite3_result_null(ctx);
+    else
+        resultText(ctx, anyText(argv[0]).toLower());
+}
+
+void fnReplace(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = anyText(argv[0]);
+    const QString find = anyText(argv[1]);
+    if (!find.isEmpty())
+        s.replace(find, anyText(argv[2]), Qt::CaseInsensitive);
+    resultText(ctx, s);
+}
+
 QString likePrefix(const QString &pattern)
 {
     QString prefix;
@@ -806,6 +835,9 @@ void registerRuntimeFunctions(sqlite3 *db, server::EmbeddedServer *server)
     add(db, "tsql_charindex", 2, true, nullptr, fnCharindex);
     add(db, "tsql_charindex", 3, true, nullptr, fnCharindex);
     add(db, "tsql_substring", 3, true, nullptr, fnSubstring);
+    add(db, "tsql_upper", 1, true, nullptr, fnUpper);
+    add(db, "tsql_lower", 1, true, nullptr, fnLower);
+    add(db, "tsql_replace", 3, true, nullptr, fnReplace);
     add(db, "tsql_like_lo", 1, true, nullptr, fnLikeLo);
     add(db, "tsql_like_hi", 1, true, nullptr, fnLikeHi);
     add(db, "tsql_add", 2, true, nullptr, fnAdd);

@@ -124,8 +124,21 @@ void resolveNames(QList<Token> &t, const Catalog &catalog)
         if (i > 0 && t.at(i - 1).isPunct('.'))
             continue;
         const int len = threePartLength(t, i);
-        if (len == 0)
+        if (len == 0) {
+            // dbo.fn_x( : a server function named with its owner only.
+            if (i + 3 < t.size() && t.at(i).is("dbo") && t.at(i + 1).isPunct('.') && isNamePart(t.at(i + 2))
+                && t.at(i + 3).isPunct('(')) {
+                if (!catalog.isFunction(t.at(i + 2).value))
+                    fail(QStringLiteral("Unknown function 'dbo.%1'").arg(t.at(i + 2).value));
+                Token r = t.at(i + 2);
+                r.type = Type::Identifier;
+                r.text = r.value.toLower();
+                r.spaceBefore = t.at(i).spaceBefore;
+                t.erase(t.begin() + i, t.begin() + i + 3);
+                t.insert(i, r);
+            }
             continue;
+        }
         if (i + len < t.size() && t.at(i + len).isPunct('.'))
             fail(QStringLiteral("Four-part name starting '%1' is not supported").arg(t.at(i).value));
         const QString db = t.at(i).value;
@@ -220,11 +233,9 @@ void rewriteAliasedWrite(QList<Token> &t, bool isUpdate)
                 Token from = t.at(fromAt);
                 out << t.at(0) << from << target;
             }
-            const int whereStart = int(out.size());
             out << t.mid(end);
             t = out;
             dropQualifier(t, tableAlias, 2, int(t.size()));
-            Q_UNUSED(whereStart);
             return;
         }
     }
@@ -772,17 +783,21 @@ void Rewriter::rewriteCall(Node &call)
         expectArgs(3, 3);
         all();
         call = callNode(QStringLiteral("tsql_substring"), args, VType::String);
-    } else if (name == QLatin1String("upper") || name == QLatin1String("lower") || name == QLatin1String("ltrim")
-               || name == QLatin1String("rtrim")) {
+    } else if (name == QLatin1String("upper") || name == QLatin1String("lower")) {
+        // SQLite's own upper/lower change only ASCII letters: Ñ must change too.
+        expectArgs(1, 1);
+        all();
+        call = callNode(QStringLiteral("tsql_") + name, args, VType::String);
+    } else if (name == QLatin1String("ltrim") || name == QLatin1String("rtrim")) {
         expectArgs(1, 1);
         all();
         call.items = callNode(QString(), args, VType::String).items;
         call.type = VType::String;
     } else if (name == QLatin1String("replace")) {
+        // Finds the text without regard to case, as the server's collation does.
         expectArgs(3, 3);
         all();
-        call.items = callNode(QString(), args, VType::String).items;
-        call.type = VType::String;
+        call = callNode(QStringLiteral("tsql_replace"), args, VType::String);
     } else if (name == QLatin1String("count") || name == QLatin1String("sum") || name == QLatin1String("avg")
                || name == QLatin1String("min") || name == QLatin1String("max")) {
         expectArgs(1, 1);
@@ -1036,6 +1051,9 @@ VType Rewriter::applyChains(Seq &seq)
             ci.dateLike = true;
         } else if (!anyNumber && !anyMinus) {
             ci.add = true;   // neither side known: the server adds numbers and joins texts
+            for (int i = ch.begin; i < ch.end; ++i)
+                if (seq.at(i).is("end"))
+                    fail(QStringLiteral("CASE … END + … of unknown type: put the CASE in parentheses"));
         } else {
             ci.type = VType::Number;
         }
