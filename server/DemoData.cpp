@@ -451,7 +451,8 @@ void DemoWriter::masterFiles()
                      d.searchInventory ? 1 : 0, QStringLiteral("AR-") + text(d.id)});
     }
     for (const DiscountType &t : kDiscounts) {
-        rows.append({text(t.id), text(t.name), QStringLiteral("Y"), QVariant(), 0, QVariant(), QStringLiteral("A"),
+        // Discount types are not departments a charge is posted to: not in the charge look-up.
+        rows.append({text(t.id), text(t.name), QStringLiteral("N"), QVariant(), 0, QVariant(), QStringLiteral("A"),
                      QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("N"), 0, QVariant()});
     }
     insert(QStringLiteral("build_file.tbCoRevenueCode (RevenueID, ItemName, OPDActive, LocationID, Ispackage, "
