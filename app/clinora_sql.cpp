@@ -5,6 +5,7 @@
 #include "db/EmbeddedBackend.h"
 #include "server/DemoData.h"
 #include "server/EmbeddedServer.h"
+#include "server/tsql/Translator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -92,7 +93,8 @@ int main(int argc, char *argv[])
     QCommandLineOption createDemo(QStringLiteral("create-demo"), QStringLiteral("Create the demo hospital in an empty embedded folder."));
     QCommandLineOption visits(QStringLiteral("visits"), QStringLiteral("With --create-demo: add N past visits (a long history for benchmarks)."), QStringLiteral("N"));
     QCommandLineOption holiday(QStringLiteral("holiday-today"), QStringLiteral("With --create-demo: make today a holiday."));
-    parser.addOptions({connect, statement, serverTime, saveServerTime, createDemo, visits, holiday});
+    QCommandLineOption translateOnly(QStringLiteral("translate"), QStringLiteral("Print what the embedded server runs for each statement instead of running it."));
+    parser.addOptions({connect, statement, serverTime, saveServerTime, createDemo, visits, holiday, translateOnly});
     parser.process(app);
 
     if (!parser.isSet(connect)) {
@@ -143,6 +145,25 @@ int main(int argc, char *argv[])
         if (statements.isEmpty() && !parser.isSet(createDemo) && !parser.isSet(saveServerTime)) {
             QTextStream in(stdin);
             statements = readStatements(in);
+        }
+        if (parser.isSet(translateOnly)) {
+            if (!embedded) {
+                err << "clinora-sql: --translate needs an embedded connection\n";
+                return 2;
+            }
+            for (const QString &sql : statements) {
+                try {
+                    const server::tsql::Translation t = server::tsql::translate(sql, embedded->server().catalog());
+                    if (t.kind == server::tsql::Translation::Kind::Procedure)
+                        out << "procedure " << t.procedure << " (" << t.args.size() << " arguments)\n";
+                    else
+                        out << t.sql << '\n';
+                } catch (const server::tsql::TranslateError &e) {
+                    err << "clinora-sql: " << e.message() << "\n";
+                    return 1;
+                }
+            }
+            return 0;
         }
         for (const QString &sql : statements) {
             const QList<db::Recordset> sets = connection->openRecordsets(sql);

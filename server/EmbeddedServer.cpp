@@ -107,11 +107,40 @@ QVariant plainValue(sqlite3_stmt *stmt, int i)
 
 int collateTsql(void *, int n1, const void *p1, int n2, const void *p2)
 {
-    // Case-insensitive, trailing blanks ignored: compare the upper-cased code points up to the
-    // shorter length, then the rest of the longer one must be blanks to be equal.
-    const QString a = QString::fromUtf8(static_cast<const char *>(p1), n1);
-    const QString b = QString::fromUtf8(static_cast<const char *>(p2), n2);
-    return compareTsql(a, b);
+    // Case-insensitive, trailing blanks ignored. ASCII is compared byte by byte without
+    // allocating (the index walks of every text key come through here); text with other
+    // characters is compared as upper-cased code points by compareTsql.
+    const auto *a = static_cast<const unsigned char *>(p1);
+    const auto *b = static_cast<const unsigned char *>(p2);
+    while (n1 > 0 && a[n1 - 1] == ' ')
+        --n1;
+    while (n2 > 0 && b[n2 - 1] == ' ')
+        --n2;
+    const int n = std::min(n1, n2);
+    for (int i = 0; i < n; ++i) {
+        unsigned char ca = a[i], cb = b[i];
+        if (ca == cb)
+            continue;
+        if ((ca | cb) & 0x80)
+            return compareTsql(QString::fromUtf8(reinterpret_cast<const char *>(a), n1),
+                               QString::fromUtf8(reinterpret_cast<const char *>(b), n2));
+        if (ca >= 'a' && ca <= 'z')
+            ca -= 32;
+        if (cb >= 'a' && cb <= 'z')
+            cb -= 32;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (n1 == n2)
+        return 0;
+    // One is a prefix of the other: a non-ASCII rest needs the full comparison.
+    const unsigned char *rest = n1 > n2 ? a + n : b + n;
+    const int restLength = (n1 > n2 ? n1 : n2) - n;
+    for (int i = 0; i < restLength; ++i)
+        if (rest[i] & 0x80)
+            return compareTsql(QString::fromUtf8(reinterpret_cast<const char *>(a), n1),
+                               QString::fromUtf8(reinterpret_cast<const char *>(b), n2));
+    return n1 < n2 ? -1 : 1;
 }
 
 QString readResource(const QString &path)
@@ -238,6 +267,10 @@ void registerTsqlCollation(sqlite3 *db)
 struct EmbeddedServer::Statement {
     sqlite3_stmt *stmt = nullptr;
     bool busy = false;
+    // Column names and declared types, read once: they are fixed once the statement is prepared.
+    bool described = false;
+    QStringList columns;
+    QVector<ColumnType> types;
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
@@ -468,16 +501,22 @@ void EmbeddedServer::bind(sqlite3_stmt *stmt, const QVariantList &params, int ex
     }
 }
 
-ResultSet EmbeddedServer::readRows(sqlite3_stmt *stmt)
+ResultSet EmbeddedServer::readRows(Statement &statement)
 {
-    ResultSet rs;
+    sqlite3_stmt *stmt = statement.stmt;
     const int n = sqlite3_column_count(stmt);
-    QVector<ColumnType> types(n);
-    rs.columns.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        rs.columns.append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
-        types[i] = columnTypeOf(sqlite3_column_decltype(stmt, i));
+    if (!statement.described || statement.columns.size() != n) {
+        statement.columns.clear();
+        statement.types.resize(n);
+        for (int i = 0; i < n; ++i) {
+            statement.columns.append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+            statement.types[i] = columnTypeOf(sqlite3_column_decltype(stmt, i));
+        }
+        statement.described = true;
     }
+    ResultSet rs;
+    rs.columns = statement.columns;
+    const QVector<ColumnType> &types = statement.types;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         QVariantList row;
@@ -549,7 +588,7 @@ ResultSet EmbeddedServer::query(const QString &sqliteSql, const QVariantList &pa
     Statement &s = prepare(sqliteSql);
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, 0);
-    return readRows(s.stmt);
+    return readRows(s);
 }
 
 qint64 EmbeddedServer::exec(const QString &sqliteSql, const QVariantList &params)
@@ -622,7 +661,7 @@ ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, t.parameterCount);
     if (sqlite3_column_count(s.stmt) > 0) {
-        result.sets.append(readRows(s.stmt));
+        result.sets.append(readRows(s));
     } else {
         int rc;
         while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {

@@ -51,7 +51,7 @@ private:
     struct Statement;
     Statement &prepare(const QString &sqliteSql);
     void bind(sqlite3_stmt *stmt, const QVariantList &params, int expected);
-    ResultSet readRows(sqlite3_stmt *stmt);
+    ResultSet readRows(Statement &statement);
     void createMissingDatabases();
     void attachDatabases();
     void createViews();
