@@ -61,9 +61,11 @@ QStringList RegistrationStore::sameNameAndBirthDate(const RegistrationData &d, c
     if (!d.birthDate.isValid() || d.lastName.trimmed().isEmpty())
         return {};
     db::Recordset rs = c_.openRecordset(
-        QStringLiteral("SELECT HospNum FROM Patient_Data..tbMaster WHERE LastName = ? AND isnull(FirstName,'') = ? "
-                       "AND isnull(MiddleName,'') = ? AND BirthDate >= ? AND BirthDate < ? AND HospNum <> ? ORDER BY HospNum"),
-        {d.lastName.trimmed(), d.firstName.trimmed(), d.middleName.trimmed(), QDateTime(d.birthDate, QTime(0, 0)),
+        // Names are kept in upper case; the values are upper-cased so that the blank-name test
+        // through isnull() compares the same on every server.
+        QStringLiteral("SELECT HospNum FROM Patient_Data..tbMaster WHERE LastName = ? AND upper(isnull(FirstName,'')) = ? "
+                       "AND upper(isnull(MiddleName,'')) = ? AND BirthDate >= ? AND BirthDate < ? AND HospNum <> ? ORDER BY HospNum"),
+        {d.lastName.trimmed().toUpper(), d.firstName.trimmed().toUpper(), d.middleName.trimmed().toUpper(), QDateTime(d.birthDate, QTime(0, 0)),
          QDateTime(d.birthDate.addDays(1), QTime(0, 0)), exceptHospNum.trimmed()});
     QStringList out;
     for (; !rs.eof(); rs.moveNext())
