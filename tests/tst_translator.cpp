@@ -4,13 +4,11 @@
 
 #include "server/Catalog.h"
 #include "server/EmbeddedServer.h"
-#include "server/tsql/Functions.h"
 #include "server/tsql/Translator.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sqlite3.h>
 
 using server::Catalog;
 using server::tsql::ProcArg;
@@ -31,117 +29,61 @@ Catalog testCatalog()
     return c;
 }
 
-// An in-memory SQLite connection with the eight table databases attached, the TSQL collation and
-// the runtime functions: the statements the translator writes run on it as on the server.
+// An embedded server in a temporary folder with a few tables of its own in the attached databases:
+// translated statements run on it as the station's do.
 class Fixture {
 public:
-    Fixture()
+    Fixture() : srv_(dir_.path())
     {
-        if (sqlite3_open(":memory:", &db_) != SQLITE_OK)
-            qFatal("cannot open sqlite");
-        server::registerTsqlCollation(db_);
-        server::tsql::registerRuntimeFunctions(db_, nullptr);
-        for (const QString &name : Catalog::tableDatabases())
-            exec(QStringLiteral("ATTACH ':memory:' AS %1").arg(name));
-        exec(QStringLiteral(
-            "CREATE TABLE patient_data.tbmaster (HospNum TEXT COLLATE TSQL PRIMARY KEY, LastName TEXT COLLATE TSQL,"
-            " FirstName TEXT COLLATE TSQL, MiddleName TEXT COLLATE TSQL)"));
-        exec(QStringLiteral("CREATE INDEX patient_data.ix_tbmaster_lastname ON tbmaster (LastName)"));
-        exec(QStringLiteral(
-            "CREATE TABLE patient_data.tboutpatient (IDNum TEXT COLLATE TSQL PRIMARY KEY, HospNum TEXT COLLATE TSQL,"
-            " AdmDate TEXT, DcrDate TEXT, Counter INTEGER)"));
-        exec(QStringLiteral("CREATE TABLE build_file.tbcoholidays (HolidayDate TEXT, Description TEXT COLLATE TSQL,"
-                            " isFixed INTEGER)"));
-        exec(QStringLiteral(
-            "CREATE TABLE station.tbnursevitalsigns (TransNum INTEGER PRIMARY KEY, IdNum TEXT COLLATE TSQL,"
-            " Temperature TEXT COLLATE TSQL, BP TEXT COLLATE TSQL, TransDate TEXT)"));
-        exec(QStringLiteral("CREATE TABLE reports.tbchargeslip (UserID TEXT COLLATE TSQL, Particular TEXT COLLATE TSQL)"));
-
-        exec(QStringLiteral("INSERT INTO patient_data.tbmaster VALUES ('H1','DELA CRUZ','JUAN','SANTOS'),"
-                            " ('H2','O''BRIEN','MARY',NULL), ('H3','DE LEON','ANA','REYES'), ('H4','Dee','Lia','M'),"
-                            " ('H5','D_ART','Ed','K')"));
-        exec(QStringLiteral("INSERT INTO patient_data.tboutpatient VALUES"
-                            " ('OP1','H1','2024-03-15 14:05:00.000',NULL,5),"
-                            " ('OP2','H2','2024-03-15 17:00:01.000','2024-03-15 18:00:00.000',0),"
-                            " ('OP3','H3','2024-03-05 09:07:08.000',NULL,0),"
-                            " ('OP4','H4','2024-03-16 00:30:00.000',NULL,0),"
-                            " ('OP5','H5','2024-03-17 12:00:00.000',NULL,0)"));
-        exec(QStringLiteral("INSERT INTO build_file.tbcoholidays VALUES ('2024-12-25','CHRISTMAS',1),"
-                            " ('2024-04-09','VALOR',0), ('2024-01-01','NEW YEAR',1)"));
-        exec(QStringLiteral("INSERT INTO station.tbnursevitalsigns VALUES (1,'OP1','36.5','120/80','2024-03-15 14:10:00.000'),"
-                            " (2,'OP1','37.0','110/70','2024-03-15 15:10:00.000'), (3,'OP2','36.8','130/90',NULL)"));
-        exec(QStringLiteral("INSERT INTO reports.tbchargeslip VALUES ('u1','A'), ('u1','B'), ('u2','C')"));
-    }
-    ~Fixture() { sqlite3_close(db_); }
-
-    void exec(const QString &sql)
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(err);
-            sqlite3_free(err);
-            qFatal("fixture: %s", qPrintable(message));
-        }
+        for (const char *sql : {
+                 "CREATE TABLE patient_data.tstmaster (HospNum TEXT COLLATE TSQL PRIMARY KEY, LastName TEXT COLLATE TSQL,"
+                 " FirstName TEXT COLLATE TSQL, MiddleName TEXT COLLATE TSQL)",
+                 "CREATE INDEX patient_data.ix_tstmaster_lastname ON tstmaster (LastName)",
+                 "CREATE TABLE patient_data.tstoutpatient (IDNum TEXT COLLATE TSQL PRIMARY KEY, HospNum TEXT COLLATE TSQL,"
+                 " AdmDate DATETIME, DcrDate DATETIME, Counter INTEGER)",
+                 "CREATE TABLE build_file.tstholidays (HolidayDate DATETIME, Description TEXT COLLATE TSQL, isFixed BIT)",
+                 "CREATE TABLE station.tstvitalsigns (TransNum INTEGER PRIMARY KEY, IdNum TEXT COLLATE TSQL,"
+                 " Temperature TEXT COLLATE TSQL, BP TEXT COLLATE TSQL, TransDate DATETIME)",
+                 "CREATE TABLE reports.tstchargeslip (UserID TEXT COLLATE TSQL, Particular TEXT COLLATE TSQL)",
+                 "INSERT INTO patient_data.tstmaster VALUES ('H1','DELA CRUZ','JUAN','SANTOS'),"
+                 " ('H2','O''BRIEN','MARY',NULL), ('H3','DE LEON','ANA','REYES'), ('H4','Dee','Lia','M'),"
+                 " ('H5','D_ART','Ed','K')",
+                 "INSERT INTO patient_data.tstoutpatient VALUES"
+                 " ('OP1','H1','2024-03-15 14:05:00.000',NULL,5),"
+                 " ('OP2','H2','2024-03-15 17:00:01.000','2024-03-15 18:00:00.000',0),"
+                 " ('OP3','H3','2024-03-05 09:07:08.000',NULL,0),"
+                 " ('OP4','H4','2024-03-16 00:30:00.000',NULL,0),"
+                 " ('OP5','H5','2024-03-17 12:00:00.000',NULL,0)",
+                 "INSERT INTO build_file.tstholidays VALUES ('2024-12-25 00:00:00.000','CHRISTMAS',1),"
+                 " ('2024-04-09 00:00:00.000','VALOR',0), ('2024-01-01 00:00:00.000','NEW YEAR',1)",
+                 "INSERT INTO station.tstvitalsigns VALUES (1,'OP1','36.5','120/80','2024-03-15 14:10:00.000'),"
+                 " (2,'OP1','37.0','110/70','2024-03-15 15:10:00.000'), (3,'OP2','36.8','130/90',NULL)",
+                 "INSERT INTO reports.tstchargeslip VALUES ('u1','A'), ('u1','B'), ('u2','C')"})
+            srv_.exec(QString::fromUtf8(sql));
     }
 
-    // Translates and runs one statement; the rows it returns (column names in `columns`).
+    server::EmbeddedServer &server() { return srv_; }
+
+    // Runs one T-SQL statement through the server; the rows it returns (column names in `columns`).
     QList<QVariantList> run(const QString &tsql, const QVariantList &params = {}, QStringList *columns = nullptr)
     {
-        const Translation t = translate(tsql, catalog_);
-        if (t.kind != Translation::Kind::Statement)
-            throw std::runtime_error("not a statement");
-        return runSqlite(t.sql, params, columns);
+        const server::ExecResult r = srv_.execute(tsql, params);
+        if (r.sets.isEmpty())
+            return {};
+        if (columns)
+            *columns = r.sets.first().columns;
+        return r.sets.first().rows;
     }
 
-    QList<QVariantList> runSqlite(const QString &sql, const QVariantList &params = {}, QStringList *columns = nullptr)
+    QList<QVariantList> runSqlite(const QString &sql, const QVariantList &params = {})
     {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(QStringLiteral("prepare: %1 in %2").arg(QString::fromUtf8(sqlite3_errmsg(db_)), sql).toStdString());
-        for (int i = 0; i < params.size(); ++i) {
-            const QVariant &v = params.at(i);
-            if (v.isNull())
-                sqlite3_bind_null(stmt, i + 1);
-            else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-                sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
-            else if (v.typeId() == QMetaType::Double)
-                sqlite3_bind_double(stmt, i + 1, v.toDouble());
-            else {
-                const QByteArray b = v.toString().toUtf8();
-                sqlite3_bind_text(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            }
-        }
-        QList<QVariantList> rows;
-        if (columns) {
-            columns->clear();
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                columns->append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
-        }
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            QVariantList row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER: row << QVariant(qlonglong(sqlite3_column_int64(stmt, c))); break;
-                case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(stmt, c)); break;
-                case SQLITE_NULL: row << QVariant(); break;
-                default:
-                    row << QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))));
-                }
-            }
-            rows << row;
-        }
-        const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(QStringLiteral("step: %1 in %2").arg(error, sql).toStdString());
-        return rows;
+        return srv_.query(sql, params).rows;
     }
 
     // The query plan of a statement, to see that an index is used.
     QString plan(const QString &tsql)
     {
-        const Translation t = translate(tsql, catalog_);
+        const Translation t = translate(tsql, srv_.catalog());
         QString out;
         for (const QVariantList &row : runSqlite(QStringLiteral("EXPLAIN QUERY PLAN ") + t.sql,
                                                  QVariantList(t.parameterCount, QStringLiteral("X%"))))
@@ -150,9 +92,23 @@ public:
     }
 
 private:
-    sqlite3 *db_ = nullptr;
-    Catalog catalog_ = testCatalog();
+    QTemporaryDir dir_;
+    server::EmbeddedServer srv_;
 };
+
+// One fixture for the statements that only read.
+Fixture &shared()
+{
+    static Fixture f;
+    return f;
+}
+
+QString text(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return server::toStorageText(v.toDateTime());
+    return v.toString();
+}
 
 QString describe(const ProcArg &a)
 {
@@ -171,7 +127,7 @@ QString firstColumn(const QList<QVariantList> &rows)
 {
     QStringList out;
     for (const QVariantList &r : rows)
-        out << r.value(0).toString();
+        out << text(r.value(0));
     return out.join(QLatin1Char(','));
 }
 
@@ -545,36 +501,36 @@ private slots:
 
         // Glued aliases and + chains
         QTest::newRow("glued isnull alias")
-            << "Select isnull(MiddleName,'NONE')MiddleName from patient_data..tbmaster where HospNum = ?" << QVariantList{"H2"} << "NONE";
+            << "Select isnull(MiddleName,'NONE')MiddleName from patient_data..tstmaster where HospNum = ?" << QVariantList{"H2"} << "NONE";
         QTest::newRow("+ chain with literals")
-            << "select LastName+', '+FirstName+' '+isnull(MiddleName,'') as N from Patient_Data..tbMaster where HospNum=?"
+            << "select LastName+', '+FirstName+' '+isnull(MiddleName,'') as N from Patient_Data..tstmaster where HospNum=?"
             << QVariantList{"H1"} << "DELA CRUZ, JUAN SANTOS";
         QTest::newRow("+ chain with NULL gives NULL")
-            << "select LastName+', '+MiddleName from Patient_Data..tbMaster where HospNum=?" << QVariantList{"H2"} << "";
+            << "select LastName+', '+MiddleName from Patient_Data..tstmaster where HospNum=?" << QVariantList{"H2"} << "";
         QTest::newRow("+ of two text columns joins")
-            << "select FirstName + LastName from Patient_Data..tbMaster where HospNum=?" << QVariantList{"H4"} << "LiaDee";
+            << "select FirstName + LastName from Patient_Data..tstmaster where HospNum=?" << QVariantList{"H4"} << "LiaDee";
         QTest::newRow("+ of two number columns adds")
-            << "select Counter + Counter from Patient_Data..tbOutPatient where IDNum=?" << QVariantList{"OP1"} << "10";
+            << "select Counter + Counter from Patient_Data..tstoutpatient where IDNum=?" << QVariantList{"OP1"} << "10";
         QTest::newRow("+ of a text parameter and a literal")
             << "select 'DELETE VITAL SIGNS: ' + ?" << QVariantList{"7"} << "DELETE VITAL SIGNS: 7";
         // convert styles
-        QTest::newRow("style 101") << "select convert(varchar(10),AdmDate,101) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+        QTest::newRow("style 101") << "select convert(varchar(10),AdmDate,101) from PATIENT_DATA..tstoutpatient where IDNum = ?"
                                    << QVariantList{"OP1"} << "03/15/2024";
-        QTest::newRow("style 100, PM") << "select convert(varchar(19),AdmDate,100) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+        QTest::newRow("style 100, PM") << "select convert(varchar(19),AdmDate,100) from PATIENT_DATA..tstoutpatient where IDNum = ?"
                                        << QVariantList{"OP1"} << "Mar 15 2024  2:05PM";
-        QTest::newRow("style 100, AM, day padded") << "select convert(varchar(19),AdmDate,100) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+        QTest::newRow("style 100, AM, day padded") << "select convert(varchar(19),AdmDate,100) from PATIENT_DATA..tstoutpatient where IDNum = ?"
                                                    << QVariantList{"OP3"} << "Mar  5 2024  9:07AM";
-        QTest::newRow("style 100, half past midnight") << "select convert(varchar(30),AdmDate,100) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+        QTest::newRow("style 100, half past midnight") << "select convert(varchar(30),AdmDate,100) from PATIENT_DATA..tstoutpatient where IDNum = ?"
                                                        << QVariantList{"OP4"} << "Mar 16 2024 12:30AM";
         QTest::newRow("101 + substring of 100")
             << "select convert(varchar(10),AdmDate,101) + substring(convert(varchar(19),AdmDate,100),12,8) AS [Admission Date] "
-               "from PATIENT_DATA..tbOutPatient where IDNum = ?" << QVariantList{"OP1"} << "03/15/2024  2:05PM";
-        QTest::newRow("style 22 in char(20)") << "select convert(char(20),AdmDate,22) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+               "from PATIENT_DATA..tstoutpatient where IDNum = ?" << QVariantList{"OP1"} << "03/15/2024  2:05PM";
+        QTest::newRow("style 22 in char(20)") << "select convert(char(20),AdmDate,22) from PATIENT_DATA..tstoutpatient where IDNum = ?"
                                               << QVariantList{"OP1"} << "03/15/24  2:05:00 PM";
         QTest::newRow("RIGHT(convert(char(20),d,22),11)")
-            << "Select RIGHT(CONVERT(CHAR(20), TransDate, 22), 11) as TimeStart From Station..tbNurseVitalSigns a where a.TransNum = ?"
+            << "Select RIGHT(CONVERT(CHAR(20), TransDate, 22), 11) as TimeStart From Station..tstvitalsigns a where a.TransNum = ?"
             << QVariantList{2} << " 3:10:00 PM";
-        QTest::newRow("RIGHT of noon") << "select RIGHT(CONVERT(CHAR(20), AdmDate, 22), 11) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+        QTest::newRow("RIGHT of noon") << "select RIGHT(CONVERT(CHAR(20), AdmDate, 22), 11) from PATIENT_DATA..tstoutpatient where IDNum = ?"
                                        << QVariantList{"OP5"} << "12:00:00 PM";
         QTest::newRow("convert of a text returns the text")
             << "select convert(varchar(10), ?, 101)" << QVariantList{"03/15/2024"} << "03/15/2024";
@@ -583,43 +539,43 @@ private slots:
         QTest::newRow("convert of NULL") << "select convert(varchar(10), NULL, 101)" << QVariantList{} << "";
         QTest::newRow("cast text to int") << "select cast(' 64 ' as int) + 1" << QVariantList{} << "65";
         // Date functions
-        QTest::newRow("datepart dw on a Sunday") << "select datepart(dw, AdmDate) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+        QTest::newRow("datepart dw on a Sunday") << "select datepart(dw, AdmDate) from PATIENT_DATA..tstoutpatient where IDNum = ?"
                                                  << QVariantList{"OP5"} << "1";
-        QTest::newRow("datepart dw on a Saturday") << "select datepart(dw, AdmDate) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+        QTest::newRow("datepart dw on a Saturday") << "select datepart(dw, AdmDate) from PATIENT_DATA..tstoutpatient where IDNum = ?"
                                                    << QVariantList{"OP4"} << "7";
         QTest::newRow("datepart dw of mdy text") << "select datepart(dw, ?)" << QVariantList{"03/16/2024 11:00:00 PM"} << "7";
         QTest::newRow("datepart hour of mdy text") << "select datepart(hh, ?)" << QVariantList{"03/16/2024  11:00:00 PM"} << "23";
-        QTest::newRow("dateadd hours over midnight") << "select DATEADD(hh,8,AdmDate) from PATIENT_DATA..tbOutPatient where IDNum = ?"
+        QTest::newRow("dateadd hours over midnight") << "select DATEADD(hh,8,AdmDate) from PATIENT_DATA..tstoutpatient where IDNum = ?"
                                                      << QVariantList{"OP2"} << "2024-03-16 01:00:01.000";
         QTest::newRow("dateadd minutes of mdy text") << "select DATEADD(mi,15,?)" << QVariantList{"03/15/2024 11:50 PM"}
                                                      << "2024-03-16 00:05:00.000";
         QTest::newRow("after five: not yet")
             << "select case When convert(varchar(10),AdmDate,101) +' 17:00:00' >= AdmDate then 'F' "
                "When convert(varchar(10),AdmDate,101) +' 17:00:00' < AdmDate then 'T' END AS 'AFter5' "
-               "from PATIENT_DATA..tbOutPatient where IDNum = ?" << QVariantList{"OP1"} << "F";
+               "from PATIENT_DATA..tstoutpatient where IDNum = ?" << QVariantList{"OP1"} << "F";
         QTest::newRow("after five: one second past")
             << "select case When convert(varchar(10),AdmDate,101) +' 17:00:00' >= AdmDate then 'F' "
                "When convert(varchar(10),AdmDate,101) +' 17:00:00' < AdmDate then 'T' END AS 'AFter5' "
-               "from PATIENT_DATA..tbOutPatient where IDNum = ?" << QVariantList{"OP2"} << "T";
+               "from PATIENT_DATA..tstoutpatient where IDNum = ?" << QVariantList{"OP2"} << "T";
         QTest::newRow("day between converted mdy texts")
-            << "select IDNum from Patient_Data..tbOutPatient where AdmDate Between Convert(varchar(10),?,101) and "
+            << "select IDNum from Patient_Data..tstoutpatient where AdmDate Between Convert(varchar(10),?,101) and "
                "Convert(varchar(10),?,101) + ' 23:59:59' order by IDNum" << QVariantList{"03/15/2024", "03/15/2024"} << "OP1,OP2";
         QTest::newRow("day between converted stored dates")
-            << "select IDNum from Patient_Data..tbOutPatient where AdmDate Between Convert(varchar(10),?,101) and "
+            << "select IDNum from Patient_Data..tstoutpatient where AdmDate Between Convert(varchar(10),?,101) and "
                "Convert(varchar(10),?,101) + ' 23:59:59' order by IDNum"
             << QVariantList{"2024-03-16 00:00:00.000", "2024-03-16 00:00:00.000"} << "OP4";
         QTest::newRow("converted date = mdy parameter")
-            << "select IDNum from Patient_Data..tbOutPatient where convert(varchar(10),AdmDate,101) = ? order by IDNum"
+            << "select IDNum from Patient_Data..tstoutpatient where convert(varchar(10),AdmDate,101) = ? order by IDNum"
             << QVariantList{"03/15/2024"} << "OP1,OP2";
         QTest::newRow("converted date = stored-date parameter")
-            << "select IDNum from Patient_Data..tbOutPatient where convert(varchar(10),AdmDate,101) = ? order by IDNum"
+            << "select IDNum from Patient_Data..tstoutpatient where convert(varchar(10),AdmDate,101) = ? order by IDNum"
             << QVariantList{"2024-03-15 00:00:00.000"} << "OP1,OP2";
         QTest::newRow("dateadd reads a date and a time joined by +")
             << "select case when DATEADD(mi, 0, ? + ' ' + ?) = '2024-03-15 14:05:00.000' then 'same' end"
             << QVariantList{"03/15/2024", "2:05:00 PM"} << "same";
         // Text functions
         QTest::newRow("len ignores trailing blanks") << "select len('ab  ')" << QVariantList{} << "2";
-        QTest::newRow("charindex ignores case") << "select charindex('cruz', LastName) from Patient_Data..tbMaster where HospNum = ?"
+        QTest::newRow("charindex ignores case") << "select charindex('cruz', LastName) from Patient_Data..tstmaster where HospNum = ?"
                                                 << QVariantList{"H1"} << "6";
         QTest::newRow("upper and lower of N with tilde")
             << QString::fromUtf8("select upper('peña') + lower('PEÑA')") << QVariantList{} << QString::fromUtf8("PEÑApeña");
@@ -627,38 +583,38 @@ private slots:
         QTest::newRow("left and substring from 0")
             << "select left('abcdef', 2) + substring('abcdef', 0, 3)" << QVariantList{} << "abab";
         // top, order by, LIKE
-        QTest::newRow("top with order by") << "select top 2 HospNum from Patient_Data..tbMaster order by HospNum desc"
+        QTest::newRow("top with order by") << "select top 2 HospNum from Patient_Data..tstmaster order by HospNum desc"
                                            << QVariantList{} << "H5,H4";
-        QTest::newRow("like prefix %") << "select HospNum from Patient_Data..tbMaster where LastName like ? + '%' order by HospNum"
+        QTest::newRow("like prefix %") << "select HospNum from Patient_Data..tstmaster where LastName like ? + '%' order by HospNum"
                                        << QVariantList{"DE"} << "H1,H3,H4";
-        QTest::newRow("like lower-case prefix") << "select HospNum from Patient_Data..tbMaster where LastName like ? order by HospNum"
+        QTest::newRow("like lower-case prefix") << "select HospNum from Patient_Data..tstmaster where LastName like ? order by HospNum"
                                                 << QVariantList{"de%"} << "H1,H3,H4";
-        QTest::newRow("like with _") << "select HospNum from Patient_Data..tbMaster where LastName like ? order by HospNum"
+        QTest::newRow("like with _") << "select HospNum from Patient_Data..tstmaster where LastName like ? order by HospNum"
                                      << QVariantList{"D_L%"} << "H1";
-        QTest::newRow("like with an apostrophe") << "select HospNum from Patient_Data..tbMaster where LastName like ? order by HospNum"
+        QTest::newRow("like with an apostrophe") << "select HospNum from Patient_Data..tstmaster where LastName like ? order by HospNum"
                                                  << QVariantList{"O'%"} << "H2";
         QTest::newRow("like literal with an apostrophe")
-            << "select HospNum from Patient_Data..tbMaster where LastName like 'o''b%' order by HospNum" << QVariantList{} << "H2";
-        QTest::newRow("like with an empty prefix") << "select HospNum from Patient_Data..tbMaster where LastName like ? order by HospNum"
+            << "select HospNum from Patient_Data..tstmaster where LastName like 'o''b%' order by HospNum" << QVariantList{} << "H2";
+        QTest::newRow("like with an empty prefix") << "select HospNum from Patient_Data..tstmaster where LastName like ? order by HospNum"
                                                    << QVariantList{"%on"} << "H3";
-        QTest::newRow("like of everything") << "select HospNum from Patient_Data..tbMaster where LastName like '%' order by HospNum"
+        QTest::newRow("like of everything") << "select HospNum from Patient_Data..tstmaster where LastName like '%' order by HospNum"
                                             << QVariantList{} << "H1,H2,H3,H4,H5";
-        QTest::newRow("like with a [set]") << "select HospNum from Patient_Data..tbMaster where LastName like ? order by HospNum"
+        QTest::newRow("like with a [set]") << "select HospNum from Patient_Data..tstmaster where LastName like ? order by HospNum"
                                            << QVariantList{"[O_]%"} << "H2";
-        QTest::newRow("like of a literal underscore") << "select HospNum from Patient_Data..tbMaster where LastName like ? order by HospNum"
+        QTest::newRow("like of a literal underscore") << "select HospNum from Patient_Data..tstmaster where LastName like ? order by HospNum"
                                                       << QVariantList{"D[_]%"} << "H5";
-        QTest::newRow("not like") << "select HospNum from Patient_Data..tbMaster where LastName not like ? order by HospNum"
+        QTest::newRow("not like") << "select HospNum from Patient_Data..tstmaster where LastName not like ? order by HospNum"
                                   << QVariantList{"D%"} << "H2";
-        QTest::newRow("like with escape") << "select HospNum from Patient_Data..tbMaster where LastName like ? escape '!' order by HospNum"
+        QTest::newRow("like with escape") << "select HospNum from Patient_Data..tstmaster where LastName like ? escape '!' order by HospNum"
                                           << QVariantList{"D!_%"} << "H5";
         // bit compared with 'true'
-        QTest::newRow("bit = 'true'") << "Select Description from Build_File..tbcoHolidays where isFixed = 'true' order by Description"
+        QTest::newRow("bit = 'true'") << "Select Description from Build_File..tstholidays where isFixed = 'true' order by Description"
                                       << QVariantList{} << "CHRISTMAS,NEW YEAR";
-        QTest::newRow("bit = 'false'") << "Select Description from Build_File..tbcoHolidays where isFixed = 'FALSE'"
+        QTest::newRow("bit = 'false'") << "Select Description from Build_File..tstholidays where isFixed = 'FALSE'"
                                        << QVariantList{} << "VALOR";
         // Text comparison follows the collation
         QTest::newRow("= ignores case and trailing blanks")
-            << "select HospNum from Patient_Data..tbMaster where LastName = ?" << QVariantList{"dee  "} << "H4";
+            << "select HospNum from Patient_Data..tstmaster where LastName = ?" << QVariantList{"dee  "} << "H4";
     }
 
     void runs()
@@ -666,7 +622,7 @@ private slots:
         QFETCH(QString, tsql);
         QFETCH(QVariantList, params);
         QFETCH(QString, expected);
-        Fixture f;
+        Fixture &f = shared();
         try {
             QCOMPARE(firstColumn(f.run(tsql, params)), expected);
         } catch (const std::exception &e) {
@@ -676,11 +632,11 @@ private slots:
 
     void gluedAliasesNameTheColumns()
     {
-        Fixture f;
+        Fixture &f = shared();
         QStringList columns;
         const auto rows = f.run(QStringLiteral("Select isnull(MiddleName,'')MiddleName, isnull(LastName,'') as LastName, "
                                                "convert(varchar(10),'x',101)as [Admission Date], 'F' AS 'AFter5' "
-                                               "from patient_data..tbmaster where HospNum = ?"),
+                                               "from patient_data..tstmaster where HospNum = ?"),
                                 {QStringLiteral("H1")}, &columns);
         QCOMPARE(columns, (QStringList{"MiddleName", "LastName", "Admission Date", "AFter5"}));
         QCOMPARE(rows.size(), 1);
@@ -690,33 +646,40 @@ private slots:
     void writesThroughTranslatedStatements()
     {
         Fixture f;
-        f.run(QStringLiteral("UPDATE PATIENT_DATA..tbOutPatient set Counter = Counter + 1 where IDNum = ?"), {QStringLiteral("OP1")});
-        QCOMPARE(firstColumn(f.run(QStringLiteral("select Counter from Patient_Data..tbOutPatient where IDNum = 'OP1'"))),
+        f.run(QStringLiteral("UPDATE PATIENT_DATA..tstoutpatient set Counter = Counter + 1 where IDNum = ?"), {QStringLiteral("OP1")});
+        QCOMPARE(firstColumn(f.run(QStringLiteral("select Counter from Patient_Data..tstoutpatient where IDNum = 'OP1'"))),
                  QStringLiteral("6"));
 
-        f.run(QStringLiteral(" Update a Set Temperature =?, a.BP =?, a.TransDate=? From Station..tbNurseVitalSigns a "
-                             "Where a.IdNum =? and a.TransNum =?"),
-              {QStringLiteral("38.1"), QStringLiteral("140/90"), QStringLiteral("2024-03-15 16:00:00.000"), QStringLiteral("OP1"), 2});
-        const auto rows = f.run(QStringLiteral("select Temperature, BP, TransDate from Station..tbNurseVitalSigns order by TransNum"));
-        QCOMPARE(rows.at(1), (QVariantList{QStringLiteral("38.1"), QStringLiteral("140/90"), QStringLiteral("2024-03-15 16:00:00.000")}));
+        const server::ExecResult updated = f.server().execute(
+            QStringLiteral(" Update a Set Temperature =?, a.BP =?, a.TransDate=? From Station..tstvitalsigns a "
+                           "Where a.IdNum =? and a.TransNum =?"),
+            {QStringLiteral("38.1"), QStringLiteral("140/90"), QDateTime(QDate(2024, 3, 15), QTime(16, 0)),
+             QStringLiteral("OP1"), 2});
+        QCOMPARE(updated.rowsAffected, 1);
+        const auto rows = f.run(QStringLiteral("select Temperature, BP, TransDate from Station..tstvitalsigns order by TransNum"));
+        QCOMPARE(rows.at(1).at(0).toString(), QStringLiteral("38.1"));
+        QCOMPARE(rows.at(1).at(1).toString(), QStringLiteral("140/90"));
+        QCOMPARE(text(rows.at(1).at(2)), QStringLiteral("2024-03-15 16:00:00.000"));
         QCOMPARE(rows.at(0).at(0).toString(), QStringLiteral("36.5"));   // other rows untouched
         QCOMPARE(rows.at(2).at(0).toString(), QStringLiteral("36.8"));
 
         // A date and a time joined by + and assigned to a date column are stored as a date-time.
-        f.run(QStringLiteral(" Update Patient_Data..tbOutPatient Set DcrDate = ? + ' ' + ? Where IDnum = ?"),
+        f.run(QStringLiteral(" Update Patient_Data..tstoutpatient Set DcrDate = ? + ' ' + ? Where IDnum = ?"),
               {QStringLiteral("03/15/2024"), QStringLiteral("14:05:00"), QStringLiteral("OP3")});
-        QCOMPARE(firstColumn(f.run(QStringLiteral("select DcrDate from Patient_Data..tbOutPatient where IDNum = 'OP3'"))),
+        QCOMPARE(firstColumn(f.run(QStringLiteral("select DcrDate from Patient_Data..tstoutpatient where IDNum = 'OP3'"))),
                  QStringLiteral("2024-03-15 14:05:00.000"));
 
-        f.run(QStringLiteral("DELETE REPORTS..tbChargeSlip WHERE UserID = ?"), {QStringLiteral("U1")});
-        QCOMPARE(firstColumn(f.run(QStringLiteral("select UserID from Reports..tbChargeSlip"))), QStringLiteral("u2"));
+        QCOMPARE(f.server().execute(QStringLiteral("DELETE REPORTS..tstchargeslip WHERE UserID = ?"), {QStringLiteral("U1")})
+                     .rowsAffected,
+                 2);
+        QCOMPARE(firstColumn(f.run(QStringLiteral("select UserID from Reports..tstchargeslip"))), QStringLiteral("u2"));
     }
 
     void likeUsesTheIndex()
     {
-        Fixture f;
-        const QString plan = f.plan(QStringLiteral("select HospNum from Patient_Data..tbMaster where LastName like ?"));
-        QVERIFY2(plan.contains(QStringLiteral("ix_tbmaster_lastname")) && plan.contains(QStringLiteral("LastName>")),
+        Fixture &f = shared();
+        const QString plan = f.plan(QStringLiteral("select HospNum from Patient_Data..tstmaster where LastName like ?"));
+        QVERIFY2(plan.contains(QStringLiteral("ix_tstmaster_lastname")) && plan.contains(QStringLiteral("LastName>")),
                  qPrintable(plan));
     }
 
@@ -742,7 +705,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QString, lo);
         QFETCH(QString, hi);
-        Fixture f;
+        Fixture &f = shared();
         const auto rows = f.runSqlite(QStringLiteral("select tsql_like_lo(?1), case when typeof(tsql_like_hi(?1)) = 'blob' "
                                                      "then '<blob>' else tsql_like_hi(?1) end"),
                                       {pattern});
@@ -764,8 +727,8 @@ private slots:
         QTest::newRow("datetime of a non-date") << "select convert(datetime, 'not a date')" << "Conversion failed";
         QTest::newRow("dateadd of a non-date") << "select dateadd(dd, 1, '13/45/2024')" << "Conversion failed";
         QTest::newRow("negative right") << "select right('abc', -1)" << "Invalid length";
-        QTest::newRow("unknown style") << "select convert(varchar(20), AdmDate, 999) from Patient_Data..tbOutPatient" << "style";
-        QTest::newRow("text + number") << "select LastName + Counter from Patient_Data..tbMaster, Patient_Data..tbOutPatient"
+        QTest::newRow("unknown style") << "select convert(varchar(20), AdmDate, 999) from Patient_Data..tstoutpatient" << "style";
+        QTest::newRow("text + number") << "select LastName + Counter from Patient_Data..tstmaster, Patient_Data..tstoutpatient"
                                        << "Conversion failed";
     }
 
@@ -773,7 +736,7 @@ private slots:
     {
         QFETCH(QString, tsql);
         QFETCH(QString, message);
-        Fixture f;
+        Fixture &f = shared();
         try {
             f.run(tsql);
             QFAIL("no error");
@@ -896,8 +859,7 @@ private slots:
     void stationStatementsRun()
     {
         QFETCH(QString, tsql);
-        static QTemporaryDir dir;
-        static server::EmbeddedServer srv(dir.path());
+        server::EmbeddedServer &srv = shared().server();
         const Translation t = translate(tsql, srv.catalog());
         if (t.kind == Translation::Kind::Procedure) {
             QVERIFY(!t.procedure.isEmpty());
