@@ -28,10 +28,18 @@ bool ComponentFactory::isRegistered(const QString &progId) const
     return creators_.contains(progId.toLower());
 }
 
+void ComponentFactory::addRegistration(std::function<void(ComponentFactory &)> registration)
+{
+    registration(*this);
+    registrations_.append(std::move(registration));
+}
+
 void ComponentFactory::restoreBuiltins()
 {
     creators_.clear();
     registerBuiltinComponents(*this);
+    for (const auto &registration : registrations_)
+        registration(*this);
 }
 
 std::unique_ptr<Component> ComponentFactory::create(const QString &progId)

@@ -3,6 +3,7 @@
 #include "components/Components.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -57,7 +58,10 @@ public:
     void registerCreator(const QString &progId, Creator creator);
     void unregister(const QString &progId);
     bool isRegistered(const QString &progId) const;
-    // Back to the built-in implementations only.
+    // Adds the creators of a component module (a function that calls registerCreator) on top of
+    // the built-in ones; they are applied now and again after every restoreBuiltins().
+    void addRegistration(std::function<void(ComponentFactory &)> registration);
+    // Back to the built-in implementations and the added modules' (tests' own creators dropped).
     void restoreBuiltins();
 
     // A new instance; throws ComponentError (429) when the ProgID is not registered or its
@@ -91,6 +95,7 @@ private:
     ComponentFactory();
     [[noreturn]] static void throwWrongKind(const QString &progId);
     QHash<QString, Creator> creators_;   // by lower-case ProgID
+    QList<std::function<void(ComponentFactory &)>> registrations_;
     LogonOptions logonOptions_;
     std::weak_ptr<LogonUser> logon_;
     QStringList created_;

@@ -697,6 +697,27 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(components::ComponentError, claim->ValidateRequirements());
     }
 
+    void addedModulesSurviveRestore()
+    {
+        // A module's creators stay registered when tests put the built-ins back.
+        static int registrations = 0;
+        factory().addRegistration([](ComponentFactory &f) {
+            ++registrations;
+            f.registerCreator(QStringLiteral("Test.clsModuleLookup"),
+                              [](ComponentFactory &) -> std::unique_ptr<components::Component> {
+                                  return std::make_unique<components::Lookup>();
+                              });
+        });
+        QCOMPARE(registrations, 1);
+        factory().unregister(QStringLiteral("test.clsmodulelookup"));
+        QVERIFY(!factory().isRegistered(QStringLiteral("Test.clsModuleLookup")));
+        factory().restoreBuiltins();
+        QCOMPARE(registrations, 2);
+        auto created = factory().createAs<components::Lookup>(QStringLiteral("TEST.CLSMODULELOOKUP"));
+        QCOMPARE(created->progId(), QStringLiteral("TEST.CLSMODULELOOKUP"));
+        QVERIFY_THROWS_EXCEPTION(components::ComponentError, factory().createAs<components::KeyFilter>(QStringLiteral("Test.clsModuleLookup")));
+    }
+
     // ---- The workstation's location --------------------------------------------------------
 
     void locationIsTrimmedUpperCase()
