@@ -14,9 +14,12 @@
 #include "shell/StationContext.h"
 #include "shell/Startup.h"
 #include "shell/frmModuleLocation.h"
+#include "shell/frmSplash.h"
+#include "server/EmbeddedServer.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -398,6 +401,68 @@ private slots:
         QVERIFY(!c.isAllowAfterFivePMRate);
         QVERIFY(c.isPostChargeMarkUp);
         QVERIFY(!c.isAllowSocializeHMORate);
+    }
+
+    void nullInAnUnguardedModuleSwitchEndsStartup_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("charge on cash patient") << QStringLiteral("isAllowRequestChargeOnCashPatient");
+        QTest::newRow("approval number") << QStringLiteral("isAllowPromptApprovalNumEntry");
+        QTest::newRow("vital signs colour") << QStringLiteral("isAllowCodeIncVitalSigns");
+        QTest::newRow("discharge with pending") << QStringLiteral("isAllowDischargeWithPending");
+    }
+
+    void nullInAnUnguardedModuleSwitchEndsStartup()
+    {
+        QFETCH(QString, column);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        // The schema keeps these four from null; a settings table written by another program
+        // may not. Stand in for one without the constraint.
+        server::EmbeddedServer &embedded = database.server();
+        embedded.exec(QStringLiteral("DROP TABLE patient_data.tbOPD_settings"));
+        embedded.exec(QStringLiteral(
+            "CREATE TABLE patient_data.tbOPD_settings (isAllowRequestChargeOnCashPatient BIT, isAllowPromptApprovalNumEntry BIT, "
+            "isAllowCodeIncVitalSigns BIT, isAllowDischargeWithPending BIT, IsAllowSendClearance BIT, "
+            "IsAllowSysandPathExamForm BIT, isAllowValidationOnChargingEntries BIT)"));
+        embedded.exec(QStringLiteral("INSERT INTO patient_data.tbOPD_settings VALUES (1, 1, 1, 1, NULL, NULL, NULL)"));
+        embedded.exec(QStringLiteral("UPDATE patient_data.tbOPD_settings SET %1 = NULL").arg(column));
+
+        try {
+            shell::LoadOPDSettings(database.connection(), context());
+            QFAIL("a null switch was read");
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.number(), 94);
+            QVERIFY2(e.description().contains(column), qPrintable(e.description()));
+        }
+
+        ScriptedMessages messages;
+        QStringList events;
+        RecordingSplash splash(events);
+        Startup *startup = nullptr;
+        QCOMPARE(runStartup(database, events, splash, &startup), Startup::Outcome::Failed);
+        QCOMPARE(startup->exitCode(), 1);
+        QCOMPARE(messages.count(), 1);
+        QVERIFY2(messages.last().text.contains(QStringLiteral("Error 94")), qPrintable(messages.last().text));
+        QCOMPARE(startup->progressLines().last(), QStringLiteral("OPD Settings."));
+        QVERIFY(!events.contains(QStringLiteral("main window")));
+    }
+
+    void splashShowsTheNewestLineOnTop()
+    {
+        shell::frmSplash splash;
+        QCOMPARE(splash.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
+        Startup startup(context(), factory());
+        startup.setSplash(&splash);
+        splash.showSplash();
+        startup.ShowStartupProgress(QStringLiteral("first"));
+        startup.ShowStartupProgress(QStringLiteral("second"));
+        auto *log = splash.findChild<QPlainTextEdit *>(QStringLiteral("txtLog"));
+        QVERIFY(log);
+        QCOMPARE(log->toPlainText().split(QLatin1Char('\n')).mid(0, 2), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+        QCOMPARE(startup.progressLog(), QStringLiteral("second\r\nfirst\r\n"));
+        splash.closeSplash();
+        QVERIFY(!splash.isVisible());
     }
 
     void statTimeWindowsOnlyForKln_data()
