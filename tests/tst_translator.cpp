@@ -719,6 +719,44 @@ private slots:
         }
     }
 
+    void likeMatches_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("escape");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("prefix, other case") << "DELA CRUZ" << "de%" << "" << true;
+        QTest::newRow("suffix") << "DELA CRUZ" << "%cruz" << "" << true;
+        QTest::newRow("_ in a suffix") << "DELA CRUZ" << "%CR_Z" << "" << true;
+        QTest::newRow("missing letter") << "DELA CRUZ" << "%CRZ" << "" << false;
+        QTest::newRow("% then more, matching") << "ABBC" << "A%B%C" << "" << true;
+        QTest::newRow("% then more, out of order") << "ACB" << "A%B%C" << "" << false;
+        QTest::newRow("trailing blanks of the value") << "ABC  " << "ABC" << "" << true;
+        QTest::newRow("trailing blank of the pattern") << "ABC" << "ABC " << "" << false;
+        QTest::newRow("range") << "b" << "[A-C]" << "" << true;
+        QTest::newRow("outside the range") << "D" << "[A-C]" << "" << false;
+        QTest::newRow("negated range") << "D" << "[^A-C]" << "" << true;
+        QTest::newRow("set of two") << "O'BRIEN" << "[DO]'%" << "" << true;
+        QTest::newRow("N with tilde, other case") << QString::fromUtf8("peña") << QString::fromUtf8("PEÑ%") << "" << true;
+        QTest::newRow("escaped %") << "50%" << "50!%" << "!" << true;
+        QTest::newRow("escaped % is no wildcard") << "500" << "50!%" << "!" << false;
+        QTest::newRow("bracketed _") << "a_b" << "a[_]b" << "" << true;
+        QTest::newRow("bracketed _ is no wildcard") << "axb" << "a[_]b" << "" << false;
+        QTest::newRow("many % on a long text") << QString(4000, QLatin1Char('a')) << "%a%a%a%a%a%a%a%a%a%a%c" << "" << false;
+    }
+
+    void likeMatches()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, pattern);
+        QFETCH(QString, escape);
+        QFETCH(bool, matches);
+        const auto rows = escape.isEmpty()
+            ? shared().runSqlite(QStringLiteral("select ?1 like ?2"), {value, pattern})
+            : shared().runSqlite(QStringLiteral("select ?1 like ?2 escape ?3"), {value, pattern, escape});
+        QCOMPARE(rows.at(0).at(0).toLongLong(), qlonglong(matches));
+    }
+
     void runtimeErrors_data()
     {
         QTest::addColumn<QString>("tsql");

@@ -720,71 +720,78 @@ void fnDatetext(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 // --- LIKE as the server matches it --------------------------------------------------------------------
 
-bool likeMatch(const QString &p, int pi, const QString &s, int si, QChar escape)
+// Whether the one-character element of the pattern at `pi` (a letter, _, [set], [^set] or an
+// escaped character) matches `ch`; `length` is the element's length in the pattern.
+bool matchOne(const QString &p, int pi, QChar ch, QChar escape, int &length)
 {
-    while (pi < p.size()) {
-        const QChar c = p.at(pi);
-        if (!escape.isNull() && c == escape) {
-            if (pi + 1 >= p.size())
-                return false;
-            if (si >= s.size() || s.at(si).toUpper() != p.at(pi + 1).toUpper())
-                return false;
-            pi += 2;
-            ++si;
-            continue;
-        }
-        if (c == QLatin1Char('%')) {
-            while (pi < p.size() && p.at(pi) == QLatin1Char('%'))
-                ++pi;
-            if (pi == p.size())
-                return true;
-            for (int k = si; k <= s.size(); ++k)
-                if (likeMatch(p, pi, s, k, escape))
-                    return true;
+    const QChar c = p.at(pi);
+    const QChar up = ch.toUpper();
+    if (!escape.isNull() && c == escape) {
+        if (pi + 1 >= p.size())
             return false;
-        }
-        if (si >= s.size())
-            return false;
-        if (c == QLatin1Char('_')) {
-            ++pi;
-            ++si;
-            continue;
-        }
-        if (c == QLatin1Char('[')) {
-            const int close = int(p.indexOf(QLatin1Char(']'), pi + 2));
-            if (close > pi) {
-                int k = pi + 1;
-                bool negate = false;
-                if (p.at(k) == QLatin1Char('^')) {
-                    negate = true;
-                    ++k;
-                }
-                const QChar ch = s.at(si).toUpper();
-                bool found = false;
-                for (; k < close; ++k) {
-                    const QChar lo = p.at(k).toUpper();
-                    if (k + 2 < close && p.at(k + 1) == QLatin1Char('-')) {
-                        const QChar hi = p.at(k + 2).toUpper();
-                        if (ch >= lo && ch <= hi)
-                            found = true;
-                        k += 2;
-                    } else if (ch == lo) {
+        length = 2;
+        return up == p.at(pi + 1).toUpper();
+    }
+    length = 1;
+    if (c == QLatin1Char('_'))
+        return true;
+    if (c == QLatin1Char('[')) {
+        const int close = int(p.indexOf(QLatin1Char(']'), pi + 2));
+        if (close > pi) {
+            length = close - pi + 1;
+            int k = pi + 1;
+            bool negate = false;
+            if (p.at(k) == QLatin1Char('^')) {
+                negate = true;
+                ++k;
+            }
+            bool found = false;
+            for (; k < close; ++k) {
+                const QChar lo = p.at(k).toUpper();
+                if (k + 2 < close && p.at(k + 1) == QLatin1Char('-')) {
+                    if (up >= lo && up <= p.at(k + 2).toUpper())
                         found = true;
-                    }
+                    k += 2;
+                } else if (up == lo) {
+                    found = true;
                 }
-                if (found == negate)
-                    return false;
-                pi = close + 1;
+            }
+            return found != negate;
+        }
+    }
+    return up == c.toUpper();
+}
+
+// Every element but % matches one character, so only the last % needs to take more characters
+// when the rest fails: linear in practice, never exponential.
+bool likeMatch(const QString &p, const QString &s, QChar escape)
+{
+    int pi = 0, si = 0;
+    int starP = -1, starS = -1;
+    while (si < s.size()) {
+        if (pi < p.size()) {
+            if (p.at(pi) == QLatin1Char('%') && !(escape == QLatin1Char('%'))) {
+                while (pi < p.size() && p.at(pi) == QLatin1Char('%'))
+                    ++pi;
+                starP = pi;
+                starS = si;
+                continue;
+            }
+            int length = 1;
+            if (matchOne(p, pi, s.at(si), escape, length)) {
+                pi += length;
                 ++si;
                 continue;
             }
         }
-        if (s.at(si).toUpper() != c.toUpper())
+        if (starP < 0)
             return false;
-        ++pi;
-        ++si;
+        pi = starP;
+        si = ++starS;
     }
-    return si == s.size();
+    while (pi < p.size() && p.at(pi) == QLatin1Char('%'))
+        ++pi;
+    return pi == p.size();
 }
 
 // like(pattern, value [, escape]): case-insensitive, with [set] and [^set], trailing blanks of the
@@ -808,7 +815,7 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     while (!value.isEmpty() && value.back() == QLatin1Char(' ') && !pattern.endsWith(QLatin1Char(' ')))
         value.chop(1);
-    sqlite3_result_int(ctx, likeMatch(pattern, 0, value, 0, escape) ? 1 : 0);
+    sqlite3_result_int(ctx, likeMatch(pattern, value, escape) ? 1 : 0);
 }
 
 void add(sqlite3 *db, const char *name, int args, bool deterministic, void *data,
