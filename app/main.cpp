@@ -3,8 +3,8 @@
 //   clinora [--connect CONN] [--user ID] [--grab FILE.png]
 //
 // CONN is "embedded:<folder>" or "odbc:<connection string>"; without it the station uses the
-// embedded demo database in the user's data folder, creating the demo hospital there on first
-// use. With --user and the environment variable CLINORA_PASSWORD the log-in needs no dialog
+// per-user setting "Settings"/"Connection", and without that the embedded demo database in the
+// user's data folder, creating the demo hospital there on first use. With --user and the environment variable CLINORA_PASSWORD the log-in needs no dialog
 // (scripted demos and tests). --grab saves a picture of the main window once start-up has
 // finished, then quits.
 
@@ -64,7 +64,8 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     const QCommandLineOption connectOption(
         QStringLiteral("connect"),
-        QStringLiteral("The database: embedded:<folder> or odbc:<connection string>. Default: the embedded demo in %1.")
+        QStringLiteral("The database: embedded:<folder> or odbc:<connection string>. Default: the setting "
+                       "Settings/Connection, else the embedded demo in %1.")
             .arg(shell::settings::defaultDemoFolder()),
         QStringLiteral("CONN"));
     const QCommandLineOption userOption(
@@ -80,8 +81,13 @@ int main(int argc, char *argv[])
     parser.addOption(grabOption);
     parser.process(app);
 
-    const bool defaultConnection = !parser.isSet(connectOption);
-    const QString connectionText = defaultConnection ? shell::settings::defaultConnectionText() : parser.value(connectOption);
+    // The command line's connection, else the workstation's configured one, else the demo.
+    QString connectionText = parser.value(connectOption).trimmed();
+    if (connectionText.isEmpty())
+        connectionText = shell::settings::configuredConnectionText();
+    const bool defaultConnection = connectionText.isEmpty();
+    if (defaultConnection)
+        connectionText = shell::settings::defaultConnectionText();
     if (defaultConnection) {
         const QString failure = prepareDemoFolder(shell::settings::embeddedFolder(connectionText));
         if (!failure.isEmpty()) {

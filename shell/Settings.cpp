@@ -56,6 +56,18 @@ void setOpdLocation(const QString &location)
     store->sync();
 }
 
+QString configuredConnectionText()
+{
+    return userStore()->value(QStringLiteral("Settings/Connection")).toString().trimmed();
+}
+
+void setConfiguredConnectionText(const QString &connectionText)
+{
+    auto store = userStore();
+    store->setValue(QStringLiteral("Settings/Connection"), connectionText.trimmed());
+    store->sync();
+}
+
 QString defaultDemoFolder()
 {
     if (isTestScope())

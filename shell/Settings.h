@@ -28,6 +28,11 @@ std::unique_ptr<QSettings> userStore();
 QString opdLocation();
 void setOpdLocation(const QString &location);
 
+// "Settings"/"Connection": the connection text this workstation uses when none is given on the
+// command line; empty when none is set.
+QString configuredConnectionText();
+void setConfiguredConnectionText(const QString &connectionText);
+
 // The embedded demo folder in the user's data folder, and the default connection text on it.
 QString defaultDemoFolder();
 QString defaultConnectionText();

@@ -791,6 +791,11 @@ private slots:
         QCOMPARE(shell::settings::opdLocation(), QStringLiteral("ER TRIAGE"));
         shell::settings::setOpdLocation(QString());
         QCOMPARE(shell::settings::opdLocation(), QString());
+        shell::settings::setConfiguredConnectionText(QStringLiteral(" embedded:/srv/opd "));
+        QCOMPARE(shell::settings::configuredConnectionText(), QStringLiteral("embedded:/srv/opd"));
+        QCOMPARE(shell::settings::embeddedFolder(shell::settings::configuredConnectionText()), QStringLiteral("/srv/opd"));
+        QCOMPARE(shell::settings::embeddedFolder(QStringLiteral("odbc:DSN=opd")), QString());
+        shell::settings::setConfiguredConnectionText(QString());
     }
 
     void moduleLocationWindowSaves()
