@@ -16,9 +16,7 @@ void StationContext::reset()
 {
     // The log-on component owns the connection the others use: release it last.
     auto logon = std::move(LogonComponent);
-    StationContext fresh;
-    fresh.LogonComponent.reset();
-    *this = std::move(fresh);
+    *this = StationContext();
     logon.reset();
 }
 
