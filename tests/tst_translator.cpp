@@ -58,7 +58,7 @@ public:
                  " ('2024-04-09 00:00:00.000','VALOR',0), ('2024-01-01 00:00:00.000','NEW YEAR',1)",
                  "INSERT INTO station.tstvitalsigns VALUES (1,'OP1','36.5','120/80','2024-03-15 14:10:00.000'),"
                  " (2,'OP1','37.0','110/70','2024-03-15 15:10:00.000'), (3,'OP2','36.8','130/90',NULL)",
-                 "INSERT INTO reports.tstchargeslip VALUES ('u1','A'), ('u1','B'), ('u2','C')"})
+                 "INSERT INTO reports.tstchargeslip VALUES ('u1','A'), ('u1','B'), ('u2','C'), ('u3',' ')"})
             srv_.exec(QString::fromUtf8(sql));
     }
 
@@ -173,7 +173,7 @@ private slots:
             << "SELECT top 500 a.HospNum AS [Hospital #] FROM PATIENT_DATA..tbOutPatient AS a With(NoLock) "
                "WHERE a.opdstatus <> 'R' and isnull(a.ERNum,'')=''   order by admdate desc "
             << "SELECT a.HospNum AS [Hospital #] FROM patient_data.tboutpatient AS a WHERE a.opdstatus <> 'R' and "
-               "ifnull(a.ERNum, '') = '' order by admdate desc LIMIT 500";
+               "ifnull(a.ERNum, '') COLLATE TSQL = '' order by admdate desc LIMIT 500";
         QTest::newRow("top (?) keeps its parameter number")
             << "select distinct top (?) HospNum from Patient_Data..tbMaster where LastName = ? order by HospNum"
             << "select distinct HospNum from patient_data.tbmaster where LastName = ?2 order by HospNum LIMIT ?1";
@@ -243,10 +243,10 @@ private slots:
                "and tsql_datetext(tsql_convert('varchar', 10, 101, ?2) || ' 23:59:59')) and DcrDate is not null";
         QTest::newRow("converted text compared with a parameter")
             << "select IDNum from Patient_Data..tbOutPatient where convert(varchar(10),AdmDate,101) = ?"
-            << "select IDNum from patient_data.tboutpatient where tsql_datetext(tsql_convert('varchar', 10, 101, AdmDate)) = tsql_datetext(?1)";
+            << "select IDNum from patient_data.tboutpatient where tsql_datetext(tsql_convert('varchar', 10, 101, AdmDate)) COLLATE TSQL = tsql_datetext(?1)";
         QTest::newRow("converted text compared with a text stays text")
             << "select IDNum from Patient_Data..tbOutPatient where convert(varchar(10),AdmDate,101) = '03/15/2024'"
-            << "select IDNum from patient_data.tboutpatient where tsql_convert('varchar', 10, 101, AdmDate) = '03/15/2024'";
+            << "select IDNum from patient_data.tboutpatient where tsql_convert('varchar', 10, 101, AdmDate) COLLATE TSQL = '03/15/2024'";
         QTest::newRow("len, left, charindex")
             << "select LEN(a), left(a,2), charindex('x', a), charindex('x', a, 3) from Billing..t"
             << "select tsql_len(a), tsql_left(a, 2), tsql_charindex('x', a), tsql_charindex('x', a, 3) from billing.t";
@@ -303,7 +303,11 @@ private slots:
                "Select '' RevenueID from inventory.tbinvmaster a where a.ItemID = ?2";
         QTest::newRow("case when with isnull and string alias")
             << "select Case When isnull(dcrdate,'')<>'' Then 'D' Else '' End As DischargeStatus from Patient_data..tboutpatient a"
-            << "select Case When ifnull(dcrdate, '') <> '' Then 'D' Else '' End As DischargeStatus from patient_data.tboutpatient a";
+            << "select Case When ifnull(dcrdate, '') COLLATE TSQL <> '' Then 'D' Else '' End As DischargeStatus from patient_data.tboutpatient a";
+        QTest::newRow("texts compared without a column use the collation")
+            << "select a from Billing..t where upper(a) + 'x' = 'AX' and upper(a) = ? and ? = b and c = ? and isnull(d, 0) + 1 = 2"
+            << "select a from billing.t where (tsql_upper(a) || 'x') COLLATE TSQL = 'AX' and tsql_upper(a) COLLATE TSQL = ?1 and "
+               "?2 = b and c = ?3 and ifnull(d, 0) + 1 = 2";
         QTest::newRow("numbers with exponent and negatives")
             << "select 1.5E+2, -3, a - 1 from Billing..t" << "select 1.5E+2, -3, a - 1 from billing.t";
         QTest::newRow("select without from") << "select GETDATE() AS Tdate" << "select tsql_getdate() AS Tdate";
@@ -612,7 +616,13 @@ private slots:
                                       << QVariantList{} << "CHRISTMAS,NEW YEAR";
         QTest::newRow("bit = 'false'") << "Select Description from Build_File..tstholidays where isFixed = 'FALSE'"
                                        << QVariantList{} << "VALOR";
-        // Text comparison follows the collation
+        // Text comparison follows the collation, also when neither side is a column
+        QTest::newRow("isnull(x,'') = '' finds a blank")
+            << "select UserID from Reports..tstchargeslip where isnull(Particular,'') = ''" << QVariantList{} << "u3";
+        QTest::newRow("isnull(x,'') = text ignores case")
+            << "select Description from Build_File..tstholidays where isnull(Description,'') = 'christmas '" << QVariantList{}
+            << "CHRISTMAS";
+        QTest::newRow("parameter = literal ignores case") << "select 'same' where ? = 'abc'" << QVariantList{"ABC  "} << "same";
         QTest::newRow("= ignores case and trailing blanks")
             << "select HospNum from Patient_Data..tstmaster where LastName = ?" << QVariantList{"dee  "} << "H4";
     }
@@ -672,7 +682,8 @@ private slots:
         QCOMPARE(f.server().execute(QStringLiteral("DELETE REPORTS..tstchargeslip WHERE UserID = ?"), {QStringLiteral("U1")})
                      .rowsAffected,
                  2);
-        QCOMPARE(firstColumn(f.run(QStringLiteral("select UserID from Reports..tstchargeslip"))), QStringLiteral("u2"));
+        QCOMPARE(firstColumn(f.run(QStringLiteral("select UserID from Reports..tstchargeslip order by UserID"))),
+                 QStringLiteral("u2,u3"));
     }
 
     void likeUsesTheIndex()

@@ -999,6 +999,23 @@ VType termType(const Seq &seq, int begin, int end)
     return operands == 1 ? type : VType::Unknown;
 }
 
+// A column reference standing alone: name, alias.name or [name].
+bool isPlainColumn(const Seq &seq, int begin, int end)
+{
+    if (end <= begin)
+        return false;
+    for (int i = begin; i < end; ++i) {
+        const Node &n = seq.at(i);
+        if (!n.isTok())
+            return false;
+        const bool name = n.tok.type == Type::Bracketed || n.tok.type == Type::Quoted
+            || (n.tok.type == Type::Identifier && !isKeyword(n.tok));
+        if ((i - begin) % 2 == 0 ? !name : !n.tok.isPunct('.'))
+            return false;
+    }
+    return (end - begin) % 2 == 1;
+}
+
 struct ChainInfo {
     VType type = VType::Unknown;
     bool concat = false;        // becomes a || chain
@@ -1088,10 +1105,29 @@ VType Rewriter::applyChains(Seq &seq)
             compareWith(c, c - 2);
     }
 
+    // The server compares texts in its collation (case and trailing blanks ignored) even when
+    // neither side is a column, as in isnull(RecordStatus,'') = ''. SQLite compares such
+    // expressions byte by byte unless told, so the left side gets COLLATE TSQL. Numbers and
+    // date-times compare the same either way.
+    std::vector<char> collate(size_t(chains.size()), 0);
+    for (int c = 0; c + 1 < chains.size(); ++c) {
+        const Chain &ch = chains.at(c);
+        if (ch.end >= seq.size() || !isComparison(seq.at(ch.end)) || chains.at(c + 1).begin != ch.end + 1)
+            continue;
+        const Chain &right = chains.at(c + 1);
+        if (isPlainColumn(seq, ch.begin, ch.end) || isPlainColumn(seq, right.begin, right.end))
+            continue;
+        const VType lt = info.at(c).type, rt = info.at(c + 1).type;
+        if (lt == VType::Number || lt == VType::Date || rt == VType::Number || rt == VType::Date)
+            continue;
+        collate[size_t(c)] = 1;
+    }
+
     // Rewrite from the last chain so that earlier indexes stay valid.
     for (int c = int(chains.size()) - 1; c >= 0; --c) {
         const Chain &ch = chains.at(c);
         const ChainInfo &ci = info.at(c);
+        int end = ch.end;
         if (ci.concat) {
             for (int op : ch.ops) {
                 seq[op].tok = Token::raw(QStringLiteral("||"));
@@ -1113,12 +1149,26 @@ VType Rewriter::applyChains(Seq &seq)
             }
             seq.erase(seq.begin() + ch.begin, seq.begin() + ch.end);
             seq.insert(ch.begin, acc);
+            end = ch.begin + 1;
         }
         if (wrap[size_t(c)]) {
-            const Seq inner = seq.mid(ch.begin, ch.end - ch.begin);
+            const Seq inner = seq.mid(ch.begin, end - ch.begin);
             const Node w = callNode(QStringLiteral("tsql_datetext"), {inner}, VType::Date);
-            seq.erase(seq.begin() + ch.begin, seq.begin() + ch.end);
+            seq.erase(seq.begin() + ch.begin, seq.begin() + end);
             seq.insert(ch.begin, w);
+            end = ch.begin + 1;
+        }
+        if (collate[size_t(c)]) {
+            if (end - ch.begin > 1) {
+                Node g;
+                g.kind = Node::Kind::Group;
+                g.items = seq.mid(ch.begin, end - ch.begin);
+                g.type = ci.type;
+                seq.erase(seq.begin() + ch.begin, seq.begin() + end);
+                seq.insert(ch.begin, g);
+                end = ch.begin + 1;
+            }
+            seq.insert(end, rawNode(QStringLiteral("COLLATE TSQL")));
         }
     }
     return chains.size() == 1 ? info.at(0).type : VType::Unknown;
