@@ -478,8 +478,9 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, password);
         QFETCH(bool, accepted);
-        TestDatabase database(TestDatabase::Demo);
+        TestDatabase database;
         QVERIFY2(database.isValid(), qPrintable(database.error()));
+        database.addUser(QStringLiteral("ADMIN"), QStringLiteral("admin"));
         QCOMPARE(users::logOffAccepted(database.connection(), TestDatabase::cipher(), id, password), accepted);
     }
 
