@@ -159,6 +159,7 @@ void frmSearchOPD::buildUi()
     ListView1_->header()->setSortIndicatorShown(false);
     ListView1_->header()->setStretchLastSection(false);
     ListView1_->installEventFilter(this);
+    ListView1_->viewport()->installEventFilter(this);
     connect(ListView1_->header(), &QHeaderView::sectionClicked, this, &frmSearchOPD::headerClicked);
     connect(ListView1_, &QTreeView::doubleClicked, this, [this](const QModelIndex &) { chooseCurrentRow(true); });
 
@@ -206,7 +207,7 @@ void frmSearchOPD::buildUi()
     cmd->addWidget(hint);
     cmd->addStretch();
     cmd->addWidget(chkAutoPrint_);
-    fraCMD_->setFixedWidth(150);
+    fraCMD_->setFixedWidth(180);
     connect(cmdSearch_, &QPushButton::clicked, this, &frmSearchOPD::search);
     connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
     connect(cmdNewRegistration_, &QPushButton::clicked, this, &frmSearchOPD::NewRegistration);
@@ -332,14 +333,14 @@ void frmSearchOPD::fitColumns()
     int total = 0;
     for (const ColumnSpec &c : columns)
         total += c.widthTwips;
-    const int available = qMax(ListView1_->viewport()->width(), 1);
-    const int natural = twipsToPixels(total);
+    const int available = ListView1_->viewport()->width();
     for (int i = 0; i < columns.size(); ++i) {
         const int twips = columns.at(i).widthTwips;
         ListView1_->setColumnHidden(i, twips == 0);
         if (twips == 0)
             continue;
-        const int px = available > natural ? twips * available / total : twipsToPixels(twips);
+        // Before the list has its size the twips widths stand; after, they share its width.
+        const int px = available > 300 && total > 0 ? twips * available / total : twipsToPixels(twips);
         ListView1_->setColumnWidth(i, qMax(px, 20));
     }
 }
@@ -548,7 +549,9 @@ void frmSearchOPD::headerClicked(int section)
 
 bool frmSearchOPD::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ListView1_ && event->type() == QEvent::KeyRelease) {
+    if (watched == ListView1_->viewport() && event->type() == QEvent::Resize) {
+        fitColumns();
+    } else if (watched == ListView1_ && event->type() == QEvent::KeyRelease) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() != Qt::Key_Escape && !key->isAutoRepeat())
             chooseCurrentRow(false);
