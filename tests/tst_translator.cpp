@@ -310,6 +310,7 @@ private slots:
                "?2 = b and c = ?3 and ifnull(d, 0) + 1 = 2";
         QTest::newRow("numbers with exponent and negatives")
             << "select 1.5E+2, -3, a - 1 from Billing..t" << "select 1.5E+2, -3, a - 1 from billing.t";
+        QTest::newRow("!< and !>") << "select a from Billing..t where a !< 1 and b!>2" << "select a from billing.t where a >= 1 and b <= 2";
         QTest::newRow("select without from") << "select GETDATE() AS Tdate" << "select tsql_getdate() AS Tdate";
         QTest::newRow("exists and in sub-queries")
             << "select a from Billing..t where exists (select 1 from Billing..u where u.k = t.k) and b in (?, ?)"
@@ -382,6 +383,7 @@ private slots:
         QTest::newRow("@name") << "select a from Billing..t where a = @x" << "@x";
         QTest::newRow("?N") << "select a from Billing..t where a = ?1" << "?1";
         QTest::newRow("==") << "select a from Billing..t where a == 1" << "==";
+        QTest::newRow("^") << "select a ^ 1 from Billing..t" << "'^'";
         QTest::newRow("postfix isnull") << "select a from Billing..t where a isnull" << "ISNULL";
         // T-SQL that is not translated
         QTest::newRow("declare") << "declare @x int" << "DECLARE";

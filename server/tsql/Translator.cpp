@@ -64,6 +64,8 @@ void refuseSqliteOnly(const QList<Token> &tokens)
                 fail(QStringLiteral("'||' is SQLite syntax; concatenate with +"));
             if (t.text == QLatin1String("==") || t.text == QLatin1String("<<") || t.text == QLatin1String(">>"))
                 fail(QStringLiteral("Operator '%1' is SQLite syntax").arg(t.text));
+            if (t.text == QLatin1String("^") || t.text == QLatin1String("!"))
+                fail(QStringLiteral("Operator '%1' is not supported").arg(t.text));
             continue;
         }
         if (t.type != Type::Identifier)
@@ -1331,6 +1333,14 @@ Translation translate(const QString &tsql, const Catalog &catalog)
     if (!(first.is("select") || first.is("insert") || first.is("update") || first.is("delete") || first.is("with")
           || first.isPunct('(')))
         fail(QStringLiteral("Statement '%1' is not supported").arg(first.text));
+
+    // "not less than" and "not greater than"
+    for (Token &t : tokens) {
+        if (t.isOp("!<"))
+            t.text = QStringLiteral(">=");
+        else if (t.isOp("!>"))
+            t.text = QStringLiteral("<=");
+    }
 
     resolveNames(tokens, catalog);
     rewriteStatement(tokens);
