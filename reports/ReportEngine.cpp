@@ -1064,12 +1064,18 @@ private:
                          - (b.kind == StreamBlock::Totals ? 2 : 0);
         const double textTop = y + (b.kind == StreamBlock::Totals ? 2 : 0);
         double x = left_;
-        for (const auto &c : b.cells) {
+        for (int ci = 0; ci < b.cells.size(); ++ci) {
+            const StreamCell &c = b.cells[ci];
             const double w = width_ * c.width / total;
+            // A totals label runs on over the empty cells that follow it.
+            double textWidth = w;
+            if (b.kind == StreamBlock::Totals && !c.value.isValid())
+                for (int k = ci + 1; k < b.cells.size() && b.cells[k].text.isEmpty() && !b.cells[k].value.isValid(); ++k)
+                    textWidth += width_ * b.cells[k].width / total;
             if (!c.text.isEmpty()) {
                 PageItem it;
                 it.kind = PageItem::Text;
-                it.rect = QRectF(x + 2, textTop, std::max(0.0, w - 4), h);
+                it.rect = QRectF(x + 2, textTop, std::max(0.0, textWidth - 4), h);
                 it.text = c.text;
                 it.font = c.font;
                 it.align = c.align;

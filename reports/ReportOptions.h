@@ -1,0 +1,64 @@
+#pragma once
+
+// What the report-option windows of the "Reports" menu run: for each window and report type the
+// report file, its ordered parameters and the viewer caption. No widgets here.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+class QWidget;
+
+namespace reports {
+
+// A period is accepted when it starts on or before its end and ends on or before today.
+bool IsValidReportPeriod(const QDate &from, const QDate &to, const QDate &today);
+// The first and the last day of the month of `day`.
+QDate FirstOfMonth(const QDate &day);
+QDate LastOfMonth(const QDate &day);
+// Dates travel to reports as "mm/dd/yyyy" text.
+QString ReportDateText(const QDate &day);
+
+struct SubreportCall {
+    QString name;
+    QVariantList params;
+};
+
+struct ReportCall {
+    QString file;                  // in the Reports folder
+    QVariantList params;
+    QString caption;
+    QList<SubreportCall> subreports;
+};
+
+// The hospital and user texts that reports receive.
+struct ReportTexts {
+    QString company;               // Co
+    QString address;               // Addr
+    QString employeeName;          // Emp
+    QString employeeCode;          // EmpCode
+    static ReportTexts fromStation();
+};
+
+// nullopt for a type the window does not know.
+std::optional<ReportCall> PeriodReport(const QString &type, const QDate &from, const QDate &to, const ReportTexts &t);
+std::optional<ReportCall> MonthReport(const QString &type, const QDate &first, const QDate &last, const ReportTexts &t);
+std::optional<ReportCall> DayReport(const QString &type, const QDate &day, const ReportTexts &t);
+ReportCall IncomeReport(const QString &type, const QDate &from, const QDate &to, const QString &revenueId, const ReportTexts &t);
+ReportCall ServiceCensusReport(const QDate &from, const QDate &to, const QString &service, const ReportTexts &t);
+ReportCall PhysicianIndexReport(const QDate &from, const QDate &to, const QString &code, const QString &name);
+ReportCall ServiceIndexReport(const QDate &from, const QDate &to, const QString &code, const QString &description);
+ReportCall DiseaseIndexReport(const QDate &from, const QDate &to, const QString &code, const QString &description);
+
+// Prepares the report and its sub-reports, then shows it without group tree, not printed at once.
+// Throws ReportError.
+void RunReportCall(const ReportCall &call, QWidget *parent = nullptr);
+
+// Opens the option window the main window's menu names ("Period", "Month", "Day", "Income",
+// "ServiceCensus", "PhysicianIndex", "ServiceIndex", "DiseaseIndex") with its report type.
+void openReportWindow(QWidget *parent, const QString &window, const QString &type = {});
+
+} // namespace reports

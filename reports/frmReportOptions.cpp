@@ -1,0 +1,332 @@
+#include "reports/frmReportOptions.h"
+
+#include "db/Connection.h"
+#include "reports/ReportRunner.h"
+#include "shell/MessageService.h"
+#include "shell/Startup.h"
+#include "shell/StationContext.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace reports {
+
+ReportOptionWindow::ReportOptionWindow(QWidget *parent, const QString &name, const QString &caption) : QDialog(parent)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    setModal(true);
+    auto *outer = new QVBoxLayout(this);
+    form_ = new QFormLayout;
+    outer->addLayout(form_);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);
+    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK_->setDefault(true);
+    cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+    buttons->addWidget(cmdOK_);
+    buttons->addWidget(cmdCancel_);
+    outer->addLayout(buttons);
+    connect(cmdOK_, &QPushButton::clicked, this, [this] { runReport(); });
+    connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    // The dates start from the server's date, read afresh.
+    if (shell::station().hasConnection())
+        shell::RefreshServerDate();
+}
+
+QDate ReportOptionWindow::today() const
+{
+    const QDateTime cur = shell::station().CurDate;
+    return cur.isValid() ? cur.date() : QDate::currentDate();
+}
+
+QDateEdit *ReportOptionWindow::addDate(const QString &name, const QString &label, const QString &format)
+{
+    auto *edit = new QDateEdit(today(), this);
+    edit->setObjectName(name);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(format);
+    form_->addRow(label, edit);
+    return edit;
+}
+
+bool ReportOptionWindow::checkPeriod(const QDate &from, const QDate &to)
+{
+    if (IsValidReportPeriod(from, to, today()))
+        return true;
+    warn(QStringLiteral("Invalid Report Period..."));
+    return false;
+}
+
+void ReportOptionWindow::warn(const QString &text)
+{
+    shell::MsgBox(text, shell::MsgIcon::Warning, {}, shell::MsgButtons::OK, this);
+}
+
+bool ReportOptionWindow::runReport()
+{
+    const std::optional<ReportCall> chosen = chooseReport();
+    if (!chosen)
+        return false;
+    // The option window closes (and may be deleted) before the viewer opens: keep what is needed.
+    const ReportCall call = *chosen;
+    QWidget *owner = parentWidget();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    accept();
+    try {
+        RunReportCall(call, owner);
+    } catch (const ReportError &e) {
+        QApplication::restoreOverrideCursor();
+        shell::MsgBox(e.message(), shell::MsgIcon::Critical, call.caption, shell::MsgButtons::OK, owner);
+    }
+    return true;
+}
+
+// ---- period, month, day ----
+
+frmReportPeriod::frmReportPeriod(QWidget *parent)
+    : ReportOptionWindow(parent, QStringLiteral("frmReportPeriod"), QStringLiteral("Enter Report Date."))
+{
+    dtpFrom = addDate(QStringLiteral("dtpFrom"), QStringLiteral("From:"));
+    dtpTo = addDate(QStringLiteral("dtpTo"), QStringLiteral("To:"));
+}
+
+std::optional<ReportCall> frmReportPeriod::chooseReport()
+{
+    if (!checkPeriod(dtpFrom->date(), dtpTo->date()))
+        return std::nullopt;
+    auto call = PeriodReport(ReportType, dtpFrom->date(), dtpTo->date(), ReportTexts::fromStation());
+    if (!call)
+        warn(QStringLiteral("Unknown report type \"%1\".").arg(ReportType));
+    return call;
+}
+
+frmReportMonth::frmReportMonth(QWidget *parent)
+    : ReportOptionWindow(parent, QStringLiteral("frmReportMonth"), QStringLiteral("Enter Report Month."))
+{
+    dtpMonth = addDate(QStringLiteral("dtpMonth"), QStringLiteral("Month:"), QStringLiteral("MMMM yyyy"));
+}
+
+std::optional<ReportCall> frmReportMonth::chooseReport()
+{
+    const QDate d = dtpMonth->date();
+    auto call = MonthReport(ReportType, FirstOfMonth(d), LastOfMonth(d), ReportTexts::fromStation());
+    if (!call)
+        warn(QStringLiteral("Unknown report type \"%1\".").arg(ReportType));
+    return call;
+}
+
+frmReportDateold::frmReportDateold(QWidget *parent)
+    : ReportOptionWindow(parent, QStringLiteral("frmReportDateold"), QStringLiteral("Enter Report Date."))
+{
+    dtpDate = addDate(QStringLiteral("dtpDate"), QStringLiteral("Date:"));
+}
+
+std::optional<ReportCall> frmReportDateold::chooseReport()
+{
+    auto call = DayReport(ReportType, dtpDate->date(), ReportTexts::fromStation());
+    if (!call)
+        warn(QStringLiteral("Unknown report type \"%1\".").arg(ReportType));
+    return call;
+}
+
+// ---- income and service census ----
+
+frmReportWithRevenue::frmReportWithRevenue(QWidget *parent)
+    : ReportOptionWindow(parent, QStringLiteral("frmReportWithRevenue"), QStringLiteral("Income Report"))
+{
+    dtpFrom = addDate(QStringLiteral("dtpFrom"), QStringLiteral("From:"));
+    dtpTo = addDate(QStringLiteral("dtpTo"), QStringLiteral("To:"));
+    cboRevenue = new QComboBox(this);
+    cboRevenue->setObjectName(QStringLiteral("cboRevenue"));
+    form_->addRow(QStringLiteral("Revenue:"), cboRevenue);
+    cboRevenue->addItem(QStringLiteral(" "));
+    revenueIds_.append(QString());
+    try {
+        db::Recordset rs = ReportRunner::instance().connection().openRecordset(
+            QStringLiteral("Select * From Build_File..tbcoRevenueCode Where OPDActive ='Y'"));
+        for (; !rs.eof(); rs.moveNext()) {
+            cboRevenue->addItem(rs.field(QStringLiteral("ItemName")).toString());
+            revenueIds_.append(rs.field(QStringLiteral("RevenueID")).toString());
+        }
+    } catch (const db::DbError &e) {
+        warn(e.description());
+    }
+}
+
+std::optional<ReportCall> frmReportWithRevenue::chooseReport()
+{
+    if (!checkPeriod(dtpFrom->date(), dtpTo->date()))
+        return std::nullopt;
+    const int i = cboRevenue->currentIndex();
+    if (i <= 0 || revenueIds_.value(i).trimmed().isEmpty()) {
+        warn(QStringLiteral("Please select revenue"));
+        return std::nullopt;
+    }
+    return IncomeReport(ReportType, dtpFrom->date(), dtpTo->date(), revenueIds_.value(i), ReportTexts::fromStation());
+}
+
+frmCensusReport::frmCensusReport(QWidget *parent)
+    : ReportOptionWindow(parent, QStringLiteral("frmCensusReport"), QStringLiteral("Service Census Report"))
+{
+    dtpFrom = addDate(QStringLiteral("dtpFrom"), QStringLiteral("Start Date:"));
+    dtpTo = addDate(QStringLiteral("dtpTo"), QStringLiteral("End Date:"));
+    cboService = new QComboBox(this);
+    cboService->setObjectName(QStringLiteral("cboService"));
+    form_->addRow(QStringLiteral("Service Type:"), cboService);
+    try {
+        db::Recordset rs = ReportRunner::instance().connection().openRecordset(QStringLiteral("PATIENT_DATA..sp_AOPD_Search_Services "));
+        for (; !rs.eof(); rs.moveNext())
+            cboService->addItem(rs.field(QStringLiteral("Service")).toString());
+    } catch (const db::DbError &e) {
+        warn(e.description());
+    }
+    cboService->setCurrentIndex(-1);
+}
+
+std::optional<ReportCall> frmCensusReport::chooseReport()
+{
+    if (!checkPeriod(dtpFrom->date(), dtpTo->date()))
+        return std::nullopt;
+    if (cboService->currentIndex() < 0 || cboService->currentText().trimmed().isEmpty()) {
+        warn(QStringLiteral("Please choose a Service Type"));
+        return std::nullopt;
+    }
+    return ServiceCensusReport(dtpFrom->date(), dtpTo->date(), cboService->currentText(), ReportTexts::fromStation());
+}
+
+// ---- the indexes ----
+
+IndexWindow::IndexWindow(QWidget *parent, const QString &name, const QString &caption, const QString &codeLabel)
+    : ReportOptionWindow(parent, name, caption)
+{
+    dtpFrom = addDate(QStringLiteral("dtpFrom"), QStringLiteral("From:"));
+    dtpTo = addDate(QStringLiteral("dtpTo"), QStringLiteral("To:"));
+    txtCode = new QLineEdit(this);
+    txtCode->setObjectName(QStringLiteral("txtCode"));
+    form_->addRow(codeLabel, txtCode);
+    lblName = new QLabel(this);
+    lblName->setObjectName(QStringLiteral("lblName"));
+    lblName->setMinimumWidth(260);
+    form_->addRow(QString(), lblName);
+    connect(txtCode, &QLineEdit::editingFinished, this, [this] {
+        const QString code = txtCode->text().trimmed().toUpper();
+        txtCode->setText(code);
+        lblName->setText(code.isEmpty() ? QString() : lookUp(code));
+    });
+}
+
+std::optional<ReportCall> IndexWindow::chooseReport()
+{
+    if (!checkPeriod(dtpFrom->date(), dtpTo->date()))
+        return std::nullopt;
+    const QString code = txtCode->text().trimmed().toUpper();
+    const QString name = code.isEmpty() ? QString() : lookUp(code);
+    if (name.isEmpty()) {
+        warn(unknownText());
+        txtCode->setFocus();
+        return std::nullopt;
+    }
+    lblName->setText(name);
+    return indexReport(dtpFrom->date(), dtpTo->date(), code, name);
+}
+
+namespace {
+
+QString firstValue(const QString &sql, const QString &code)
+{
+    try {
+        db::Recordset rs = ReportRunner::instance().connection().openRecordset(sql, {code});
+        return rs.eof() ? QString() : rs.field(0).toString().trimmed();
+    } catch (const db::DbError &e) {
+        shell::MsgBox(e.description(), shell::MsgIcon::Critical);
+        return QString();
+    }
+}
+
+} // namespace
+
+frmPhysicianIndex::frmPhysicianIndex(QWidget *parent)
+    : IndexWindow(parent, QStringLiteral("frmPhysicianIndex"), QStringLiteral("Physician Index"), QStringLiteral("Doctor Code:"))
+{
+}
+
+QString frmPhysicianIndex::lookUp(const QString &code)
+{
+    return firstValue(QStringLiteral("SELECT LastName + ', ' + isnull(FirstName, '') FROM Build_File..tbCoDoctor WHERE DoctorID = ?"), code);
+}
+
+ReportCall frmPhysicianIndex::indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name)
+{
+    return PhysicianIndexReport(from, to, code, name);
+}
+
+frmServiceIndex::frmServiceIndex(QWidget *parent)
+    : IndexWindow(parent, QStringLiteral("frmServiceIndex"), QStringLiteral("Service Index"), QStringLiteral("Service Code:"))
+{
+}
+
+QString frmServiceIndex::lookUp(const QString &code)
+{
+    return firstValue(QStringLiteral("SELECT Service FROM Build_File..tbCoService WHERE ServiceID = ?"), code);
+}
+
+ReportCall frmServiceIndex::indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name)
+{
+    return ServiceIndexReport(from, to, code, name);
+}
+
+frmDiseaseIndex::frmDiseaseIndex(QWidget *parent)
+    : IndexWindow(parent, QStringLiteral("frmDiseaseIndex"), QStringLiteral("Disease Index"), QStringLiteral("ICD Code:"))
+{
+}
+
+QString frmDiseaseIndex::lookUp(const QString &code)
+{
+    return firstValue(QStringLiteral("SELECT Description FROM Build_File..tbCoICD WHERE ICDCode = ?"), code);
+}
+
+ReportCall frmDiseaseIndex::indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name)
+{
+    return DiseaseIndexReport(from, to, code, name);
+}
+
+// ---- opening them ----
+
+void openReportWindow(QWidget *parent, const QString &window, const QString &type)
+{
+    const QString w = window.trimmed().toLower();
+    ReportOptionWindow *dialog = nullptr;
+    if (w == QLatin1String("period")) dialog = new frmReportPeriod(parent);
+    else if (w == QLatin1String("month")) dialog = new frmReportMonth(parent);
+    else if (w == QLatin1String("day")) dialog = new frmReportDateold(parent);
+    else if (w == QLatin1String("income")) dialog = new frmReportWithRevenue(parent);
+    else if (w == QLatin1String("servicecensus")) dialog = new frmCensusReport(parent);
+    else if (w == QLatin1String("physicianindex")) dialog = new frmPhysicianIndex(parent);
+    else if (w == QLatin1String("serviceindex")) dialog = new frmServiceIndex(parent);
+    else if (w == QLatin1String("diseaseindex")) dialog = new frmDiseaseIndex(parent);
+    if (!dialog) {
+        shell::MsgBox(QStringLiteral("There is no report window \"%1\".").arg(window), shell::MsgIcon::Critical);
+        return;
+    }
+    dialog->ReportType = type;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The income and service census windows are not modal; the others are.
+    if (w == QLatin1String("income") || w == QLatin1String("servicecensus")) {
+        dialog->setModal(false);
+        dialog->show();
+    } else {
+        dialog->exec();
+    }
+}
+
+} // namespace reports
