@@ -111,12 +111,12 @@ QString RegistrationStore::validate(const RegistrationData &d, const QStringList
     return QString();
 }
 
-QString RegistrationStore::drawUnique(const char *column, const char *table, const char *key, int width)
+QString RegistrationStore::drawUnique(const char *column, const char *table, const char *key, int width, const char *suffix)
 {
     // The counter may lag numbers written by other programs: skip any that is taken.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const qlonglong n = c_.drawNextNumber(QStringLiteral("Patient_Data..tbAdmLastNumber"), QString::fromLatin1(column));
-        const QString number = QString::number(n).rightJustified(width, QLatin1Char('0'));
+        const QString number = QString::number(n).rightJustified(width, QLatin1Char('0')) + QString::fromLatin1(suffix);
         const db::Recordset rs = c_.openRecordset(
             QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(QString::fromLatin1(key), QString::fromLatin1(table)), {number});
         if (rs.isEmpty())
@@ -134,7 +134,7 @@ void RegistrationStore::registerVisit(RegistrationData &d, const QString &userId
     try {
         const QDateTime now = c_.openRecordset(QStringLiteral("select GETDATE() AS Tdate")).field(0).toDateTime();
         if (out.hospNum.trimmed().isEmpty()) {
-            out.hospNum = drawUnique("LastHospNum", "Patient_Data..tbMaster", "HospNum", 8);
+            out.hospNum = drawUnique("LastHospNum", "Patient_Data..tbMaster", "HospNum", 8, "");
             c_.execute(QStringLiteral(
                            "INSERT INTO Patient_Data..tbMaster (HospNum, LastName, FirstName, MiddleName, Sex, BirthDate, Age, "
                            "CivilStatus, AccountNum, HouseStreet, Town, Province, ZipCode, TelNo) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
@@ -149,12 +149,14 @@ void RegistrationStore::registerVisit(RegistrationData &d, const QString &userId
                                QStringLiteral("PatientRegistration.clsRegister"), QString()};
             throw db::DbError(info);
         }
-        out.admissionNumber = drawUnique("LastOPDNum", "Patient_Data..tbOutPatient", "IDNum", 8);
+        // Out-patient numbers end in "B".
+        out.admissionNumber = drawUnique("LastOPDNum", "Patient_Data..tbOutPatient", "IDNum", 8, "B");
         const QString account = out.accountNum.trimmed().isEmpty() ? out.hospNum : out.accountNum.trimmed();
         c_.execute(QStringLiteral(
-                       "INSERT INTO Patient_Data..tbOutPatient (IDNum, HospNum, AdmDate, OPDStatus, PatientType, ServiceID1, DoctorID1, "
-                       "UserID, AccountNum, PatientTypeCombo, Age, RoomID) VALUES (?,?,GetDate(),'','O',?,?,?,?,?,?,'ER/OPD')"),
-                   {out.admissionNumber, out.hospNum, orNull(out.serviceId), orNull(out.doctorId), orNull(userId), account,
+                       "INSERT INTO Patient_Data..tbOutPatient (IDNum, HospNum, AdmDate, ExpirationDate, OPDStatus, PatientType, ServiceID1, DoctorID1, "
+                       "UserID, AccountNum, PatientTypeCombo, Age, RoomID) VALUES (?,?,GetDate(),?,'','O',?,?,?,?,?,?,'ER/OPD')"),
+                   // The visit stays open for edits to the end of the next day.
+                   {out.admissionNumber, out.hospNum, QDateTime(now.date().addDays(1), QTime(23, 59, 59)), orNull(out.serviceId), orNull(out.doctorId), orNull(userId), account,
                     out.patientType, orNull(ageText(out.birthDate, now.date()))});
         c_.commitTrans();
     } catch (...) {

@@ -70,7 +70,7 @@ public:
     QList<QPair<QString, QString>> accounts();
 
 private:
-    QString drawUnique(const char *column, const char *table, const char *key, int width);
+    QString drawUnique(const char *column, const char *table, const char *key, int width, const char *suffix);
     db::Connection &c_;
 };
 

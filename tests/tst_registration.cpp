@@ -103,10 +103,12 @@ void TestRegistration::registersNewPatientAndVisit()
     QCOMPARE(m.field(QStringLiteral("LastName")).toString(), QStringLiteral("DELA CRUZ"));
     QCOMPARE(m.field(QStringLiteral("BirthDate")).toDate(), QDate(1990, 5, 17));
     QCOMPARE(m.field(QStringLiteral("Age")).toString(), QStringLiteral("35"));
-    db::Recordset v = fx.c().openRecordset(QStringLiteral("SELECT HospNum, AdmDate, ServiceID1, DoctorID1, UserID, AccountNum, OPDStatus, DcrDate FROM Patient_Data..tbOutPatient WHERE IDNum = ?"),
+    db::Recordset v = fx.c().openRecordset(QStringLiteral("SELECT HospNum, AdmDate, ExpirationDate, ServiceID1, DoctorID1, UserID, AccountNum, OPDStatus, DcrDate FROM Patient_Data..tbOutPatient WHERE IDNum = ?"),
                                            {d.admissionNumber});
     QCOMPARE(v.field(QStringLiteral("HospNum")).toString(), d.hospNum);
     QCOMPARE(v.field(QStringLiteral("AdmDate")).toDateTime(), opdtest::fixtureNow());   // the server's clock
+    QCOMPARE(v.field(QStringLiteral("ExpirationDate")).toDateTime(), QDateTime(QDate(2026, 3, 11), QTime(23, 59, 59)));
+    QVERIFY(d.admissionNumber.endsWith(QLatin1Char('B')));
     QCOMPARE(v.field(QStringLiteral("ServiceID1")).toString(), QStringLiteral("S2"));
     QCOMPARE(v.field(QStringLiteral("AccountNum")).toString(), d.hospNum);               // personal
     QVERIFY(v.field(QStringLiteral("DcrDate")).isNull());
@@ -124,12 +126,12 @@ void TestRegistration::numbersSkipTakenOnes()
     fx.standard();
     // Numbers written by other programs ahead of the counter.
     fx.patient(QStringLiteral("00000001"), QStringLiteral("TAKEN"), QStringLiteral("ONE"), QString());
-    fx.visit({QStringLiteral("00000001"), QStringLiteral("00000001"), opdtest::fixtureNow()});
+    fx.visit({QStringLiteral("00000001B"), QStringLiteral("00000001"), opdtest::fixtureNow()});
     RegistrationStore store(fx.c());
     RegistrationData d = newPatient(QStringLiteral("NEW"), QStringLiteral("ONE"));
     store.registerVisit(d, QStringLiteral("NURSE"));
     QCOMPARE(d.hospNum, QStringLiteral("00000002"));
-    QCOMPARE(d.admissionNumber, QStringLiteral("00000002"));
+    QCOMPARE(d.admissionNumber, QStringLiteral("00000002B"));   // out-patient numbers end in B
 }
 
 void TestRegistration::existingPatientGetsANewVisit()
