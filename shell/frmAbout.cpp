@@ -66,6 +66,7 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
     layout->addWidget(ok, 0, Qt::AlignRight);
 
     topTwips_ = 140 * kTwipsPerPixel;
+    fraCredits_->move(0, topTwips_ / kTwipsPerPixel);
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("Timer1"));
     timer_->setInterval(1);

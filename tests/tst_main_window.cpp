@@ -1,0 +1,499 @@
+// The main window: its load sequence, the menus a user's rights allow (and the actions that
+// refuse what the menus disable), the seafarer check, the holiday banner across a date change,
+// the location labels, the module-location reload, log-off, the report items and the About window.
+
+#include "app/Version.h"
+#include "db/Connection.h"
+#include "db/EmbeddedBackend.h"
+#include "server/EmbeddedServer.h"
+#include "shell/Settings.h"
+#include "shell/StationContext.h"
+#include "shell/frmAbout.h"
+#include "shell/frmMain.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDatabase.h"
+#include "tst_mainwin_fixture.h"
+#include "users/clsUserSetting.h"
+#include "users/frmUserSetting.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using testsupport::TestDatabase;
+using shell::frmMain;
+
+namespace {
+
+server::Clock &stationClock()
+{
+    return static_cast<db::EmbeddedBackend &>(shell::station().connection().backend()).server().clock();
+}
+
+struct Calls {
+    int patientList = 0;
+    QStringList reports;          // "window|type|modal"
+    int receivable = 0;
+    int moduleLocation = 0;
+    int ended = 0;
+    QStringList assessment;
+    std::function<void()> onSaved;
+};
+
+// A main window with hooks that record what it opens; the list is a real child window.
+std::unique_ptr<frmMain> makeWindow(Calls &calls)
+{
+    auto window = std::make_unique<frmMain>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    shell::MainWindowHooks &h = window->hooks();
+    auto list = std::make_shared<QPointer<QMdiSubWindow>>();
+    h.openPatientList = [&calls, list](QMdiArea *area) -> QWidget * {
+        ++calls.patientList;
+        if (!*list) {
+            auto *w = new QWidget;
+            w->setObjectName(QStringLiteral("frmSearchOPD"));
+            *list = area->addSubWindow(w);
+            (*list)->show();
+        }
+        area->setActiveSubWindow(*list);
+        return (*list)->widget();
+    };
+    h.openReportWindow = [&calls](QWidget *, const QString &w, const QString &type, bool modal) {
+        calls.reports << w + QLatin1Char('|') + type + QLatin1Char('|') + (modal ? QStringLiteral("modal") : QStringLiteral("modeless"));
+    };
+    h.openReceivableCharges = [&calls](QWidget *) { ++calls.receivable; };
+    h.openModuleLocation = [&calls](QWidget *, std::function<void()> onSaved) {
+        ++calls.moduleLocation;
+        calls.onSaved = onSaved;
+    };
+    h.openAssessmentStatus = [&calls](QWidget *, const QString &search) { calls.assessment << search; };
+    h.selectedAdmissionNumber = [] { return QStringLiteral("OP000123"); };
+    h.endProgram = [&calls] { ++calls.ended; };
+    h.today = [] { return stationClock().now().date(); };
+    return window;
+}
+
+QAction *action(QWidget *w, const QString &name) { return w->findChild<QAction *>(name); }
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { shell::settings::initialise(); }
+    void init()
+    {
+        shell::settings::setOpdLocation(QString());
+    }
+
+    void loadShowsWhatTheUsersRightsAllow()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("NURSE"), QStringLiteral("nurse")));
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
+        QCOMPARE(messages.count(), 0);
+
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tolvan - Clinora v") + app::version());
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblWelcome"))->text(),
+                 shell::station().LogonComponent->EmployeeName());
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblDefaultDeptDesc"))->text(), QStringLiteral("CLINORA"));
+        QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("cmdAssessmentStatus"))->isVisible());
+        QCOMPARE(calls.patientList, 1);
+        QCOMPARE(window->mdiArea()->subWindowList().size(), 1);
+
+        // Every switchable menu follows the nurse's rows.
+        db::Recordset rows = database.connection().openRecordset(
+            QStringLiteral("Select menuid, Status from Patient_Data..tbOPDUserSetting where EmployeeID = ?"), {QStringLiteral("NURSE")});
+        QHash<QString, bool> on;
+        for (rows.moveFirst(); !rows.eof(); rows.moveNext())
+            on.insert(rows.field(0).toString().trimmed(), rows.field(1).toString() == QLatin1String("True"));
+        QVERIFY(action(window.get(), QStringLiteral("mnuFile"))->isEnabled());
+        for (const QString &menu : users::clsUserSetting::switchableMenus()) {
+            QString id;
+            for (int n = 1; n < 100 && id.isEmpty(); ++n)
+                if (users::clsUserSetting::menuOf(QString::number(n)) == menu)
+                    id = QString::number(n);
+            QAction *a = action(window.get(), menu);
+            QVERIFY2(a, qPrintable(menu));
+            QCOMPARE(a->isEnabled(), on.value(id, false));
+        }
+        QVERIFY(action(window.get(), QStringLiteral("mnuReports"))->isEnabled());
+        QVERIFY(action(window.get(), QStringLiteral("OPDLogbook"))->isEnabled());
+        QVERIFY(!action(window.get(), QStringLiteral("mnuIndexes"))->isEnabled());
+        // Hidden at design, whatever the rights.
+        QVERIFY(!action(window.get(), QStringLiteral("mnuUserLogs"))->isVisible());
+        QVERIFY(!action(window.get(), QStringLiteral("mnuPEME"))->isVisible());
+        QVERIFY(!action(window.get(), QStringLiteral("menuOMP"))->isVisible());
+
+        // F2 and the button bring the one list forward.
+        QVERIFY(window->runMenu(QStringLiteral("mnuPatList")));
+        QVERIFY(window->runMenu(QStringLiteral("cmdPatientList")));
+        QCOMPARE(window->mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(action(window.get(), QStringLiteral("mnuPatList"))->shortcut(), QKeySequence(Qt::Key_F2));
+
+        // Items under a disabled menu refuse their action however they are reached.
+        QVERIFY(action(window.get(), QStringLiteral("mnuPersonal"))->isEnabled());
+        QVERIFY(window->runMenu(QStringLiteral("mnuPersonal")));
+        QCOMPARE(calls.reports, QStringList{QStringLiteral("Date|PER|modal")});
+        QVERIFY(!window->runMenu(QStringLiteral("mnuPhysician")));
+        QVERIFY(!window->runMenu(QStringLiteral("mnuCensusCompany")));
+        action(window.get(), QStringLiteral("mnuCensusCompany"))->trigger();
+        QCOMPARE(calls.reports.size(), 1);
+        QCOMPARE(messages.count(), 0);
+    }
+
+    void userWithoutRows()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        database.addUser(QStringLiteral("CLERK"), QStringLiteral("clerk"), QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"), QStringLiteral("18"));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("CLERK"), QStringLiteral("clerk")));
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
+        QVERIFY(action(window.get(), QStringLiteral("mnuFile"))->isEnabled());
+        for (const QString &menu : users::clsUserSetting::switchableMenus())
+            QVERIFY2(!action(window.get(), menu)->isEnabled(), qPrintable(menu));
+        QVERIFY(!window->runMenu(QStringLiteral("mnuReceivableCharges")));
+        QVERIFY(!window->runMenu(QStringLiteral("mnuMonthlyGender")));
+        QCOMPARE(messages.count(), 0);
+
+        // "Module Settings" is one of the user's rights; the other settings windows are guarded
+        // by the log-on component's check.
+        QVERIFY(!window->runMenu(QStringLiteral("mnuOPDSettings")));
+        for (const char *item : {"mnuUser", "mnuReqEntrySettings"}) {
+            messages.clear();
+            QVERIFY(window->runMenu(QString::fromLatin1(item)));
+            QCOMPARE(messages.texts(), QStringList{QStringLiteral("Access Denied!")});
+            QCOMPARE(messages.last().title, QStringLiteral("Message"));
+            QCOMPARE(messages.last().icon, shell::MsgIcon::Warning);
+        }
+    }
+
+    void seaFarer_data()
+    {
+        QTest::addColumn<int>("seaFarer");
+        QTest::newRow("off") << 0;
+        QTest::newRow("on") << 1;
+    }
+
+    void seaFarer()
+    {
+        QFETCH(int, seaFarer);
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(database.exec(QStringLiteral("UPDATE Patient_Data..tbHospitalInfo SET SeaFarer = ?"), {seaFarer}).isEmpty());
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
+        QCOMPARE(shell::station().SeaFarer, seaFarer != 0);
+        QCOMPARE(action(window.get(), QStringLiteral("mnuPEME"))->isVisible(), seaFarer != 0);
+        QCOMPARE(action(window.get(), QStringLiteral("menuOMP"))->isVisible(), seaFarer != 0);
+        if (seaFarer) {
+            // A PEME report is marked exportable before its window opens.
+            shell::station().ExportableReport = false;
+            QVERIFY(window->runMenu(QStringLiteral("mnuPEMEByCompany")));
+            QVERIFY(shell::station().ExportableReport);
+            QCOMPARE(calls.reports, QStringList{QStringLiteral("Period|PXC|modal")});
+        }
+    }
+
+    void reportItems_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("physician index") << "mnuPhysician" << "Physician Index||modal";
+        QTest::newRow("daily logbook") << "OPDLogbook" << "Date|A|modal";
+        QTest::newRow("new patient") << "mnuNewPatient" << "Date|NewPatient|modal";
+        QTest::newRow("service census") << "mnuService_Report" << "Census Report||modeless";
+        QTest::newRow("census by period, personal") << "mnuCensusPersonal" << "Period|F|modal";
+        QTest::newRow("monthly physician index") << "mnuMonthlyPhysicianIndex" << "Month|Monthly Physician Index|modal";
+        QTest::newRow("monthly logbook") << "mnuMonthlyOPDLogbook" << "Period|K|modal";
+        QTest::newRow("monthly with PHIC") << "mnuMonthlyWithPHIC" << "Period|D|modal";
+        QTest::newRow("monthly doctors") << "mnuMonthlyDoctors" << "Month|Monthly Doctors|modal";
+        QTest::newRow("DOH") << "mnuMonthlyDOHRep" << "Period|J|modal";
+        QTest::newRow("by patient type") << "mnuMonthlyByPatientType" << "Month|DAILY CENCUS BY PATIENT TYPE|modal";
+        QTest::newRow("HMO and company") << "mnuMonthlyInPatientHMO" << "Month|MONTHLY HMO & COMPANY|modal";
+        QTest::newRow("activities") << "mnuReportOfActivities" << "Period|A|modal";
+        QTest::newRow("LOA monitoring") << "mnuLOAMonitoring" << "Date|B|modal";
+        QTest::newRow("revoked") << "mnuRevokedRegistrations" << "Period|M|modal";
+        QTest::newRow("income detailed") << "mnuIncomeDetailed" << "Revenue Report|Detailed|modeless";
+        QTest::newRow("package summarized") << "mnuPackageSummarized" << "Period|P|modal";
+        QTest::newRow("duplicates") << "mnuDuplicateRecords" << "Period|Q|modal";
+    }
+
+    void reportItems()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, opened);
+        static std::unique_ptr<TestDatabase> database;
+        if (!database) {
+            database = std::make_unique<TestDatabase>(TestDatabase::Demo);
+            QVERIFY2(database->isValid(), qPrintable(database->error()));
+        }
+        QVERIFY(mainwin::logIn(*database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
+        QVERIFY(window->runMenu(item));
+        QCOMPARE(calls.reports, QStringList{opened});
+        QCOMPARE(messages.count(), 0);
+
+        // Without the report windows the item says which report it runs.
+        window->hooks().openReportWindow = nullptr;
+        QVERIFY(window->runMenu(item));
+        QCOMPARE(messages.count(), 1);
+        QVERIFY2(messages.last().text.contains(opened.section(QLatin1Char('|'), 0, 0)), qPrintable(messages.last().text));
+    }
+
+    void receivableCharges()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
+        int rows = 0;
+        window->hooks().patientListRowCount = [&rows] { return rows; };
+        QVERIFY(window->runMenu(QStringLiteral("mnuReceivableCharges")));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("No Records found.")});
+        QCOMPARE(messages.last().title, QStringLiteral("ERROR"));
+        QCOMPARE(calls.receivable, 0);
+        rows = 3;
+        QVERIFY(window->runMenu(QStringLiteral("mnuReceivableCharges")));
+        QCOMPARE(calls.receivable, 1);
+        QCOMPARE(messages.count(), 1);
+    }
+
+    void assessmentStatusFollowsItsRight()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("NURSE"), QStringLiteral("nurse")));
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
+        QVERIFY(!window->runMenu(QStringLiteral("cmdAssessmentStatus")));
+        window->cmdAssessmentStatus_Click();
+        QVERIFY(calls.assessment.isEmpty());
+
+        database.setRight(QStringLiteral("NURSE"), 59, true);
+        window->MDIForm_Load();
+        QVERIFY(window->runMenu(QStringLiteral("cmdAssessmentStatus")));
+        QCOMPARE(calls.assessment, QStringList{QStringLiteral("OP000123")});
+        QCOMPARE(users::userSetting().AssesstmentStatus(), QStringLiteral("True"));
+    }
+
+    void holidayBannerAcrossADateChange()
+    {
+        TestDatabase database(TestDatabase::Demo, QDateTime(QDate(2026, 11, 29), QTime(23, 58)));
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(database.exec(QStringLiteral("INSERT INTO Build_File..tbcoHolidays (HolidayName, HolidayGreeting, HolidayDate, isFixed) VALUES (?, ?, ?, ?)"),
+                              {QStringLiteral("BONIFACIO DAY"), QStringLiteral("MABUHAY"), QDateTime(QDate(2026, 11, 30), QTime(0, 0)), 0}).isEmpty());
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
+        auto *banner = window->findChild<QFrame *>(QStringLiteral("pbHoliday"));
+        auto *label = window->findChild<QLabel *>(QStringLiteral("lblHoliday"));
+        QCOMPARE(window->holidayTimer()->interval(), 60000);
+        QVERIFY(window->holidayTimer()->isActive());
+        QVERIFY(!window->holidayBannerUp());
+        QVERIFY(banner->isHidden());
+        QCOMPARE(window->holidayDate(), QStringLiteral("11/29/2026"));
+
+        // Same date: the tick re-evaluates nothing, even when a holiday appears.
+        QVERIFY(database.exec(QStringLiteral("INSERT INTO Build_File..tbcoHolidays (HolidayName, HolidayGreeting, HolidayDate, isFixed) VALUES (?, ?, ?, ?)"),
+                              {QStringLiteral("LATE ENTRY"), QString(), QDateTime(QDate(2026, 11, 29), QTime(0, 0)), 0}).isEmpty());
+        window->TimerHoliday_Timer();
+        QVERIFY(banner->isHidden());
+
+        // Past midnight: the holiday goes up.
+        stationClock().setFixed(QDateTime(QDate(2026, 11, 30), QTime(0, 0, 30)));
+        window->TimerHoliday_Timer();
+        QVERIFY(window->holidayBannerUp());
+        QVERIFY(!banner->isHidden());
+        QCOMPARE(label->text(), QStringLiteral("BONIFACIO DAY Today is"));
+        QCOMPARE(window->holidayDate(), QStringLiteral("11/30/2026"));
+
+        // The day after: no holiday, but the check never clears its flag, so the banner stays.
+        stationClock().setFixed(QDateTime(QDate(2026, 12, 1), QTime(0, 1)));
+        window->TimerHoliday_Timer();
+        QVERIFY(window->holidayBannerUp());
+        QCOMPARE(label->text(), QStringLiteral("BONIFACIO DAY Today is"));
+        QCOMPARE(messages.count(), 0);
+    }
+
+    void locationLabels()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
+        auto *caption = window->findChild<QLabel *>(QStringLiteral("lblLocation(0)"));
+        auto *text = window->findChild<QLabel *>(QStringLiteral("lblLocation(1)"));
+        QVERIFY(caption->isHidden() && text->isHidden());
+        QCOMPARE(caption->text(), QStringLiteral("Location :"));
+
+        // Saving the module location runs the load again: the labels and the rights are read
+        // again and the list is brought forward, not opened twice.
+        QVERIFY(window->runMenu(QStringLiteral("mnuModuleLocation")));
+        QCOMPARE(calls.moduleLocation, 1);
+        shell::settings::setOpdLocation(QStringLiteral("ER WING"));
+        database.setRight(QStringLiteral("ADMIN"), 13, false);
+        QVERIFY(action(window.get(), QStringLiteral("mnuEditName"))->isEnabled());
+        calls.onSaved();
+        QVERIFY(!caption->isHidden() && !text->isHidden());
+        QCOMPARE(text->text(), QStringLiteral("ER WING"));
+        QVERIFY(!action(window.get(), QStringLiteral("mnuEditName"))->isEnabled());
+        QCOMPARE(calls.patientList, 2);
+        QCOMPARE(window->mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(messages.count(), 0);
+    }
+
+    void logOffResetsTheCounterWhenItReturns()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(database.exec(QStringLiteral("INSERT INTO PATIENT_DATA..tbOPDChargeSlip (ChargeSlip, Counter, EmpId) VALUES (?, ?, ?)"),
+                              {1, 7, QStringLiteral("ADMIN")}).isEmpty());
+        QVERIFY(database.exec(QStringLiteral("INSERT INTO PATIENT_DATA..tbOPDChargeSlip (ChargeSlip, Counter, EmpId) VALUES (?, ?, ?)"),
+                              {1, 4, QStringLiteral("NURSE")}).isEmpty());
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
+        auto counter = [&](const QString &user) {
+            return database.connection().openRecordset(QStringLiteral("Select Counter from PATIENT_DATA..tbOPDChargeSlip where EmpId = ?"), {user}).field(0).toInt();
+        };
+
+        // Left with Esc: the program goes on and the user's counter is reset.
+        bool seen = false;
+        mainwin::whenModal([&seen](QWidget *modal) {
+            seen = modal->objectName() == QLatin1String("frmLogOff");
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QVERIFY(window->runMenu(QStringLiteral("imgLogOut")));
+        QVERIFY(seen);
+        QCOMPARE(calls.ended, 0);
+        QCOMPARE(counter(QStringLiteral("ADMIN")), 0LL);
+        QCOMPARE(counter(QStringLiteral("NURSE")), 4LL);
+
+        // A matching log-off ends the program.
+        QVERIFY(database.exec(QStringLiteral("UPDATE PATIENT_DATA..tbOPDChargeSlip SET Counter = 9 WHERE EmpId = ?"), {QStringLiteral("ADMIN")}).isEmpty());
+        mainwin::whenModal([](QWidget *modal) {
+            modal->findChild<QLineEdit *>(QStringLiteral("txtUserName"))->setText(QStringLiteral("ADMIN"));
+            modal->findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(QStringLiteral("admin"));
+            modal->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+        });
+        QVERIFY(window->runMenu(QStringLiteral("mnuLogOff")));
+        QCOMPARE(calls.ended, 1);
+        QCOMPARE(counter(QStringLiteral("ADMIN")), 9LL);
+        QCOMPARE(messages.count(), 0);
+    }
+
+    void savingOwnRightsChangesTheMenusAtOnce()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
+        QVERIFY(action(window.get(), QStringLiteral("mnuReports"))->isEnabled());
+
+        mainwin::whenModal([](QWidget *modal) {
+            auto *rights = qobject_cast<users::frmUserSetting *>(modal);
+            QVERIFY(rights);
+            auto *usersGrid = modal->findChild<QTableWidget *>(QStringLiteral("grdUsers"));
+            for (int row = 0; row < usersGrid->rowCount(); ++row)
+                if (usersGrid->item(row, 1)->text() == QLatin1String("ADMIN"))
+                    rights->chooseUser(row);
+            auto *menus = modal->findChild<QTableWidget *>(QStringLiteral("grdMenu"));
+            for (int row = 0; row < menus->rowCount(); ++row)
+                if (menus->item(row, 1)->text() == QLatin1String("16"))
+                    emit menus->cellClicked(row, 0);
+            modal->findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+        });
+        QVERIFY(window->runMenu(QStringLiteral("mnuUser")));
+        QCOMPARE(messages.count(), 0);
+        QVERIFY(!action(window.get(), QStringLiteral("mnuReports"))->isEnabled());
+        QVERIFY(!window->runMenu(QStringLiteral("OPDLogbook")));
+        QVERIFY(calls.reports.isEmpty());
+        QVERIFY(action(window.get(), QStringLiteral("mnuEditName"))->isEnabled());
+    }
+
+    void aboutWindowScrollsItsCredits()
+    {
+        shell::frmAbout about;
+        about.show();
+        about.timer()->stop();
+        QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(),
+                 about.windowTitle() + QStringLiteral(" v") + app::version());
+        QCOMPARE(about.timer()->interval(), 1);
+        const int start = about.credits()->y();
+        for (int i = 0; i < 30; ++i)
+            about.Timer1_Timer();
+        QCOMPARE(about.credits()->y(), start - 30 * 25 / 15);
+        // Once out of sight at the top it starts again below the bottom edge.
+        bool wrapped = false;
+        for (int i = 0; i < 2000 && !wrapped; ++i) {
+            const int before = about.credits()->y();
+            about.Timer1_Timer();
+            wrapped = about.credits()->y() > before;
+            if (wrapped)
+                QVERIFY(before + about.credits()->height() <= 2);   // within one step of leaving
+        }
+        QVERIFY(wrapped);
+    }
+
+    // Set CLINORA_GRAB to a file name to look at the window on a demo holiday.
+    void grab()
+    {
+        const QString file = qEnvironmentVariable("CLINORA_GRAB");
+        if (file.isEmpty())
+            QSKIP("CLINORA_GRAB is not set");
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(database.exec(QStringLiteral("INSERT INTO Build_File..tbcoHolidays (HolidayName, HolidayGreeting, HolidayDate, isFixed) VALUES (?, ?, ?, GetDate())"),
+                              {QStringLiteral("HOSPITAL FOUNDATION DAY"), QStringLiteral("HAPPY FOUNDATION DAY!"), 0}).isEmpty());
+        shell::settings::setOpdLocation(QStringLiteral("OPD MAIN"));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("NURSE"), QStringLiteral("nurse")));
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->resize(1100, 700);
+        window->MDIForm_Load();
+        window->showNormal();
+        window->resize(1100, 700);
+        QTest::qWait(100);
+        QVERIFY(window->grab().save(file));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
