@@ -174,6 +174,8 @@ std::optional<QDateTime> dateArg(sqlite3_value *v)
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
         const double days = sqlite3_value_double(v);
+        if (!(std::abs(days) < 3.0e6))
+            return std::nullopt;
         return baseDate().addMSecs(qint64(std::llround(days * 86400000.0)));
     }
     case SQLITE_TEXT:
@@ -287,6 +289,16 @@ std::optional<double> numberArg(sqlite3_value *v, bool *isInteger = nullptr)
     }
 }
 
+// A count or position: whole, and kept within what a text can hold.
+qint64 clampCount(double v)
+{
+    if (!(v > -1.0e12))
+        return qint64(-1.0e12);
+    if (!(v < 1.0e12))
+        return qint64(1.0e12);
+    return qint64(v);
+}
+
 EmbeddedServer *serverOf(sqlite3_context *ctx)
 {
     return static_cast<EmbeddedServer *>(sqlite3_user_data(ctx));
@@ -389,6 +401,11 @@ void fnConvert(sqlite3_context *ctx, int, sqlite3_value **argv)
                                             "type %2.").arg(textOf(value), type));
             return;
         }
+        if (!(std::abs(*number) < 9.2e18)) {
+            resultError(ctx, QStringLiteral("Arithmetic overflow error converting %1 to data type %2.")
+                                 .arg(anyText(value), type));
+            return;
+        }
         sqlite3_result_int64(ctx, qint64(std::trunc(*number)));
     } else if (type == QLatin1String("bit")) {
         sqlite3_result_int(ctx, *number != 0 ? 1 : 0);
@@ -427,6 +444,10 @@ void fnDateadd(sqlite3_context *ctx, int, sqlite3_value **argv)
         resultError(ctx, QStringLiteral("DATEADD needs a number, not '%1'").arg(anyText(argv[1])));
         return;
     }
+    if (!(std::abs(*number) < 1.0e9)) {
+        resultError(ctx, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
+        return;
+    }
     const qint64 n = qint64(std::trunc(*number));
     QDateTime d = *date;
     if (part == QLatin1String("yy"))
@@ -449,6 +470,10 @@ void fnDateadd(sqlite3_context *ctx, int, sqlite3_value **argv)
         d = d.addMSecs(n);
     else {
         resultError(ctx, QStringLiteral("Unknown date part '%1'").arg(part));
+        return;
+    }
+    if (!d.isValid() || d.date().year() < 1753 || d.date().year() > 9999) {
+        resultError(ctx, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
         return;
     }
     resultText(ctx, toStorageText(d));
@@ -509,7 +534,7 @@ bool lengthArg(sqlite3_context *ctx, sqlite3_value *v, const char *fn, qint64 &o
         resultError(ctx, QStringLiteral("Invalid length parameter passed to the %1 function.").arg(QLatin1String(fn)));
         return false;
     }
-    out = qint64(*n);
+    out = clampCount(*n);
     return true;
 }
 
@@ -561,7 +586,7 @@ void fnCharindex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     qint64 start = 1;
     if (argc > 2) {
         const auto n = numberArg(argv[2]);
-        start = n ? qint64(*n) : 1;
+        start = n ? clampCount(*n) : 1;
         if (start < 1)
             start = 1;
     }
@@ -589,7 +614,7 @@ void fnSubstring(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (!lengthArg(ctx, argv[2], "substring", length))
         return;
     // Characters start … start+length-1 (1-based), clipped to the text.
-    const qint64 start = qint64(*startArg);
+    const qint64 start = clampCount(*startArg);
     const qint64 from = std::max<qint64>(start, 1);
     const qint64 to = std::min<qint64>(start + length - 1, s.size());
     resultText(ctx, to >= from ? s.mid(from - 1, to - from + 1) : QString());
@@ -698,12 +723,17 @@ void fnAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
                              .arg(anyText(a ? argv[1] : argv[0])));
         return;
     }
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER)
-        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) + sqlite3_value_int64(argv[1]));
-    else if (intA && intB && std::abs(*a + *b) < 9.0e15)
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &sum))
+            resultError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type bigint."));
+        else
+            sqlite3_result_int64(ctx, sum);
+    } else if (intA && intB && std::abs(*a) < 9.0e15 && std::abs(*b) < 9.0e15) {
         sqlite3_result_int64(ctx, qint64(*a) + qint64(*b));
-    else
+    } else {
         sqlite3_result_double(ctx, *a + *b);
+    }
 }
 
 // Text compared with a date-time: date-like text becomes the stored form, other values stay.

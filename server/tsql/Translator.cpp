@@ -1192,7 +1192,8 @@ void Rewriter::applyLike(Seq &seq)
         if (!isColumnNode(seq.at(colBegin)))
             continue;
         if (colBegin >= 2 && seq.at(colBegin - 1).isPunct('.')) {
-            if (!(isColumnNode(seq.at(colBegin - 2)) || seq.at(colBegin - 2).tok.type == Type::Raw))
+            if (!(isColumnNode(seq.at(colBegin - 2))
+                  || (seq.at(colBegin - 2).isTok() && seq.at(colBegin - 2).tok.type == Type::Raw)))
                 continue;
             colBegin -= 2;
         }
