@@ -271,6 +271,7 @@ QLineEdit *nameBox(const char *objectName, int maxLength = 50)
     auto *box = new QLineEdit;
     box->setObjectName(QString::fromLatin1(objectName));
     box->setMaxLength(maxLength);
+    box->setMinimumWidth(220);
     return box;
 }
 

@@ -5,7 +5,9 @@
 #include "tst_opd_list_fixture.h"
 
 #include "components/Components.h"
+#include "components/FinderComponent.h"
 #include "components/PhotoComponent.h"
+#include "components/RegistrationComponent.h"
 #include "outpatients/OpdCommands.h"
 #include "outpatients/OutPatientListQuery.h"
 #include "outpatients/frmSearchOPD.h"
@@ -533,6 +535,7 @@ void TestOpdList::rightsSwitchThePanel_data()
 {
     QTest::addColumn<QString>("property");
     QTest::addColumn<QString>("control");
+    QTest::newRow("CF4 entries (shown or hidden)") << "AllowCF4Entries" << "cmdCommand(18)";
     QTest::newRow("new registration") << "NewRegistration" << "cmdNewRegistration";
     QTest::newRow("discharge") << "DischargeRegistration" << "cmdDischarge";
     QTest::newRow("edit registration") << "EditRegistration" << "cmdCommand(2)";
@@ -564,10 +567,11 @@ void TestOpdList::rightsSwitchThePanel()
         w.Form_Load();
         QPushButton *button = w.findChild<QPushButton *>(control);
         QVERIFY(button);
-        QCOMPARE(button->isEnabled(), right);
+        if (property == QLatin1String("AllowCF4Entries"))
+            QCOMPARE(!button->isHidden(), right);   // shown only with the right
+        else
+            QCOMPARE(button->isEnabled(), right);
     }
-    // "CF4 Entries" is shown only with AllowCF4Entries.
-    QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("cmdCommand(18)"))->isVisibleTo(&w) || property == QLatin1String("AllowCF4Entries"));
 }
 
 void TestOpdList::typeNamePressEnterReadRows()
@@ -744,6 +748,22 @@ void TestOpdList::screenshotOnDemo()
     w.openPanel(0);
     QTest::qWait(50);
     QVERIFY(w.grab().save(out + QStringLiteral("/opd-panel.png")));
+
+    components::FinderComponent finder;
+    finder.InitConnection(&database.connection(), QString());
+    components::frmPatientFinder search(finder);
+    search.setNames(QStringLiteral("CRUZ"), QString(), QString());
+    search.search();
+    search.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&search));
+    QVERIFY(search.grab().save(out + QStringLiteral("/opd-finder.png")));
+    components::RegistrationStore store(database.connection());
+    components::RegistrationData data;
+    QVERIFY(store.loadVisit(w.model().cell(0, ColAdmissionNumber), data));
+    components::frmRegistration form(store, data, true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.grab().save(out + QStringLiteral("/opd-registration.png")));
 }
 
 QTEST_MAIN(TestOpdList)

@@ -7,6 +7,7 @@
 #include "components/FinderComponent.h"
 #include "components/PhotoComponent.h"
 #include "components/RegistrationComponent.h"
+#include "outpatients/OutPatientListQuery.h"
 #include "outpatients/frmSearchOPD.h"
 #include "shell/StationContext.h"
 #include "users/clsUserSetting.h"
@@ -85,6 +86,7 @@ private slots:
     void roundTripFromTheList();
     void duplicateWarningCanStopTheSave();
     void editThroughTheComponent();
+    void registersOnTheDemo();
     void finderOpensAVisit();
     void photoRoundTrip();
 };
@@ -359,6 +361,31 @@ void TestRegistration::editThroughTheComponent()
     reg->setmvarAdmissionNumber(QStringLiteral("NO-SUCH"));
     reg->NewRegistration();
     QCOMPARE(messages.texts().last(), QStringLiteral("No Records Found."));
+}
+
+void TestRegistration::registersOnTheDemo()
+{
+    testsupport::TestDatabase database(testsupport::TestDatabase::Demo);
+    QVERIFY2(database.isValid(), qPrintable(database.error()));
+    db::Connection &c = database.connection();
+    RegistrationStore store(c);
+    const auto services = store.services();
+    QVERIFY(!services.isEmpty());
+    const int before = int(c.openRecordset(QStringLiteral("SELECT count(*) FROM Patient_Data..tbMaster")).field(0).toInt());
+    RegistrationData d = newPatient(QStringLiteral("NEWCOMER"), QStringLiteral("ALMA"));
+    d.serviceId = services.first().first;
+    d.doctorId = store.doctors().value(0).first;
+    store.registerVisit(d, QStringLiteral("NURSE"));
+    QCOMPARE(int(c.openRecordset(QStringLiteral("SELECT count(*) FROM Patient_Data..tbMaster")).field(0).toInt()), before + 1);
+
+    outpatients::ListFilters f;
+    f.lastName = QStringLiteral("NEWCO");
+    const QList<QStringList> rows = outpatients::listRows(outpatients::runListStatement(c, outpatients::buildListStatement(f)));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()[outpatients::ColHospNum], d.hospNum);
+    QCOMPARE(rows.first()[outpatients::ColAdmissionNumber], d.admissionNumber);
+    QCOMPARE(rows.first()[outpatients::ColService], services.first().second);
+    QCOMPARE(rows.first()[outpatients::ColCompleteVitalSigns], QStringLiteral("0"));
 }
 
 void TestRegistration::finderOpensAVisit()
