@@ -195,6 +195,7 @@ void frmMain::buildHeader()
     lblLocationCaption_->setObjectName(QStringLiteral("lblLocation(0)"));
     lblLocation_ = new QLabel(fraUser);
     lblLocation_->setObjectName(QStringLiteral("lblLocation(1)"));
+    location->setSpacing(6);
     location->addWidget(lblLocationCaption_);
     location->addWidget(lblLocation_);
     location->addStretch(1);

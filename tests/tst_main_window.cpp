@@ -480,7 +480,7 @@ private slots:
             QSKIP("CLINORA_GRAB is not set");
         TestDatabase database(TestDatabase::Demo);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
-        QVERIFY(database.exec(QStringLiteral("INSERT INTO Build_File..tbcoHolidays (HolidayName, HolidayGreeting, HolidayDate, isFixed) VALUES (?, ?, ?, GetDate())"),
+        QVERIFY(database.exec(QStringLiteral("INSERT INTO Build_File..tbcoHolidays (HolidayName, HolidayGreeting, HolidayDate, isFixed) VALUES (?, ?, GetDate(), ?)"),
                               {QStringLiteral("HOSPITAL FOUNDATION DAY"), QStringLiteral("HAPPY FOUNDATION DAY!"), 0}).isEmpty());
         shell::settings::setOpdLocation(QStringLiteral("OPD MAIN"));
         QVERIFY(mainwin::logIn(database, QStringLiteral("NURSE"), QStringLiteral("nurse")));
@@ -492,6 +492,16 @@ private slots:
         window->resize(1100, 700);
         QTest::qWait(100);
         QVERIFY(window->grab().save(file));
+
+        // The rights window on the user's own rights, beside it.
+        users::frmUserSetting rights(window.get());
+        auto *usersGrid = rights.findChild<QTableWidget *>(QStringLiteral("grdUsers"));
+        for (int row = 0; row < usersGrid->rowCount(); ++row)
+            if (usersGrid->item(row, 1)->text() == QLatin1String("NURSE"))
+                rights.chooseUser(row);
+        rights.show();
+        QTest::qWait(50);
+        QVERIFY(rights.grab().save(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-rights.png"))));
     }
 };
 
