@@ -778,6 +778,10 @@ private slots:
         QTest::newRow("datetime of a non-date") << "select convert(datetime, 'not a date')" << "Conversion failed";
         QTest::newRow("dateadd of a non-date") << "select dateadd(dd, 1, '13/45/2024')" << "Conversion failed";
         QTest::newRow("negative right") << "select right('abc', -1)" << "Invalid length";
+        QTest::newRow("dateadd past year 9999") << "select dateadd(yy, 9000, '2024-01-01')" << "overflow";
+        QTest::newRow("int out of range") << "select convert(int, 1e300)" << "overflow";
+        QTest::newRow("sum out of range") << "select a.Counter + b.Counter from Patient_Data..tstoutpatient a, "
+                                             "(select 9223372036854775807 as Counter) b" << "overflow";
         QTest::newRow("unknown style") << "select convert(varchar(20), AdmDate, 999) from Patient_Data..tstoutpatient" << "style";
         QTest::newRow("text + number") << "select LastName + Counter from Patient_Data..tstmaster, Patient_Data..tstoutpatient"
                                        << "Conversion failed";
