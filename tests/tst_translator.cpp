@@ -260,6 +260,9 @@ private slots:
                "Where a.IdNum =? and a.TransNum =?"
             << "Update station.tbnursevitalsigns Set Temperature = ?1, BP = ?2, TransDate = ?3, NInitial = ?4 "
                "Where IdNum = ?5 and TransNum = ?6";
+        QTest::newRow("UPDATE with the table's name before a column")
+            << "update Patient_Data..tbOutPatient set tbOutPatient.HMOApprovalNum = ? where tbOutPatient.IDNum = ?"
+            << "update patient_data.tboutpatient set HMOApprovalNum = ?1 where tbOutPatient.IDNum = ?2";
         QTest::newRow("Host_Name, GetDate, + and trailing ;")
             << "INSERT INTO STATION..TBSTATIONLOGS (Idnum,Transdate,Remarks,UserID,Hostname,StationID) "
                "VALUES (?,GetDate(), 'DELETE VITAL SIGNS: ' + ?,?,Host_Name(),'OPD');"
@@ -674,6 +677,11 @@ private slots:
         QCOMPARE(text(rows.at(1).at(2)), QStringLiteral("2024-03-15 16:00:00.000"));
         QCOMPARE(rows.at(0).at(0).toString(), QStringLiteral("36.5"));   // other rows untouched
         QCOMPARE(rows.at(2).at(0).toString(), QStringLiteral("36.8"));
+
+        QCOMPARE(f.server().execute(QStringLiteral("update Patient_Data..tstOutPatient set tstOutPatient.Counter = 9 "
+                                                    "where tstoutpatient.IDNum = ?"), {QStringLiteral("OP5")})
+                     .rowsAffected,
+                 1);
 
         // A date and a time joined by + and assigned to a date column are stored as a date-time.
         f.run(QStringLiteral(" Update Patient_Data..tstoutpatient Set DcrDate = ? + ' ' + ? Where IDnum = ?"),

@@ -267,8 +267,20 @@ void rewriteStatement(QList<Token> &t)
     } else if (t.at(0).is("update")) {
         if (t.size() > 1 && t.at(1).is("top"))
             fail(QStringLiteral("UPDATE TOP is not supported"));
-        if (findTop(t, "from") >= 0)
+        if (findTop(t, "from") >= 0) {
             rewriteAliasedWrite(t, true);
+        } else if (t.size() > 2 && t.at(1).type == Type::Raw) {
+            // UPDATE db..tbX SET tbX.col = …: the table's own name before a column is dropped.
+            Token own = t.at(1);
+            own.type = Type::Identifier;
+            own.value = own.text.section(QLatin1Char('.'), -1);
+            const int setAt = findTop(t, "set");
+            int whereAt = findTop(t, "where");
+            if (whereAt < 0)
+                whereAt = int(t.size());
+            if (setAt > 0)
+                dropQualifier(t, own, setAt, whereAt);
+        }
     } else if (t.at(0).is("select")) {
         if (findTop(t, "into") >= 0)
             fail(QStringLiteral("SELECT … INTO is not supported"));
