@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTreeView>
@@ -62,7 +63,6 @@ frmSearchOPD::frmSearchOPD(db::Connection &connection, shell::StationContext &co
 {
     setObjectName(QStringLiteral("frmSearchOPD"));
     setWindowTitle(QStringLiteral("Out-Patient List"));
-    setAttribute(Qt::WA_DeleteOnClose);
     model_ = new OutPatientListModel(this);
     buildUi();
     buildPanel();
@@ -209,7 +209,13 @@ void frmSearchOPD::buildUi()
     cmd->addWidget(chkAutoPrint_);
     fraCMD_->setFixedWidth(180);
     connect(cmdSearch_, &QPushButton::clicked, this, &frmSearchOPD::search);
-    connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdClose_, &QPushButton::clicked, this, [this] {
+        // Inside the main window's MDI area the sub-window closes (and is deleted with the list).
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
     connect(cmdNewRegistration_, &QPushButton::clicked, this, &frmSearchOPD::NewRegistration);
 
     auto *body = new QHBoxLayout;

@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -119,6 +122,7 @@ private slots:
     void newRegistrationWritesNumbersBack();
     void newRegistrationRefusedWhileChargeWindowOpen();
     void dischargedBoxClearsTheList();
+    void closeEndsTheMdiChild();
     void screenshotOnDemo();
 };
 
@@ -714,6 +718,24 @@ void TestOpdList::dischargedBoxClearsTheList()
     box->setChecked(false);
     QVERIFY(!w.findChild<QDateEdit *>(QStringLiteral("dtpAdmDate"))->isVisible());
     QCOMPARE(w.findChild<QDateEdit *>(QStringLiteral("dtpAdmDate"))->date(), QDate::currentDate());
+}
+
+void TestOpdList::closeEndsTheMdiChild()
+{
+    Fixture fx;
+    fx.standard();
+    shell::StationContext &ctx = shell::station();
+    users::clsUserSetting settings;
+    QMdiArea area;
+    QPointer<frmSearchOPD> w = new frmSearchOPD(fx.c(), ctx, settings);
+    w->setReportType(QStringLiteral("A"));
+    w->Form_Load();
+    area.addSubWindow(w)->show();
+    area.show();
+    QCOMPARE(area.subWindowList().size(), 1);
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdClose")), Qt::LeftButton);
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(area.subWindowList().size(), 0);
 }
 
 // With CLINORA_OPD_GRAB set to a folder: the list on the demo hospital, and the panel of its first
