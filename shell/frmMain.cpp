@@ -4,6 +4,7 @@
 #include "components/Components.h"
 #include "db/Connection.h"
 #include "reports/ReportDefinition.h"
+#include "reports/ReportOptions.h"
 #include "reports/ReportRunner.h"
 #include "shell/MessageService.h"
 #include "shell/Settings.h"
@@ -290,12 +291,12 @@ void frmMain::buildMenus()
 
     // ---- Reports ------------------------------------------------------------------------
     QMenu *reportsMenu = addMenu(nullptr, QStringLiteral("Reports"), QStringLiteral("mnuReports"));
-    const QString date = QStringLiteral("Date"), period = QStringLiteral("Period"), month = QStringLiteral("Month");
+    const QString date = QStringLiteral("Day"), period = QStringLiteral("Period"), month = QStringLiteral("Month");
 
     QMenu *indexes = addMenu(reportsMenu, QStringLiteral("Indexes"), QStringLiteral("mnuIndexes"));
-    addReport(indexes, QStringLiteral("&Physician"), QStringLiteral("mnuPhysician"), QStringLiteral("Physician Index"), {});
-    addReport(indexes, QStringLiteral("&Service"), QStringLiteral("mnuService"), QStringLiteral("Service Index"), {});
-    addReport(indexes, QStringLiteral("&Disease"), QStringLiteral("mnuDisease"), QStringLiteral("Disease Index"), {});
+    addReport(indexes, QStringLiteral("&Physician"), QStringLiteral("mnuPhysician"), QStringLiteral("PhysicianIndex"), {});
+    addReport(indexes, QStringLiteral("&Service"), QStringLiteral("mnuService"), QStringLiteral("ServiceIndex"), {});
+    addReport(indexes, QStringLiteral("&Disease"), QStringLiteral("mnuDisease"), QStringLiteral("DiseaseIndex"), {});
 
     QMenu *census = addMenu(reportsMenu, QStringLiteral("Census"), QStringLiteral("mnu_Census_Report"));
     addReport(census, QStringLiteral("Daily OPD Logbook"), QStringLiteral("OPDLogbook"), date, QStringLiteral("A"));
@@ -305,7 +306,7 @@ void frmMain::buildMenus()
     addReport(daily, QStringLiteral("All Patient"), QStringLiteral("mnuAllDailyPatient"), date, QStringLiteral("OA"));
     addReport(daily, QStringLiteral("New Patient "), QStringLiteral("mnuNewPatient"), date, QStringLiteral("NewPatient"));
     addReport(census, QStringLiteral("Service Census Report"), QStringLiteral("mnuService_Report"),
-              QStringLiteral("Census Report"), {}, false);
+              QStringLiteral("ServiceCensus"), {}, false);
     addItem(census, QStringLiteral("Per Unit Census Report"), QStringLiteral("mnuPerUnit_Report"), {}, false);
     QMenu *byPeriod = addMenu(census, QStringLiteral("Census Report by Period"), QStringLiteral("mnuCensusReportPeriod"));
     addItem(byPeriod, QStringLiteral("With PHIC"), QStringLiteral("mnuCensusWithPHIC"), {}, false);
@@ -367,9 +368,9 @@ void frmMain::buildMenus()
     addReport(reportsMenu, QStringLiteral("OMP Report"), QStringLiteral("menuOMP"), period, QStringLiteral("OMP"));
 
     QMenu *income = addMenu(reportsMenu, QStringLiteral("Income Report"), QStringLiteral("mnuIncomeReport"));
-    addReport(income, QStringLiteral("Detailed"), QStringLiteral("mnuIncomeDetailed"), QStringLiteral("Revenue Report"),
+    addReport(income, QStringLiteral("Detailed"), QStringLiteral("mnuIncomeDetailed"), QStringLiteral("Income"),
               QStringLiteral("Detailed"), false);
-    addReport(income, QStringLiteral("Summarized"), QStringLiteral("mnuIncomeSummarized"), QStringLiteral("Revenue Report"),
+    addReport(income, QStringLiteral("Summarized"), QStringLiteral("mnuIncomeSummarized"), QStringLiteral("Income"),
               QStringLiteral("Summarized"), false);
     QMenu *package = addMenu(reportsMenu, QStringLiteral("Package Report"), QStringLiteral("mnuPackageReport"));
     addReport(package, QStringLiteral("Detailed"), QStringLiteral("mnuPackageDetailed"), period, QStringLiteral("O"));
@@ -642,14 +643,8 @@ void frmMain::openReport(const QString &caption, const QString &window, const QS
         hooks_.openReportWindow(this, window, type, modal);
         return;
     }
-    // Nothing will read the flag: do not leave it armed for another report.
-    station().ExportableReport = false;
-    QString text = QStringLiteral("\"") + caption + QStringLiteral("\" runs through the ") + window
-        + QStringLiteral(" report window");
-    if (!type.isEmpty())
-        text += QStringLiteral(" with report type \"") + type + QStringLiteral("\"");
-    text += QStringLiteral(". That window is not available in this version of the station.");
-    MsgBox(text, MsgIcon::Information, QStringLiteral("Information"), MsgButtons::OK, this);
+    (void)caption;
+    reports::openReportWindow(this, window, type);
 }
 
 void frmMain::mnuActiveDoctors_Click()

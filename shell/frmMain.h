@@ -34,9 +34,9 @@ struct MainWindowHooks {
     std::function<void(QWidget *parent, const QString &search)> openAssessmentStatus;   // modal
     // The module-location window; `onSaved` runs the main window's load sequence again.
     std::function<void(QWidget *parent, std::function<void()> onSaved)> openModuleLocation;
-    // A report-options window: `window` names it ("Date", "Period", "Month", "Physician Index",
-    // "Service Index", "Disease Index", "Census Report", "Revenue Report"), `type` is the report
-    // type it gets, `modal` how it is shown.
+    // A report-options window: `window` names it ("Day", "Period", "Month", "PhysicianIndex",
+    // "ServiceIndex", "DiseaseIndex", "ServiceCensus", "Income"), `type` is the report type it
+    // gets, `modal` how it is shown. Default: reports::openReportWindow.
     std::function<void(QWidget *parent, const QString &window, const QString &type, bool modal)> openReportWindow;
     // Runs "\Reports\ListDoctors.rpt" in the viewer (the report runner by default).
     std::function<void(QWidget *parent)> showActiveDoctors;

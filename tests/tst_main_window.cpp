@@ -146,7 +146,7 @@ private slots:
         // Items under a disabled menu refuse their action however they are reached.
         QVERIFY(action(window.get(), QStringLiteral("mnuPersonal"))->isEnabled());
         QVERIFY(window->runMenu(QStringLiteral("mnuPersonal")));
-        QCOMPARE(calls.reports, QStringList{QStringLiteral("Date|PER|modal")});
+        QCOMPARE(calls.reports, QStringList{QStringLiteral("Day|PER|modal")});
         QVERIFY(!window->runMenu(QStringLiteral("mnuPhysician")));
         QVERIFY(!window->runMenu(QStringLiteral("mnuCensusCompany")));
         action(window.get(), QStringLiteral("mnuCensusCompany"))->trigger();
@@ -217,10 +217,10 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("physician index") << "mnuPhysician" << "Physician Index||modal";
-        QTest::newRow("daily logbook") << "OPDLogbook" << "Date|A|modal";
-        QTest::newRow("new patient") << "mnuNewPatient" << "Date|NewPatient|modal";
-        QTest::newRow("service census") << "mnuService_Report" << "Census Report||modeless";
+        QTest::newRow("physician index") << "mnuPhysician" << "PhysicianIndex||modal";
+        QTest::newRow("daily logbook") << "OPDLogbook" << "Day|A|modal";
+        QTest::newRow("new patient") << "mnuNewPatient" << "Day|NewPatient|modal";
+        QTest::newRow("service census") << "mnuService_Report" << "ServiceCensus||modeless";
         QTest::newRow("census by period, personal") << "mnuCensusPersonal" << "Period|F|modal";
         QTest::newRow("monthly physician index") << "mnuMonthlyPhysicianIndex" << "Month|Monthly Physician Index|modal";
         QTest::newRow("monthly logbook") << "mnuMonthlyOPDLogbook" << "Period|K|modal";
@@ -230,9 +230,9 @@ private slots:
         QTest::newRow("by patient type") << "mnuMonthlyByPatientType" << "Month|DAILY CENCUS BY PATIENT TYPE|modal";
         QTest::newRow("HMO and company") << "mnuMonthlyInPatientHMO" << "Month|MONTHLY HMO & COMPANY|modal";
         QTest::newRow("activities") << "mnuReportOfActivities" << "Period|A|modal";
-        QTest::newRow("LOA monitoring") << "mnuLOAMonitoring" << "Date|B|modal";
+        QTest::newRow("LOA monitoring") << "mnuLOAMonitoring" << "Day|B|modal";
         QTest::newRow("revoked") << "mnuRevokedRegistrations" << "Period|M|modal";
-        QTest::newRow("income detailed") << "mnuIncomeDetailed" << "Revenue Report|Detailed|modeless";
+        QTest::newRow("income detailed") << "mnuIncomeDetailed" << "Income|Detailed|modeless";
         QTest::newRow("package summarized") << "mnuPackageSummarized" << "Period|P|modal";
         QTest::newRow("duplicates") << "mnuDuplicateRecords" << "Period|Q|modal";
     }
@@ -255,11 +255,26 @@ private slots:
         QCOMPARE(calls.reports, QStringList{opened});
         QCOMPARE(messages.count(), 0);
 
-        // Without the report windows the item says which report it runs.
+    }
+
+    void reportItemsOpenTheReportWindows()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
         window->hooks().openReportWindow = nullptr;
-        QVERIFY(window->runMenu(item));
-        QCOMPARE(messages.count(), 1);
-        QVERIFY2(messages.last().text.contains(opened.section(QLatin1Char('|'), 0, 0)), qPrintable(messages.last().text));
+        QString opened;
+        mainwin::whenModal([&opened](QWidget *modal) {
+            opened = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        });
+        QVERIFY(window->runMenu(QStringLiteral("mnuCensusPersonal")));
+        QCOMPARE(opened, QStringLiteral("reports::frmReportPeriod"));
+        QCOMPARE(messages.count(), 0);
     }
 
     void receivableCharges()
