@@ -149,7 +149,11 @@ private slots:
             << " Insert Into Station.dbo.tbNurseVitalSigns(Idnum,Temperature) values(?,?) "
             << "Insert Into station.tbnursevitalsigns (Idnum, Temperature) values (?1, ?2)";
         QTest::newRow("view across databases")
-            << "Select * from STATION..LaboratoryExams" << "Select * from temp.station__laboratoryexams";
+            << "Select LaboratoryExams.Code from STATION..LaboratoryExams where Status = 'A'"
+            << "Select LaboratoryExams.Code from temp.station__laboratoryexams LaboratoryExams where Status = 'A'";
+        QTest::newRow("view with its own alias")
+            << "Select L.Code from STATION..LaboratoryExams L join Station..LaboratoryExams as M on L.Code = M.Code"
+            << "Select L.Code from temp.station__laboratoryexams L join temp.station__laboratoryexams as M on L.Code = M.Code";
         QTest::newRow("server function, db.dbo.fn(")
             << "Select P.EmployeeID, Upper(Patient_Data.dbo.fn_GetEmployeeName(P.EmployeeID)) as [Employee Name], "
                "Max (DepartmentID) From Password..tbPasswordMaster P GROUP BY p.EmployeeID"
@@ -917,6 +921,8 @@ private slots:
         QTest::newRow("103") << QStringLiteral("Billing..spCash_Insert_CardTransactionNew ?, ?,?,150.5,?,?,12,?,?,0");
         QTest::newRow("104") << QStringLiteral("HEMODIALYSIS..sp_Hemo_PatientInfoForSOA ?,?");
         QTest::newRow("105") << QStringLiteral("BILLING..sp_OPD_ComputeHospitalBill?");
+        QTest::newRow("view with its name as qualifier")
+            << QStringLiteral("Select LaboratoryExams.Code, LaboratoryExams.Description from STATION..LaboratoryExams");
     }
 
     void stationStatementsRun()

@@ -160,8 +160,21 @@ void resolveNames(QList<Token> &t, const Catalog &catalog)
         }
         r.position = t.at(i).position;
         r.spaceBefore = t.at(i).spaceBefore;
+        // A view read across databases has another name here; when FROM or JOIN gives it no alias,
+        // its own name becomes one, so that `LaboratoryExams.Code` still finds it.
+        Token alias;
+        if (!call && r.text.section(QLatin1Char('.'), -1) != object.toLower() && i > 0
+            && (t.at(i - 1).is("from") || t.at(i - 1).is("join"))) {
+            const bool aliased = i + len < t.size() && (isNamePart(t.at(i + len)) || t.at(i + len).is("as"));
+            if (!aliased)
+                alias = t.at(i + len - 1);
+        }
         t.erase(t.begin() + i, t.begin() + i + len);
         t.insert(i, r);
+        if (alias.isName()) {
+            alias.spaceBefore = true;
+            t.insert(i + 1, alias);
+        }
     }
 }
 
