@@ -3,6 +3,8 @@
 #include "app/Version.h"
 #include "components/Components.h"
 #include "db/Connection.h"
+#include "outpatients/OutPatientListModel.h"
+#include "outpatients/frmSearchOPD.h"
 #include "reports/ReportDefinition.h"
 #include "reports/ReportOptions.h"
 #include "reports/ReportRunner.h"
@@ -11,6 +13,7 @@
 #include "shell/SharedProcedures.h"
 #include "shell/StationContext.h"
 #include "shell/frmAbout.h"
+#include "shell/frmModuleLocation.h"
 #include "users/clsUserSetting.h"
 #include "users/frmLogOff.h"
 #include "users/frmUserSetting.h"
@@ -699,6 +702,35 @@ void frmMain::closeEvent(QCloseEvent *event)
     timerHoliday_->stop();
     clockTimer_->stop();
     event->accept();
+}
+
+MainWindowHooks stationHooks()
+{
+    MainWindowHooks hooks;
+    auto list = std::make_shared<QPointer<outpatients::frmSearchOPD>>();
+    hooks.openPatientList = [list](QMdiArea *area) -> QWidget * {
+        if (!*list) {
+            outpatients::frmSearchOPD *created = outpatients::createOutPatientList();
+            created->setFormType(QStringLiteral("Edit"));
+            created->setAttribute(Qt::WA_DeleteOnClose);
+            QMdiSubWindow *sub = area->addSubWindow(created);
+            sub->showMaximized();
+            *list = created;
+        }
+        if (auto *sub = qobject_cast<QMdiSubWindow *>((*list)->parentWidget())) {
+            sub->show();
+            area->setActiveSubWindow(sub);
+        }
+        return *list;
+    };
+    hooks.patientListRowCount = [list]() -> int { return *list ? (*list)->model().rowCount() : 0; };
+    hooks.selectedAdmissionNumber = [list]() -> QString { return *list ? (*list)->AdmissionNumber() : QString(); };
+    hooks.openModuleLocation = [](QWidget *parent, std::function<void()> onSaved) {
+        frmModuleLocation window(parent);
+        window.onSaved = std::move(onSaved);
+        window.exec();
+    };
+    return hooks;
 }
 
 frmMain *showMainWindow(const MainWindowHooks &hooks)

@@ -131,6 +131,11 @@ private:
     bool closing_ = false;
 };
 
+// The hooks of the station as built: the out-patient list (frmSearchOPD, FormType "Edit",
+// ReportType "A", one instance brought forward), its row count and selected admission number,
+// and the module-location window. The rest stay unset until their windows exist.
+MainWindowHooks stationHooks();
+
 // Creates the station's one main window, runs its load sequence (which shows it maximised) and
 // returns it. The window deletes itself when it closes. Later calls return the same window.
 frmMain *showMainWindow(const MainWindowHooks &hooks = {});

@@ -463,6 +463,27 @@ private slots:
         QVERIFY(action(window.get(), QStringLiteral("mnuEditName"))->isEnabled());
     }
 
+    void stationHooksOpenTheOutPatientListOnce()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        frmMain window;
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.hooks() = shell::stationHooks();
+        window.MDIForm_Load();
+        QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
+        auto *list = window.mdiArea()->subWindowList().first()->widget();
+        QCOMPARE(list->property("FormType").toString(), QStringLiteral("Edit"));
+        QCOMPARE(list->property("ReportType").toString(), QStringLiteral("A"));
+        QVERIFY(window.hooks().patientListRowCount() > 0);
+        window.MDIForm_Load();
+        QVERIFY(window.runMenu(QStringLiteral("mnuPatList")));
+        QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(messages.count(), 0);
+    }
+
     void aboutWindowScrollsItsCredits()
     {
         shell::frmAbout about;
@@ -501,6 +522,7 @@ private slots:
         QVERIFY(mainwin::logIn(database, QStringLiteral("NURSE"), QStringLiteral("nurse")));
         Calls calls;
         auto window = makeWindow(calls);
+        window->hooks().openPatientList = shell::stationHooks().openPatientList;
         window->resize(1100, 700);
         window->MDIForm_Load();
         window->showNormal();
