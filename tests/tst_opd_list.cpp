@@ -123,6 +123,7 @@ private slots:
     void newRegistrationRefusedWhileChargeWindowOpen();
     void dischargedBoxClearsTheList();
     void closeEndsTheMdiChild();
+    void panelShowsThePhoto();
     void screenshotOnDemo();
 };
 
@@ -736,6 +737,41 @@ void TestOpdList::closeEndsTheMdiChild()
     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdClose")), Qt::LeftButton);
     QTRY_VERIFY(w.isNull());
     QCOMPARE(area.subWindowList().size(), 0);
+}
+
+void TestOpdList::panelShowsThePhoto()
+{
+    Fixture fx;
+    fx.standard();
+    testsupport::ScriptedMessages messages;
+    shell::StationContext &ctx = shell::station();
+    users::clsUserSetting settings;
+    frmSearchOPD w(fx.c(), ctx, settings);
+    w.setReportType(QStringLiteral("A"));
+    w.Form_Load();
+    w.show();
+    QLabel *picture = w.findChild<QLabel *>(QStringLiteral("Picture1"));
+
+    // Without a photo component the panel opens without a picture, and "&Photo" reports it.
+    w.openPanel(0);
+    QVERIFY(w.panelVisible());
+    QCOMPARE(picture->text(), QStringLiteral("No photo"));
+    w.runCommand(13);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Please Register Webcam Dll")});
+
+    auto photo = std::make_shared<components::PhotoComponent>();
+    photo->setConnection(&fx.c());
+    photo->setSaveToDatabase(true);
+    photo->setIdNumber(w.model().cell(1, ColHospNum));
+    QImage face(50, 50, QImage::Format_RGB32);
+    face.fill(Qt::darkGreen);
+    photo->storePhoto(face);
+    ctx.PhotoComponent = photo;
+    w.openPanel(0);
+    QCOMPARE(picture->text(), QStringLiteral("No photo"));   // another patient
+    w.openPanel(1);
+    QVERIFY(!picture->pixmap().isNull());
+    QCOMPARE(photo->IdNumber(), w.HospNum());
 }
 
 // With CLINORA_OPD_GRAB set to a folder: the list on the demo hospital, and the panel of its first
