@@ -525,6 +525,32 @@ private slots:
         QCOMPARE(shell::station().LogonComponent->EmployeeCode(), QStringLiteral("NURSE"));
     }
 
+    void logOffEnterMovesThroughTheBoxes()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        users::frmLogOff window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *id = window.findChild<QLineEdit *>(QStringLiteral("txtUserName"));
+        auto *password = window.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+        auto *ok = window.findChild<QPushButton *>(QStringLiteral("cmdOK"));
+        id->setFocus();
+        QTest::keyClicks(id, QStringLiteral("ADMIN"));
+        QTest::keyClick(id, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), password);
+        QTest::keyClicks(password, QStringLiteral("admin"));
+        QTest::keyClick(password, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), ok);
+        QVERIFY(!window.programEnded());
+        QTest::keyClick(ok, Qt::Key_Return);
+        QVERIFY(window.programEnded());
+        QCOMPARE(messages.count(), 0);
+    }
+
     void logOffCloseConfirmed()
     {
         TestDatabase database(TestDatabase::Demo);

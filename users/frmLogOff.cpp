@@ -79,9 +79,6 @@ frmLogOff::frmLogOff(QWidget *parent) : QDialog(parent)
 
     connect(cmdOK_, &QPushButton::clicked, this, &frmLogOff::cmdOK_Click);
     connect(cmdClose_, &QPushButton::clicked, this, &frmLogOff::cmdClose_Click);
-    // Enter moves from the id to the password, and from the password to "&OK".
-    connect(txtUserName_, &QLineEdit::returnPressed, txtPassword_, [this] { txtPassword_->setFocus(); });
-    connect(txtPassword_, &QLineEdit::returnPressed, cmdOK_, [this] { cmdOK_->setFocus(); });
 
     resize(340, 180);
     txtUserName_->setFocus();
@@ -89,9 +86,15 @@ frmLogOff::frmLogOff(QWidget *parent) : QDialog(parent)
 
 void frmLogOff::keyPressEvent(QKeyEvent *event)
 {
-    // Enter on a focused button presses it; it never closes the window by itself.
+    // Enter moves from the id to the password and from the password to "&OK"; on a button it
+    // presses it. It never closes the window by itself.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
+        QWidget *focus = focusWidget();
+        if (focus == txtUserName_)
+            txtPassword_->setFocus();
+        else if (focus == txtPassword_)
+            cmdOK_->setFocus();
+        else if (auto *button = qobject_cast<QPushButton *>(focus))
             button->click();
         return;
     }
