@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+
+#include <cstdio>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -320,8 +322,71 @@ void fnHostName(sqlite3_context *ctx, int, sqlite3_value **)
 
 // tsql_convert(type, size, style, value): size is the length of a text type (0 = max) or the
 // scale of a numeric type; NULL when not written.
+// CONVERT(varchar|char(n), <stored date-time>, 100|101|22): the list's and the slips' date
+// columns, once per row. Formats straight from the stored text, without building a date; false
+// when the value or the style is not one of those, and the general path below answers.
+bool convertStoredDateFast(sqlite3_context *ctx, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[3]) != SQLITE_TEXT || sqlite3_value_type(argv[0]) != SQLITE_TEXT)
+        return false;
+    const int n = sqlite3_value_bytes(argv[3]);
+    if (n != 23 && n != 19)
+        return false;
+    const auto *v = reinterpret_cast<const char *>(sqlite3_value_text(argv[3]));
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (v[i] < '0' || v[i] > '9')
+            return false;
+    if (v[4] != '-' || v[7] != '-' || v[10] != ' ' || v[13] != ':' || v[16] != ':')
+        return false;
+    const int year = (v[0] - '0') * 1000 + (v[1] - '0') * 100 + (v[2] - '0') * 10 + (v[3] - '0');
+    const int month = (v[5] - '0') * 10 + (v[6] - '0');
+    const int day = (v[8] - '0') * 10 + (v[9] - '0');
+    const int hour = (v[11] - '0') * 10 + (v[12] - '0');
+    if (!QDate::isValid(year, month, day) || hour > 23 || v[14] > '5' || v[17] > '5')
+        return false;
+    const QByteArray type = QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).toLower();
+    const bool fixed = type == "char";
+    if (!fixed && type != "varchar")
+        return false;
+    const int style = sqlite3_value_type(argv[2]) == SQLITE_NULL ? 0 : sqlite3_value_int(argv[2]);
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int h12 = hour % 12 == 0 ? 12 : hour % 12;
+    const char *ampm = hour < 12 ? "AM" : "PM";
+    char out[40];
+    int len;
+    switch (style) {
+    case 101:   // mm/dd/yyyy
+        len = std::snprintf(out, sizeof out, "%c%c/%c%c/%c%c%c%c", v[5], v[6], v[8], v[9], v[0], v[1], v[2], v[3]);
+        break;
+    case 0:
+    case 100:   // mon dd yyyy hh:miAM, day and hour padded with a blank
+        len = std::snprintf(out, sizeof out, "%s %2d %c%c%c%c %2d:%c%c%s", months[month - 1], day, v[0], v[1], v[2],
+                            v[3], h12, v[14], v[15], ampm);
+        break;
+    case 22:    // mm/dd/yy hh:mi:ss AM
+        len = std::snprintf(out, sizeof out, "%c%c/%c%c/%c%c %2d:%c%c:%c%c %s", v[5], v[6], v[8], v[9], v[2], v[3], h12,
+                            v[14], v[15], v[17], v[18], ampm);
+        break;
+    default:
+        return false;
+    }
+    const int size = sqlite3_value_type(argv[1]) == SQLITE_NULL ? 30 : sqlite3_value_int(argv[1]);
+    if (size <= 0)
+        return false;
+    if (len > size)
+        len = size;
+    QByteArray text(out, len);
+    if (fixed && len < size)
+        text.append(QByteArray(size - len, ' '));
+    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    return true;
+}
+
 void fnConvert(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
+    if (convertStoredDateFast(ctx, argv))
+        return;
     const QString type = textOf(argv[0]).toLower();
     sqlite3_value *value = argv[3];
     if (isNull(value)) {
