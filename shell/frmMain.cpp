@@ -672,7 +672,6 @@ void frmMain::logOff()
         if (hooks_.endProgram) {
             hooks_.endProgram();
         } else {
-            closing_ = true;
             close();
             QCoreApplication::exit(0);
         }

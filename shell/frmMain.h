@@ -128,7 +128,6 @@ private:
     QTimer *clockTimer_ = nullptr;
     QString holidayDate_;
     bool bannerUp_ = false;
-    bool closing_ = false;
 };
 
 // The hooks of the station as built: the out-patient list (frmSearchOPD, FormType "Edit",

@@ -16,14 +16,14 @@ UserSettingError::UserSettingError(const QString &cause)
 
 namespace {
 
-struct MenuRight {
+struct RightEntry {
     const char *id;
     const char *menu;       // control switched in the main window, or nullptr
     const char *property;   // property set, or nullptr
 };
 
 // What each menu id switches. Ids not listed have no effect.
-const MenuRight kRights[] = {
+const RightEntry kRights[] = {
     {"1", "mnuFile", nullptr},
     {"10", "mnuReceivableCharges", nullptr},
     {"13", "mnuEditName", nullptr},
@@ -100,9 +100,9 @@ const MenuRight kRights[] = {
     {"95", nullptr, "AllowCF4RequireFieldsUponDischarge"},
 };
 
-const MenuRight *rightOf(const QString &menuId)
+const RightEntry *rightOf(const QString &menuId)
 {
-    for (const MenuRight &r : kRights)
+    for (const RightEntry &r : kRights)
         if (menuId == QLatin1String(r.id))
             return &r;
     return nullptr;
@@ -148,7 +148,7 @@ const QStringList &clsUserSetting::switchableMenus()
 {
     static const QStringList menus = [] {
         QStringList list;
-        for (const MenuRight &r : kRights) {
+        for (const RightEntry &r : kRights) {
             if (!r.menu)
                 continue;
             const QString name = QString::fromLatin1(r.menu);
@@ -166,13 +166,13 @@ const QStringList &clsUserSetting::switchableMenus()
 
 QString clsUserSetting::menuOf(const QString &menuId)
 {
-    const MenuRight *r = rightOf(menuId);
+    const RightEntry *r = rightOf(menuId);
     return r && r->menu ? QString::fromLatin1(r->menu) : QString();
 }
 
 QString clsUserSetting::propertyOf(const QString &menuId)
 {
-    const MenuRight *r = rightOf(menuId);
+    const RightEntry *r = rightOf(menuId);
     return r && r->property ? QString::fromLatin1(r->property) : QString();
 }
 
@@ -207,7 +207,7 @@ void clsUserSetting::reset()
 
 void clsUserSetting::apply(const QString &menuId, bool on, shell::StationContext &context)
 {
-    const MenuRight *r = rightOf(menuId);
+    const RightEntry *r = rightOf(menuId);
     if (!r)
         return;
     const QString id = QString::fromLatin1(r->id);
