@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableWidget>
@@ -529,6 +530,14 @@ private slots:
         window->resize(1100, 700);
         QTest::qWait(100);
         QVERIFY(window->grab().save(file));
+
+        // The File menu and the Reports menu as the nurse's rights leave them.
+        for (const char *menu : {"mnuFile_menu", "mnuReports_menu", "mnu_Census_Report_menu"}) {
+            auto *m = window->findChild<QMenu *>(QString::fromLatin1(menu));
+            QVERIFY(m);
+            m->adjustSize();
+            QVERIFY(m->grab().save(QString(file).replace(QStringLiteral(".png"), QLatin1Char('-') + QString::fromLatin1(menu) + QStringLiteral(".png"))));
+        }
 
         // The rights window on the user's own rights, beside it.
         users::frmUserSetting rights(window.get());
