@@ -13,7 +13,7 @@
 #include "server/DemoData.h"
 #include "server/EmbeddedServer.h"
 #include "server/ResultSet.h"
-#include "shell/MainWindowPlaceholder.h"
+#include "shell/frmMain.h"
 #include "shell/MessageService.h"
 #include "shell/Settings.h"
 #include "shell/StationContext.h"
@@ -24,6 +24,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -109,19 +110,17 @@ int main(int argc, char *argv[])
     auto &factory = components::ComponentFactory::instance();
     factory.setLogonOptions(logon);
 
-    std::unique_ptr<shell::MainWindowPlaceholder> mainWindow;
+    // The main window deletes itself when it closes.
+    QPointer<shell::frmMain> mainWindow;
     shell::Startup startup(shell::station(), factory);
     startup.setProgramFolder(QCoreApplication::applicationDirPath());
-    startup.showMainWindow = [&mainWindow] {
-        mainWindow = std::make_unique<shell::MainWindowPlaceholder>();
-        mainWindow->show();
-    };
+    startup.showMainWindow = [&mainWindow] { mainWindow = shell::showMainWindow(shell::stationHooks()); };
     startup.showModuleLocation = [&mainWindow] {
-        auto *location = new shell::frmModuleLocation(mainWindow.get());
+        auto *location = new shell::frmModuleLocation(mainWindow.data());
         location->setAttribute(Qt::WA_DeleteOnClose);
         location->onSaved = [&mainWindow] {
             if (mainWindow)
-                mainWindow->reload();
+                mainWindow->MDIForm_Load();
         };
         location->show();
     };
@@ -142,7 +141,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(grabOption)) {
         const QString file = parser.value(grabOption);
         QTimer::singleShot(300, &app, [&] {
-            if (!mainWindow->grab().save(file, "PNG")) {
+            if (!mainWindow || !mainWindow->grab().save(file, "PNG")) {
                 std::fprintf(stderr, "clinora: cannot write %s\n", qPrintable(QDir::toNativeSeparators(file)));
                 grabResult = 1;
             }
@@ -150,7 +149,7 @@ int main(int argc, char *argv[])
         });
     }
     const int result = app.exec();
-    mainWindow.reset();
+    delete mainWindow.data();
     shell::station().reset();
     return grabResult ? grabResult : result;
 }

@@ -1,4 +1,5 @@
 #include "components/BuiltinComponents.h"
+#include "components/RegistrationComponent.h"
 
 #include "components/ComponentFactory.h"
 #include "components/Logon.h"
@@ -191,6 +192,9 @@ void registerBuiltinComponents(ComponentFactory &factory)
     factory.registerCreator(progids::WardOrderResults, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::WardOrderResults>(); });
     factory.registerCreator(progids::WardStayResults, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::WardStayResults>(); });
     factory.registerCreator(progids::WardStay, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::WardStay>(); });
+
+    // The patient finder, the registration and the photo components in their built-in form.
+    registerOutPatientComponents(factory);
 }
 
 } // namespace components
