@@ -243,8 +243,11 @@ public:
         }
         if (date && c.value.metaType().id() == QMetaType::QDateTime && c.value.toDateTime().isValid()) {
             const QDateTime d = c.value.toDateTime();
+            // A column printed as a date holds the day only; a date-time keeps its time.
+            const bool withTime = fmt == QLatin1String("datetime");
             lxw_datetime dt{d.date().year(), d.date().month(), d.date().day(),
-                            d.time().hour(), d.time().minute(), double(d.time().second())};
+                            withTime ? d.time().hour() : 0, withTime ? d.time().minute() : 0,
+                            withTime ? double(d.time().second()) : 0.0};
             worksheet_write_datetime(sheet_, lxw_row_t(row), lxw_col_t(col), &dt,
                                      fmt == QLatin1String("datetime") ? dateTime_ : date_);
             widen(col, c.text.size());
