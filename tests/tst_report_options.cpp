@@ -42,6 +42,12 @@ QString pdfText(const QString &pdf)
 
 } // namespace
 
+QHash<QString, ReportCall> &calls()
+{
+    static QHash<QString, ReportCall> table;
+    return table;
+}
+
 class TestReportOptions : public QObject {
     Q_OBJECT
 
@@ -200,6 +206,59 @@ private slots:
         w.txtCode->setText(QStringLiteral("NOSUCH"));
         QVERIFY(!w.runReport());
         QCOMPARE(messages.texts(), QStringList{"Invalid doctor code!"});
+    }
+
+    // ---- the catalogue: every report the windows run ships and fills on the demo ----
+
+    void catalogueReportFills_data()
+    {
+        QTest::addColumn<QString>("name");
+        const ReportTexts texts{QStringLiteral("DEMO GENERAL HOSPITAL"), QStringLiteral("1 Hospital Road"), QStringLiteral("ADMIN"), QStringLiteral("ADMIN")};
+        const QDate today = Now.date(), first = FirstOfMonth(today);
+        auto add = [](const std::optional<ReportCall> &call) {
+            QVERIFY(call);
+            QTest::newRow(qPrintable(call->file + QLatin1Char(' ') + call->caption + QLatin1Char(' ') + call->params.value(2).toString()))
+                << call->file;
+            calls().insert(call->file + QLatin1Char(' ') + call->caption + QLatin1Char(' ') + call->params.value(2).toString(), *call);
+        };
+        for (const char *t : {"A", "B", "C", "D", "E", "F", "J", "K", "L", "PEN", "PXN", "PXC", "PXR", "PXU", "OMP", "M", "O", "P", "Q"})
+            add(PeriodReport(QLatin1String(t), first, today, texts));
+        for (const char *t : {"Monthly Physician Index", "Monthly Diagnosis", "Monthly Chief Complaints", "Monthly Services",
+                              "Monthly Payment Category", "Monthly Gender", "Monthly Doctors", "DAILY CENCUS BY PATIENT TYPE",
+                              "DAILY CENCUS BY SERVICE", "MONTHLY HMO & COMPANY"})
+            add(MonthReport(QLatin1String(t), first, LastOfMonth(today), texts));
+        for (const char *t : {"A", "PER", "Comp", "OA", "NewPatient", "B"})
+            add(DayReport(QLatin1String(t), today, texts));
+        add(IncomeReport(QStringLiteral("Detailed"), first, today, QStringLiteral("LB"), texts));
+        add(IncomeReport(QStringLiteral("Summarized"), first, today, QStringLiteral("LB"), texts));
+        add(ServiceCensusReport(first, today, QStringLiteral("GENERAL MEDICINE"), texts));
+        add(DiseaseIndexReport(first, today, QStringLiteral("J06.9"), QStringLiteral("ACUTE UPPER RESPIRATORY INFECTION")));
+        add(ReportCall{QStringLiteral("ListDoctors.rpt"), {}, QStringLiteral("List OF Active Doctors"), {}});
+        add(ReportCall{QStringLiteral("CertificateOutPatient_NoHeading.rpt"), {QStringLiteral("X"), QStringLiteral("E"), QStringLiteral("A")}, QStringLiteral("Medical Certificate"), {}});
+    }
+
+    void catalogueReportFills()
+    {
+        const ReportCall call = calls().value(QString::fromLatin1(QTest::currentDataTag()));
+        auto &runner = ReportRunner::instance();
+        try {
+            runner.PrepareReport(QStringLiteral("\\Reports\\") + call.file, call.params);
+            for (const auto &s : call.subreports)
+                runner.PrepareSubreport(s.name, s.params);
+            const FilledReport f = runner.fill(*runner.current());
+            const ReportDocument doc = layoutReport(runner.current()->definition(), f);
+            QVERIFY(doc.pageCount() >= 1);
+            // Every report heads its first page with the hospital (a certificate on letterhead excepted).
+            if (!call.file.contains(QLatin1String("NoHeading"))) {
+                QStringList texts;
+                for (const auto &item : doc.pages.first())
+                    texts.append(item.text);
+                QVERIFY2(texts.contains(QStringLiteral("DEMO GENERAL HOSPITAL")), qPrintable(texts.join('|')));
+            }
+        } catch (const ReportError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        runner.release();
     }
 
     // ---- one report per window, on the demo hospital ----
