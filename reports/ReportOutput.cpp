@@ -11,6 +11,7 @@
 #include <QPrinter>
 
 #include <cmath>
+#include <optional>
 
 #ifdef CLINORA_HAVE_XLSXWRITER
 #include <xlsxwriter.h>
@@ -50,6 +51,7 @@ void paintPage(QPainter &painter, const ReportDocument &doc, int page, double do
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     QFont lastFont;
+    std::optional<QFontMetricsF> metrics;   // of lastFont on this device, measured once per font
     FontSpec lastSpec{-1, false, false, false};
     const QColor ink(Qt::black);
     for (const PageItem &item : doc.pages[page]) {
@@ -77,6 +79,7 @@ void paintPage(QPainter &painter, const ReportDocument &doc, int page, double do
                 lastFont = makeFont(item.font);
                 lastSpec = item.font;
                 painter.setFont(lastFont);
+                metrics.emplace(lastFont, painter.device());
             }
             painter.setPen(ink);
             int flags = Qt::AlignTop;
@@ -86,11 +89,17 @@ void paintPage(QPainter &painter, const ReportDocument &doc, int page, double do
                 painter.drawText(r, flags, item.text);
             } else {
                 // One line: cut what does not fit the cell rather than run into the next one.
-                const QFontMetricsF fm(lastFont, painter.device());
-                const QString shown = fm.horizontalAdvance(item.text) > r.width()
-                                          ? fm.elidedText(item.text, Qt::ElideRight, r.width())
+                const QString shown = metrics->horizontalAdvance(item.text) > r.width()
+                                          ? metrics->elidedText(item.text, Qt::ElideRight, r.width())
                                           : item.text;
-                painter.drawText(r, flags | Qt::TextSingleLine, shown);
+                // A single line needs no layout: draw it at its baseline.
+                const double w = metrics->horizontalAdvance(shown);
+                double x = r.left();
+                if (item.align == Align::Right)
+                    x = r.right() - w;
+                else if (item.align == Align::Center)
+                    x = r.left() + (r.width() - w) / 2;
+                painter.drawText(QPointF(x, r.top() + metrics->ascent()), shown);
             }
             break;
         }
