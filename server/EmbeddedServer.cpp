@@ -105,6 +105,38 @@ QVariant plainValue(sqlite3_stmt *stmt, int i)
     }
 }
 
+// One value of the current row, typed as its column's declaration asks: date-times as
+// QDateTime, money and decimals as exact text, bits as 0/1.
+QVariant cellValue(sqlite3_stmt *stmt, int i, const ColumnType &column)
+{
+    const int type = sqlite3_column_type(stmt, i);
+    if (type == SQLITE_NULL)
+        return QVariant();
+    switch (column.kind) {
+    case ColumnKind::DateTime:
+        if (type == SQLITE_TEXT) {
+            const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                                   sqlite3_column_bytes(stmt, i));
+            const QDateTime t = fromStorageText(text);
+            return t.isValid() ? QVariant(t) : QVariant(text);
+        }
+        return plainValue(stmt, i);
+    case ColumnKind::Decimal:
+        return decimalText(stmt, i, column.decimals);
+    case ColumnKind::Bit:
+        return type == SQLITE_TEXT ? plainValue(stmt, i) : QVariant(qlonglong(sqlite3_column_int64(stmt, i) != 0));
+    case ColumnKind::Plain:
+        if (type == SQLITE_TEXT && sqlite3_column_bytes(stmt, i) == 23) {
+            // An expression's date-time (GetDate(), isnull of a date column, …).
+            const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), 23);
+            const QDateTime t = fromStorageText(text);
+            return t.isValid() ? QVariant(t) : QVariant(text);
+        }
+        return plainValue(stmt, i);
+    }
+    return plainValue(stmt, i);
+}
+
 int collateTsql(void *, int n1, const void *p1, int n2, const void *p2)
 {
     // Case-insensitive, trailing blanks ignored. ASCII is compared byte by byte without
@@ -167,7 +199,39 @@ void scalarFunctionThunk(sqlite3_context *ctx, int argc, sqlite3_value **argv);
 struct FunctionData {
     EmbeddedServer *server;
     const ServerFunction *function;
+    sqlite3_stmt *stmt = nullptr;   // the prepared query of a SQL-defined function
 };
+
+void sqlFunctionThunk(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *data = static_cast<FunctionData *>(sqlite3_user_data(ctx));
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    if (!data->stmt) {
+        const QByteArray sql = data->function->sql.toUtf8();
+        if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &data->stmt, nullptr)
+            != SQLITE_OK) {
+            data->stmt = nullptr;
+            sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+            return;
+        }
+    }
+    sqlite3_stmt *stmt = data->stmt;
+    if (sqlite3_stmt_busy(stmt)) {   // called again from inside its own query
+        sqlite3_result_error(ctx, "a server function cannot call itself", -1);
+        return;
+    }
+    for (int i = 0; i < argc && i < sqlite3_bind_parameter_count(stmt); ++i)
+        sqlite3_bind_value(stmt, i + 1, argv[i]);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        sqlite3_result_value(ctx, sqlite3_column_value(stmt, 0));
+    else if (rc == SQLITE_DONE)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+}
 
 QVariant valueOf(sqlite3_value *v)
 {
@@ -303,8 +367,13 @@ EmbeddedServer::EmbeddedServer(const QString &folder)
 EmbeddedServer::~EmbeddedServer()
 {
     statements_.clear();
-    if (db_)
-        sqlite3_close_v2(db_);
+    oneOffs_.clear();
+    if (db_) {
+        // What is left (the queries of SQL-defined server functions) goes with the connection.
+        while (sqlite3_stmt *stmt = sqlite3_next_stmt(db_, nullptr))
+            sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
 }
 
 void EmbeddedServer::fail(const QString &what, int rc)
@@ -397,7 +466,8 @@ void EmbeddedServer::registerFunctions()
     for (const ServerFunction &f : serverFunctions()) {
         auto *data = new FunctionData{this, &f};
         sqlite3_create_function_v2(db_, f.name.toUtf8().constData(), f.argumentCount, SQLITE_UTF8, data,
-                                   scalarFunctionThunk, nullptr, nullptr,
+                                   f.sql.isEmpty() ? scalarFunctionThunk : sqlFunctionThunk, nullptr, nullptr,
+                                   // Its statement is finalized with the server's others.
                                    [](void *p) { delete static_cast<FunctionData *>(p); });
         catalog_.addFunction(f.name);
     }
@@ -428,11 +498,10 @@ EmbeddedServer::Statement &EmbeddedServer::prepare(const QString &sqliteSql)
         return *statement;
     }
     // The cached one is running (a server function re-entering the same statement): use a
-    // private copy for this call, kept alive by the cache of one-offs below.
-    static thread_local QList<std::shared_ptr<Statement>> oneOffs;
-    oneOffs.append(statement);
-    if (oneOffs.size() > 16)
-        oneOffs.removeFirst();
+    // private copy for this call, kept alive among the last few one-offs.
+    oneOffs_.append(statement);
+    if (oneOffs_.size() > 16)
+        oneOffs_.removeFirst();
     return *statement;
 }
 
@@ -521,44 +590,8 @@ ResultSet EmbeddedServer::readRows(Statement &statement)
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            const int type = sqlite3_column_type(stmt, i);
-            if (type == SQLITE_NULL) {
-                row.append(QVariant());
-                continue;
-            }
-            switch (types[i].kind) {
-            case ColumnKind::DateTime: {
-                if (type == SQLITE_TEXT) {
-                    const QString text = QString::fromUtf8(
-                        reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i));
-                    const QDateTime t = fromStorageText(text);
-                    row.append(t.isValid() ? QVariant(t) : QVariant(text));
-                } else {
-                    row.append(plainValue(stmt, i));
-                }
-                break;
-            }
-            case ColumnKind::Decimal:
-                row.append(decimalText(stmt, i, types[i].decimals));
-                break;
-            case ColumnKind::Bit:
-                row.append(type == SQLITE_TEXT ? plainValue(stmt, i)
-                                               : QVariant(qlonglong(sqlite3_column_int64(stmt, i) != 0)));
-                break;
-            case ColumnKind::Plain:
-                if (type == SQLITE_TEXT && sqlite3_column_bytes(stmt, i) == 23) {
-                    // An expression's date-time (GetDate(), isnull of a date column, …).
-                    const QString text = QString::fromUtf8(
-                        reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), 23);
-                    const QDateTime t = fromStorageText(text);
-                    row.append(t.isValid() ? QVariant(t) : QVariant(text));
-                } else {
-                    row.append(plainValue(stmt, i));
-                }
-                break;
-            }
-        }
+        for (int i = 0; i < n; ++i)
+            row.append(cellValue(stmt, i, types[i]));
         rs.rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE) {
@@ -589,6 +622,19 @@ ResultSet EmbeddedServer::query(const QString &sqliteSql, const QVariantList &pa
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, 0);
     return readRows(s);
+}
+
+QVariant EmbeddedServer::scalar(const QString &sqliteSql, const QVariantList &params)
+{
+    Statement &s = prepare(sqliteSql);
+    StatementUse use(s.stmt, s.busy);
+    bind(s.stmt, params, 0);
+    const int rc = sqlite3_step(s.stmt);
+    if (rc == SQLITE_DONE || sqlite3_column_count(s.stmt) == 0)
+        return QVariant();
+    if (rc != SQLITE_ROW)
+        fail(QString(), rc);
+    return cellValue(s.stmt, 0, columnTypeOf(sqlite3_column_decltype(s.stmt, 0)));
 }
 
 qint64 EmbeddedServer::exec(const QString &sqliteSql, const QVariantList &params)

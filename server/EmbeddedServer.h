@@ -46,6 +46,8 @@ public:
     // SQLite-level access for procedures, server functions and the demo generator.
     ResultSet query(const QString &sqliteSql, const QVariantList &params = {});
     qint64 exec(const QString &sqliteSql, const QVariantList &params = {});
+    // The first column of the first row, or null when there is no row.
+    QVariant scalar(const QString &sqliteSql, const QVariantList &params = {});
 
 private:
     struct Statement;
@@ -64,6 +66,7 @@ private:
     Clock clock_;
     Catalog catalog_;
     QHash<QString, std::shared_ptr<Statement>> statements_;   // prepared SQLite statements by text
+    QList<std::shared_ptr<Statement>> oneOffs_;               // re-entered statements' private copies
     struct Cached;
     QHash<QString, std::shared_ptr<Cached>> translations_;    // translated T-SQL by text
 };

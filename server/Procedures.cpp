@@ -17,10 +17,7 @@ qint64 ProcedureContext::exec(const QString &sql, const QVariantList &params)
 
 QVariant ProcedureContext::scalar(const QString &sql, const QVariantList &params)
 {
-    const ResultSet rs = server_.query(sql, params);
-    if (rs.rows.isEmpty() || rs.rows.first().isEmpty())
-        return {};
-    return rs.rows.first().first();
+    return server_.scalar(sql, params);
 }
 
 QDateTime ProcedureContext::now() const { return server_.clock().now(); }

@@ -84,6 +84,10 @@ struct ServerFunction {
     QString name;        // bare lower-case name
     int argumentCount;   // -1 for any
     ScalarFunction function;
+    // Instead of `function`: a SQLite query with ?1… for the arguments whose first column of the
+    // first row is the answer (null when it finds no row). It runs as a prepared statement on the
+    // row being read, without going through Qt values: for functions called once per listed row.
+    QString sql = {};
 };
 QList<ServerFunction> &serverFunctions();
 

@@ -35,20 +35,9 @@ QVariant employeeName(ProcedureContext &ctx, const QVariantList &a)
     return personName(textOf(r.value(0)), textOf(r.value(1)), textOf(r.value(2)));
 }
 
-// "1" when the visit has a reading with blood pressure, temperature, pulse rate and respiratory
-// rate all taken; "0" otherwise (no reading, or every reading lacks one of them).
-QVariant completeVitalSigns(ProcedureContext &ctx, const QVariantList &a)
-{
-    const QString id = args::text(a, 0).trimmed();
-    if (id.isEmpty())
-        return QStringLiteral("0");
-    const QVariant found = ctx.scalar(
-        QStringLiteral("SELECT 1 FROM station.tbNurseVitalSigns WHERE Idnum = ?1 "
-                       "AND trim(ifnull(BP,'')) NOT IN ('', '/') AND trim(ifnull(Temperature,'')) <> '' "
-                       "AND trim(ifnull(PulseRate,'')) <> '' AND trim(ifnull(RespRate,'')) <> '' LIMIT 1"),
-        {id});
-    return found.isNull() ? QStringLiteral("0") : QStringLiteral("1");
-}
+// fn_WithCompleteVitalSigns: "1" when the visit has a reading with blood pressure, temperature,
+// pulse rate and respiratory rate all taken; "0" otherwise (no reading, or every reading lacks
+// one of them). Defined as a query in registerFunctions().
 
 // The doctor's display name "LAST, FIRST MIDDLE"; null for an unknown doctor.
 QVariant doctorName(ProcedureContext &ctx, const QVariantList &a)
@@ -71,7 +60,12 @@ void registerFunctions()
 {
     QList<ServerFunction> &functions = serverFunctions();
     functions.append({QStringLiteral("fn_getemployeename"), 1, employeeName});
-    functions.append({QStringLiteral("fn_withcompletevitalsigns"), 1, completeVitalSigns});
+    // Called once per row of the out-patient list: a query of its own, run without Qt values.
+    functions.append({QStringLiteral("fn_withcompletevitalsigns"), 1, nullptr,
+                      QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM station.tbNurseVitalSigns WHERE Idnum = trim(?1) "
+                                     "AND trim(ifnull(BP,'')) NOT IN ('', '/') AND trim(ifnull(Temperature,'')) <> '' "
+                                     "AND trim(ifnull(PulseRate,'')) <> '' AND trim(ifnull(RespRate,'')) <> '') "
+                                     "THEN '1' ELSE '0' END")});
     functions.append({QStringLiteral("fn_getdrname"), 1, doctorName});
 }
 
