@@ -33,6 +33,10 @@ QList<Entry> &entries();
 // Runs `work` `repeats` times (after one warm-up run) and returns the median in milliseconds.
 double medianMs(int repeats, const std::function<void()> &work);
 
+// Runs `a` and `b` alternately `repeats` times each (after a warm-up of both), so that both see
+// the same machine, and returns their medians in milliseconds.
+QPair<double, double> medianMsPair(int repeats, const std::function<void()> &a, const std::function<void()> &b);
+
 // Prints "name<TAB>label=value ms …<TAB>ratio" and flushes.
 void report(const QString &name, const QList<QPair<QString, double>> &times, double ratio);
 

@@ -43,6 +43,24 @@ double medianMs(int repeats, const std::function<void()> &work)
     return times.at(times.size() / 2);
 }
 
+QPair<double, double> medianMsPair(int repeats, const std::function<void()> &a, const std::function<void()> &b)
+{
+    a();
+    b();
+    QList<double> ta, tb;
+    for (int i = 0; i < std::max(1, repeats); ++i) {
+        for (int k = 0; k < 2; ++k) {
+            QElapsedTimer t;
+            t.start();
+            (k == 0 ? a : b)();
+            (k == 0 ? ta : tb).append(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::sort(ta.begin(), ta.end());
+    std::sort(tb.begin(), tb.end());
+    return {ta.at(ta.size() / 2), tb.at(tb.size() / 2)};
+}
+
 void report(const QString &name, const QList<QPair<QString, double>> &times, double ratio)
 {
     QTextStream out(stdout);

@@ -101,10 +101,9 @@ void opdList(const bench::Options &options)
                                .field(0).toString().left(3);
 
     int stationRows = 0, directRows = 0;
-    const double tAll = bench::medianMs(options.repeats, [&] { stationRows = connection->openRecordset(all).recordCount(); });
-    const double dAll = bench::medianMs(options.repeats, [&] {
-        directRows = direct.run(QByteArray(directList) + directOrder, {});
-    });
+    const auto [tAll, dAll] = bench::medianMsPair(
+        options.repeats, [&] { stationRows = connection->openRecordset(all).recordCount(); },
+        [&] { directRows = direct.run(QByteArray(directList) + directOrder, {}); });
     if (stationRows != directRows)
         throw std::runtime_error(qPrintable(QStringLiteral("opd_list: %1 rows through the station, %2 directly").arg(stationRows).arg(directRows)));
     bench::report(QStringLiteral("opd_list_all"), {{QStringLiteral("station"), tAll}, {QStringLiteral("sqlite"), dAll}}, tAll / dAll);
@@ -112,10 +111,9 @@ void opdList(const bench::Options &options)
     const QByteArray lo = prefix.toUpper().toUtf8();
     QByteArray hi = lo;
     hi[hi.size() - 1] = char(hi.at(hi.size() - 1) + 1);
-    const double tName = bench::medianMs(options.repeats, [&] { stationRows = connection->openRecordset(byName, {prefix}).recordCount(); });
-    const double dName = bench::medianMs(options.repeats, [&] {
-        directRows = direct.run(QByteArray(directList) + directLastName + directOrder, {lo, hi});
-    });
+    const auto [tName, dName] = bench::medianMsPair(
+        options.repeats, [&] { stationRows = connection->openRecordset(byName, {prefix}).recordCount(); },
+        [&] { directRows = direct.run(QByteArray(directList) + directLastName + directOrder, {lo, hi}); });
     if (stationRows != directRows)
         throw std::runtime_error(qPrintable(QStringLiteral("opd_list by name: %1 rows through the station, %2 directly").arg(stationRows).arg(directRows)));
     bench::report(QStringLiteral("opd_list_lastname"), {{QStringLiteral("station"), tName}, {QStringLiteral("sqlite"), dName}}, tName / dName);

@@ -34,6 +34,15 @@ QString Catalog::objectName(const QString &database, const QString &object) cons
     return db + QLatin1Char('.') + obj;
 }
 
+void Catalog::addInlineFunction(const QString &name, const QString &sql)
+{
+    QString text = sql;
+    for (int k = 9; k >= 1; --k)
+        text.replace(QStringLiteral("?%1").arg(k), QStringLiteral("{{%1}}").arg(k));
+    inlineFunctions_.insert(name.toLower(), text);
+    addFunction(name);
+}
+
 void Catalog::addView(const QString &database, const QString &view)
 {
     views_.insert(database.toLower() + QStringLiteral("..") + view.toLower());

@@ -28,12 +28,19 @@ public:
 
     void addView(const QString &database, const QString &view);
     void addFunction(const QString &name) { functions_.insert(name.toLower()); }
+    // A server function the translator writes into the statement itself: `sql` is a SQLite
+    // expression with ?1… for the arguments (a subquery in parentheses, say), so that it runs as
+    // part of the statement's own plan instead of once per row through a call.
+    void addInlineFunction(const QString &name, const QString &sql);
+    // The expression of an inline function with {{1}}, {{2}}… for the arguments, or "".
+    QString inlineFunction(const QString &name) const { return inlineFunctions_.value(name.toLower()); }
     void addBitColumn(const QString &column) { bitColumns_.insert(column.toLower()); }
 
 private:
     QSet<QString> views_;          // "<db>..<view>"
     QSet<QString> functions_;
     QSet<QString> bitColumns_;
+    QHash<QString, QString> inlineFunctions_;
 };
 
 } // namespace server

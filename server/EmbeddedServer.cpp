@@ -469,7 +469,10 @@ void EmbeddedServer::registerFunctions()
                                    f.sql.isEmpty() ? scalarFunctionThunk : sqlFunctionThunk, nullptr, nullptr,
                                    // Its statement is finalized with the server's others.
                                    [](void *p) { delete static_cast<FunctionData *>(p); });
-        catalog_.addFunction(f.name);
+        if (f.sql.isEmpty())
+            catalog_.addFunction(f.name);
+        else
+            catalog_.addInlineFunction(f.name, QLatin1Char('(') + f.sql + QLatin1Char(')'));
     }
 }
 

@@ -482,6 +482,8 @@ Seq nest(const QList<Token> &t, int &i, bool inner)
     return out;
 }
 
+void write(const Seq &seq, QString &out);
+
 Node rawNode(const QString &text, VType type = VType::Unknown)
 {
     Node n = Node::token(Token::raw(text));
@@ -864,8 +866,22 @@ void Rewriter::rewriteCall(Node &call)
         call.type = VType::Number;
     } else if (catalog_.isFunction(name)) {
         all();
-        call.items = callNode(QString(), args, VType::Unknown).items;
-        call.tok.text = name;
+        const QString inlined = catalog_.inlineFunction(name);
+        if (!inlined.isEmpty()) {
+            // Written into the statement: it then runs in the statement's own plan.
+            QString text = inlined;
+            for (int k = 0; k < args.size(); ++k) {
+                QString arg;
+                write(args.at(k), arg);
+                text.replace(QStringLiteral("{{%1}}").arg(k + 1), QLatin1Char('(') + arg + QLatin1Char(')'));
+            }
+            if (text.contains(QLatin1String("{{")))
+                fail(QStringLiteral("Function '%1' needs more arguments").arg(call.tok.text));
+            call = rawNode(text);
+        } else {
+            call.items = callNode(QString(), args, VType::Unknown).items;
+            call.tok.text = name;
+        }
     } else {
         fail(QStringLiteral("Function '%1' is not supported").arg(call.tok.text));
     }
