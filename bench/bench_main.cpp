@@ -6,7 +6,7 @@
 #include "server/EmbeddedServer.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,7 +99,11 @@ QString demoFolder(const Options &options)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Rendering benchmarks paint (reports, list colouring): a GUI application on the offscreen
+    // platform unless a display is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Clinora benchmarks: one line each, the ratio last."));
     parser.addHelpOption();
