@@ -29,8 +29,39 @@ QFont makeFont(const FontSpec &spec)
     f.setBold(spec.bold);
     f.setItalic(spec.italic);
     f.setUnderline(spec.underline);
+    // Report text is plain Latin text in cells: no shaping, so a line's width is the sum of its
+    // characters' advances (measured once per font below) and drawing it is quick.
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    f.setKerning(false);
     return f;
 }
+
+// Widths of text in one font on one device: the advances of the first 256 characters are
+// measured once; other text is measured by the font.
+class TextWidths {
+public:
+    void reset(const QFont &font, QPaintDevice *device)
+    {
+        metrics_.emplace(font, device);
+        for (int c = 0; c < 256; ++c)
+            advance_[c] = metrics_->horizontalAdvance(QChar(c));
+    }
+    double width(const QString &text) const
+    {
+        double w = 0;
+        for (const QChar c : text) {
+            if (c.unicode() >= 256)
+                return metrics_->horizontalAdvance(text);
+            w += advance_[c.unicode()];
+        }
+        return w;
+    }
+    const QFontMetricsF &metrics() const { return *metrics_; }
+
+private:
+    std::optional<QFontMetricsF> metrics_;
+    double advance_[256] = {};
+};
 
 QPageSize pageSizeOf(const ReportDocument &doc)
 {
@@ -51,7 +82,7 @@ void paintPage(QPainter &painter, const ReportDocument &doc, int page, double do
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     QFont lastFont;
-    std::optional<QFontMetricsF> metrics;   // of lastFont on this device, measured once per font
+    TextWidths widths;   // of lastFont on this device, measured once per font
     FontSpec lastSpec{-1, false, false, false};
     const QColor ink(Qt::black);
     for (const PageItem &item : doc.pages[page]) {
@@ -79,7 +110,7 @@ void paintPage(QPainter &painter, const ReportDocument &doc, int page, double do
                 lastFont = makeFont(item.font);
                 lastSpec = item.font;
                 painter.setFont(lastFont);
-                metrics.emplace(lastFont, painter.device());
+                widths.reset(lastFont, painter.device());
             }
             painter.setPen(ink);
             int flags = Qt::AlignTop;
@@ -89,17 +120,17 @@ void paintPage(QPainter &painter, const ReportDocument &doc, int page, double do
                 painter.drawText(r, flags, item.text);
             } else {
                 // One line: cut what does not fit the cell rather than run into the next one.
-                const QString shown = metrics->horizontalAdvance(item.text) > r.width()
-                                          ? metrics->elidedText(item.text, Qt::ElideRight, r.width())
-                                          : item.text;
+                const double full = widths.width(item.text);
+                const bool fits = full <= r.width();
+                const QString shown = fits ? item.text : widths.metrics().elidedText(item.text, Qt::ElideRight, r.width());
                 // A single line needs no layout: draw it at its baseline.
-                const double w = metrics->horizontalAdvance(shown);
+                const double w = fits ? full : widths.width(shown);
                 double x = r.left();
                 if (item.align == Align::Right)
                     x = r.right() - w;
                 else if (item.align == Align::Center)
                     x = r.left() + (r.width() - w) / 2;
-                painter.drawText(QPointF(x, r.top() + metrics->ascent()), shown);
+                painter.drawText(QPointF(x, r.top() + widths.metrics().ascent()), shown);
             }
             break;
         }
