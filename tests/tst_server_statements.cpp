@@ -104,7 +104,7 @@ Catalogue readCatalogue()
         c.problems << QStringLiteral("cannot open %1").arg(file.fileName());
         return c;
     }
-    static const QRegularExpression idPattern(QStringLiteral("^S\\d+\\.\\d+-[a-z0-9]+(/[A-Za-z0-9]+)?$"));
+    static const QRegularExpression idPattern(QStringLiteral("^[a-z]+-[a-z0-9]+(/[A-Za-z0-9]+)?$"));
     static const QRegularExpression procPattern(QStringLiteral("^([a-z_]+\\.\\.[a-z0-9_]+)/(\\d+)$"));
     static const QSet<QString> kinds = {QStringLiteral("R"), QStringLiteral("W"), QStringLiteral("U"),
                                         QStringLiteral("PR"), QStringLiteral("PW")};
