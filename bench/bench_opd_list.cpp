@@ -3,6 +3,7 @@
 // the same files, run directly.
 
 #include "bench/Bench.h"
+#include "bench/DirectSqlite.h"
 
 #include "db/Connection.h"
 #include "server/Catalog.h"
@@ -32,67 +33,15 @@ const char *const stationList =
 const char *const stationLastName = " and (tbMaster.LastName like rtrim(?) + '%' ) ";
 const char *const stationOrder = " order by admdate desc ";
 
-// The same rows, written by hand for SQLite.
-const char *const directList =
-    "SELECT o.HospNum, o.IDNum, "
-    " rtrim(ifnull(m.LastName,'')) || ', ' || rtrim(ifnull(m.FirstName,'')) || '  ' || rtrim(ifnull(m.MiddleName,'')), "
-    " substr(o.AdmDate,6,2) || '/' || substr(o.AdmDate,9,2) || '/' || substr(o.AdmDate,1,4) || "
-    "   printf('%2d:%s%s', (CAST(substr(o.AdmDate,12,2) AS INTEGER) + 11) % 12 + 1, substr(o.AdmDate,15,2), "
-    "          CASE WHEN CAST(substr(o.AdmDate,12,2) AS INTEGER) < 12 THEN 'AM' ELSE 'PM' END), "
-    " m.AccountNum, o.BillingDate, o.ExpirationDate, o.OPDStatus, m.FileNum, s.Service, "
-    " p.LastName || ', ' || p.FirstName || ' ' || p.MiddleName, "
-    " CASE WHEN EXISTS (SELECT 1 FROM station.tbNurseVitalSigns v WHERE v.Idnum = o.IDNum "
-    "   AND trim(ifnull(v.BP,'')) NOT IN ('', '/') AND trim(ifnull(v.Temperature,'')) <> '' "
-    "   AND trim(ifnull(v.PulseRate,'')) <> '' AND trim(ifnull(v.RespRate,'')) <> '') THEN '1' ELSE '0' END "
-    "FROM patient_data.tbOutPatient o "
-    " LEFT JOIN patient_data.tbMaster m ON o.HospNum = m.HospNum "
-    " LEFT JOIN build_file.tbCoService s ON o.ServiceID1 = s.ServiceID "
-    " LEFT JOIN password.tbPasswordMaster p ON o.UserID = p.EmployeeID "
-    "WHERE o.OPDStatus <> 'R' AND ifnull(o.ERNum,'') = '' AND o.DcrDate IS NULL ";
+// The same rows written by hand for SQLite: the open visits.
+const char *const directOpen = " AND o.DcrDate IS NULL ";
 const char *const directLastName = " AND m.LastName >= ?1 AND m.LastName < ?2 AND m.LastName LIKE ?1 || '%' ";
-const char *const directOrder = " ORDER BY o.AdmDate DESC LIMIT 500";
-
-struct Direct {
-    sqlite3 *db = nullptr;
-    explicit Direct(const QString &folder)
-    {
-        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open sqlite");
-        server::registerTsqlCollation(db);
-        for (const QString &name : server::Catalog::tableDatabases()) {
-            const QByteArray sql = QStringLiteral("ATTACH DATABASE '%1' AS %2")
-                                       .arg(QDir(folder).filePath(name + QStringLiteral(".db")), name)
-                                       .toUtf8();
-            if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                throw std::runtime_error(sqlite3_errmsg(db));
-        }
-    }
-    ~Direct() { sqlite3_close(db); }
-
-    // Runs the query, reading every column of every row as the station's grid would.
-    int run(const QByteArray &sql, const QList<QByteArray> &params)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        for (int i = 0; i < params.size(); ++i)
-            sqlite3_bind_text(stmt, i + 1, params[i].constData(), int(params[i].size()), SQLITE_STATIC);
-        int rows = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                sqlite3_column_text(stmt, c);
-            ++rows;
-        }
-        sqlite3_finalize(stmt);
-        return rows;
-    }
-};
 
 void opdList(const bench::Options &options)
 {
     const QString folder = bench::demoFolder(options);
     auto connection = db::Connection::open(QStringLiteral("embedded:") + folder);
-    Direct direct(folder);
+    bench::DirectSqlite direct(folder);
 
     const QString all = QString::fromLatin1(stationList) + QString::fromLatin1(stationOrder);
     const QString byName = QString::fromLatin1(stationList) + QString::fromLatin1(stationLastName) + QString::fromLatin1(stationOrder);
@@ -103,7 +52,7 @@ void opdList(const bench::Options &options)
     int stationRows = 0, directRows = 0;
     const auto [tAll, dAll] = bench::medianMsPair(
         options.repeats, [&] { stationRows = connection->openRecordset(all).recordCount(); },
-        [&] { directRows = direct.run(QByteArray(directList) + directOrder, {}); });
+        [&] { directRows = direct.run(QByteArray(bench::directListSelect) + directOpen + bench::directListOrder, {}); });
     if (stationRows != directRows)
         throw std::runtime_error(qPrintable(QStringLiteral("opd_list: %1 rows through the station, %2 directly").arg(stationRows).arg(directRows)));
     bench::report(QStringLiteral("opd_list_all"), {{QStringLiteral("station"), tAll}, {QStringLiteral("sqlite"), dAll}}, tAll / dAll);
@@ -113,7 +62,7 @@ void opdList(const bench::Options &options)
     hi[hi.size() - 1] = char(hi.at(hi.size() - 1) + 1);
     const auto [tName, dName] = bench::medianMsPair(
         options.repeats, [&] { stationRows = connection->openRecordset(byName, {prefix}).recordCount(); },
-        [&] { directRows = direct.run(QByteArray(directList) + directLastName + directOrder, {lo, hi}); });
+        [&] { directRows = direct.run(QByteArray(bench::directListSelect) + directOpen + directLastName + bench::directListOrder, {lo, hi}); });
     if (stationRows != directRows)
         throw std::runtime_error(qPrintable(QStringLiteral("opd_list by name: %1 rows through the station, %2 directly").arg(stationRows).arg(directRows)));
     bench::report(QStringLiteral("opd_list_lastname"), {{QStringLiteral("station"), tName}, {QStringLiteral("sqlite"), dName}}, tName / dName);

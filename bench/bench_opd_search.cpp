@@ -3,6 +3,7 @@
 // files, run directly; and filling and colouring the list's 500 rows against the query time.
 
 #include "bench/Bench.h"
+#include "bench/DirectSqlite.h"
 
 #include "db/Connection.h"
 #include "outpatients/OutPatientListModel.h"
@@ -19,61 +20,6 @@
 
 namespace {
 
-// The list's rows written by hand for SQLite: the same columns, the same function for the
-// vital signs, the same joins.
-const char *const directSelect =
-    "SELECT o.HospNum, o.IDNum, "
-    " rtrim(ifnull(m.LastName,'')) || ', ' || rtrim(ifnull(m.FirstName,'')) || '  ' || rtrim(ifnull(m.MiddleName,'')), "
-    " substr(o.AdmDate,6,2) || '/' || substr(o.AdmDate,9,2) || '/' || substr(o.AdmDate,1,4) || "
-    "   printf('%2d:%s%s', (CAST(substr(o.AdmDate,12,2) AS INTEGER) + 11) % 12 + 1, substr(o.AdmDate,15,2), "
-    "          CASE WHEN CAST(substr(o.AdmDate,12,2) AS INTEGER) < 12 THEN 'AM' ELSE 'PM' END), "
-    " m.AccountNum, o.BillingDate, o.ExpirationDate, o.OPDStatus, m.FileNum, s.Service, "
-    " p.LastName || ', ' || p.FirstName || ' ' || p.MiddleName, "
-    " CASE WHEN EXISTS (SELECT 1 FROM station.tbNurseVitalSigns v WHERE v.Idnum = o.IDNum "
-    "   AND trim(ifnull(v.BP,'')) NOT IN ('', '/') AND trim(ifnull(v.Temperature,'')) <> '' "
-    "   AND trim(ifnull(v.PulseRate,'')) <> '' AND trim(ifnull(v.RespRate,'')) <> '') THEN '1' ELSE '0' END "
-    "FROM patient_data.tbOutPatient o "
-    " LEFT JOIN patient_data.tbMaster m ON o.HospNum = m.HospNum "
-    " LEFT JOIN build_file.tbCoService s ON o.ServiceID1 = s.ServiceID "
-    " LEFT JOIN password.tbPasswordMaster p ON o.UserID = p.EmployeeID "
-    "WHERE o.OPDStatus <> 'R' AND ifnull(o.ERNum,'') = '' ";
-const char *const directOrder = " ORDER BY o.AdmDate DESC LIMIT 500";
-
-struct Direct {
-    sqlite3 *db = nullptr;
-    explicit Direct(const QString &folder)
-    {
-        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open sqlite");
-        server::registerTsqlCollation(db);
-        for (const QString &name : server::Catalog::tableDatabases()) {
-            const QByteArray sql = QStringLiteral("ATTACH DATABASE '%1' AS %2")
-                                       .arg(QDir(folder).filePath(name + QStringLiteral(".db")), name)
-                                       .toUtf8();
-            if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                throw std::runtime_error(sqlite3_errmsg(db));
-        }
-    }
-    ~Direct() { sqlite3_close(db); }
-
-    int run(const QByteArray &sql, const QList<QByteArray> &params)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        for (int i = 0; i < params.size(); ++i)
-            sqlite3_bind_text(stmt, i + 1, params[i].constData(), int(params[i].size()), SQLITE_STATIC);
-        int rows = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                sqlite3_column_text(stmt, c);
-            ++rows;
-        }
-        sqlite3_finalize(stmt);
-        return rows;
-    }
-};
-
 struct Case {
     QString name;
     outpatients::ListFilters filters;
@@ -87,7 +33,7 @@ void opdSearch(const bench::Options &options)
 {
     const QString folder = bench::demoFolder(options);
     auto connection = db::Connection::open(QStringLiteral("embedded:") + folder);
-    Direct direct(folder);
+    bench::DirectSqlite direct(folder);
 
     // Values of the demo to search for: an open visit's patient and number, a zip code, a service,
     // and the day of the newest discharged visit.
@@ -144,12 +90,14 @@ void opdSearch(const bench::Options &options)
         const outpatients::ListStatement st = outpatients::buildListStatement(c.filters);
         int stationRows = 0, directRows = 0;
         db::Recordset last;
-        const double t = bench::medianMs(options.repeats, [&] {
-            last = outpatients::runListStatement(*connection, st);
-            stationRows = last.recordCount();
-        });
-        const QByteArray sql = QByteArray(directSelect) + c.directWhere + directOrder;
-        const double d = bench::medianMs(options.repeats, [&] { directRows = direct.run(sql, c.directParams); });
+        const QByteArray sql = QByteArray(bench::directListSelect) + c.directWhere + bench::directListOrder;
+        const auto [t, d] = bench::medianMsPair(
+            options.repeats,
+            [&] {
+                last = outpatients::runListStatement(*connection, st);
+                stationRows = last.recordCount();
+            },
+            [&] { directRows = direct.run(sql, c.directParams); });
         if (stationRows != directRows)
             throw std::runtime_error(qPrintable(QStringLiteral("opd_search %1: %2 rows through the station, %3 directly")
                                                     .arg(c.name).arg(stationRows).arg(directRows)));
