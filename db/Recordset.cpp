@@ -2,14 +2,30 @@
 
 #include "db/Error.h"
 
+#include <cstdio>
+
 namespace db {
+
+namespace {
+// "MM/dd/yyyy hh:mm:ss AM": grids show thousands of these, so no format string is parsed.
+QString dateTimeText(const QDateTime &value)
+{
+    const QDate d = value.date();
+    const QTime t = value.time();
+    const int hour = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d %s", d.month(), d.day(), d.year(), hour,
+                                t.minute(), t.second(), t.hour() < 12 ? "AM" : "PM");
+    return QString::fromLatin1(text, n);
+}
+}
 
 QString Field::toString() const
 {
     if (isNull())
         return QString();
     if (value_.metaType().id() == QMetaType::QDateTime)
-        return value_.toDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss AP"));
+        return dateTimeText(value_.toDateTime());
     return value_.toString();
 }
 
