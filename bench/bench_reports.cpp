@@ -44,19 +44,18 @@ void benchReport(const bench::Options &options, const QString &benchName, const 
     for (const auto &a : source.arguments)
         bound.append(a.name.isEmpty() ? a.literal : report->parameter(a.name));
     int rows = 0;
-    const double query = bench::medianMs(options.repeats, [&] {
-        rows = connection->openRecordset(source.sql, bound).recordCount();
-    });
-
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     int pages = 0;
-    const double render = bench::medianMs(options.repeats, [&] {
-        const reports::FilledReport filled = report->fill(provider);
-        const reports::ReportDocument doc = reports::layoutReport(report->definition(), filled);
-        reports::writePdf(doc, pdf);
-        pages = doc.pageCount();
-    });
+    // Timed alternately, so that both see the same machine.
+    const auto [query, render] = bench::medianMsPair(
+        options.repeats, [&] { rows = connection->openRecordset(source.sql, bound).recordCount(); },
+        [&] {
+            const reports::FilledReport filled = report->fill(provider);
+            const reports::ReportDocument doc = reports::layoutReport(report->definition(), filled);
+            reports::writePdf(doc, pdf);
+            pages = doc.pageCount();
+        });
     QTextStream(stderr) << benchName << ": " << rows << " rows, " << pages << " pages\n";
     bench::report(benchName, {{QStringLiteral("query"), query}, {QStringLiteral("render_pdf"), render}}, render / query);
 }

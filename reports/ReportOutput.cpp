@@ -1,5 +1,7 @@
 #include "reports/ReportOutput.h"
 
+#include "reports/PdfDocument.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -161,6 +163,12 @@ void writePdf(const ReportDocument &doc, const QString &path)
     if (!info.absoluteDir().exists())
         throw ReportError(QStringLiteral("Cannot write \"%1\": the folder %2 does not exist.")
                               .arg(path, QDir::toNativeSeparators(info.absolutePath())));
+    QString whyNot;
+    if (writeReportPdf(doc, path, &whyNot))
+        return;
+    if (!whyNot.startsWith(QLatin1String("the report font")))
+        throw ReportError(whyNot);
+    // The report font is not a TrueType font here: paint through Qt's PDF writer instead.
     QPdfWriter writer(path);
     writer.setResolution(300);
     writer.setTitle(doc.title);
