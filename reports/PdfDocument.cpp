@@ -449,7 +449,8 @@ private:
                 }
                 const double size = item.font.size;
                 const double scale = size / 1000.0;
-                const QStringList lines = item.text.split(QLatin1Char('\n'));
+                const QStringList lines = item.text.contains(QLatin1Char('\n')) ? item.text.split(QLatin1Char('\n'))
+                                                                                 : QStringList{item.text};
                 const double lineHeight = (f->face->ascent + f->face->descent + f->face->leading) * scale;
                 double baseline = r.top() + f->face->ascent * scale;
                 for (const QString &line0 : lines) {

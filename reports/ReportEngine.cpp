@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
+
+#include <memory>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -884,14 +887,23 @@ QString wrapText(const QString &text, const FontSpec &spec, double width)
         image.setDotsPerMeterY(int(72.0 / 0.0254 + 0.5));
         return image;
     }();
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(spec.size);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    const QFontMetricsF fm(font, &device);
     if (width <= 0)
         return text;
+    // The face the pages are drawn in (no shaping, no kerning), measured once per size and style.
+    static QHash<QString, std::shared_ptr<QFontMetricsF>> metrics;
+    const QString key = QStringLiteral("%1/%2/%3").arg(spec.size).arg(spec.bold).arg(spec.italic);
+    std::shared_ptr<QFontMetricsF> &cached = metrics[key];
+    if (!cached) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setStyleHint(QFont::SansSerif);
+        font.setPointSizeF(spec.size);
+        font.setBold(spec.bold);
+        font.setItalic(spec.italic);
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        font.setKerning(false);
+        cached = std::make_shared<QFontMetricsF>(font, &device);
+    }
+    const QFontMetricsF &fm = *cached;
     QStringList out;
     for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
         if (fm.horizontalAdvance(paragraph) <= width) {
