@@ -352,9 +352,14 @@ private:
     UsedFace *use(const FontSpec &spec)
     {
         const int key = (spec.bold ? 1 : 0) | (spec.italic ? 2 : 0);
+        if (key == lastKey_)
+            return &faces_[lastIndex_];
         auto it = byKey_.find(key);
-        if (it != byKey_.end())
+        if (it != byKey_.end()) {
+            lastKey_ = key;
+            lastIndex_ = it.value();
             return &faces_[it.value()];
+        }
         std::shared_ptr<Face> face = faceFor(spec);
         if (!face)
             return nullptr;
@@ -560,6 +565,8 @@ private:
     int next_ = 1;
     QList<UsedFace> faces_;
     QHash<int, int> byKey_;
+    int lastKey_ = -1;     // the face of the previous text, which the next one usually shares
+    int lastIndex_ = 0;
 };
 
 } // namespace
