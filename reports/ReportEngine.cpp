@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QHash>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <QImage>
 #include <QRegularExpression>
@@ -889,10 +891,29 @@ QString wrapText(const QString &text, const FontSpec &spec, double width)
     }();
     if (width <= 0)
         return text;
-    // The face the pages are drawn in (no shaping, no kerning), measured once per size and style.
-    static QHash<QString, std::shared_ptr<QFontMetricsF>> metrics;
+    // The face the pages are drawn in (no shaping, no kerning), measured once per size and style:
+    // a line's width is the sum of its characters' advances.
+    struct Measure {
+        std::shared_ptr<QFontMetricsF> fm;
+        mutable double advance[256];   // measured on first use; -1 until then
+        Measure() { std::fill(std::begin(advance), std::end(advance), -1.0); }
+        double width(const QString &t) const
+        {
+            double w = 0;
+            for (const QChar c : t) {
+                if (c.unicode() >= 256)
+                    return fm->horizontalAdvance(t);
+                double &a = advance[c.unicode()];
+                if (a < 0)
+                    a = fm->horizontalAdvance(c);
+                w += a;
+            }
+            return w;
+        }
+    };
+    static QHash<QString, std::shared_ptr<Measure>> measures;
     const QString key = QStringLiteral("%1/%2/%3").arg(spec.size).arg(spec.bold).arg(spec.italic);
-    std::shared_ptr<QFontMetricsF> &cached = metrics[key];
+    std::shared_ptr<Measure> &cached = measures[key];
     if (!cached) {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setStyleHint(QFont::SansSerif);
@@ -901,19 +922,20 @@ QString wrapText(const QString &text, const FontSpec &spec, double width)
         font.setItalic(spec.italic);
         font.setStyleStrategy(QFont::PreferNoShaping);
         font.setKerning(false);
-        cached = std::make_shared<QFontMetricsF>(font, &device);
+        cached = std::make_shared<Measure>();
+        cached->fm = std::make_shared<QFontMetricsF>(font, &device);
     }
-    const QFontMetricsF &fm = *cached;
+    const Measure &fm = *cached;
     QStringList out;
     for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
-        if (fm.horizontalAdvance(paragraph) <= width) {
+        if (fm.width(paragraph) <= width) {
             out.append(paragraph);
             continue;
         }
         QString line;
         for (const QString &word : paragraph.split(QLatin1Char(' '))) {
             const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (fm.horizontalAdvance(candidate) <= width || line.isEmpty()) {
+            if (fm.width(candidate) <= width || line.isEmpty()) {
                 line = candidate;
             } else {
                 out.append(line);
