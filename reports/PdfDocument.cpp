@@ -21,19 +21,6 @@ namespace reports {
 
 namespace {
 
-QFont reportFont(const FontSpec &spec)
-{
-    // The same face paintPage() uses.
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(spec.size);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setStyleStrategy(QFont::PreferNoShaping);
-    f.setKerning(false);
-    return f;
-}
-
 quint16 be16(const QByteArray &b, int at)
 {
     return quint16((quint8(b.at(at)) << 8) | quint8(b.at(at + 1)));
@@ -62,10 +49,10 @@ struct Face {
     int bbox[4] = {0, 0, 0, 0};
 };
 
-std::shared_ptr<Face> buildFace(const FontSpec &spec)
+std::shared_ptr<Face> buildFace(const FontSpec &style)
 {
     auto face = std::make_shared<Face>();
-    face->raw = QRawFont::fromFont(reportFont(spec));
+    face->raw = QRawFont::fromFont(reportFont(style));
     if (!face->raw.isValid())
         return nullptr;
     face->raw.setPixelSize(1000);
@@ -117,8 +104,8 @@ std::shared_ptr<Face> buildFace(const FontSpec &spec)
     face->capHeight = face->raw.capHeight();
     face->leading = face->raw.leading();
     face->name = face->raw.familyName().toLatin1().replace(' ', "");
-    if (spec.bold || spec.italic)
-        face->name += QByteArray("-") + (spec.bold ? "Bold" : "") + (spec.italic ? "Oblique" : "");
+    if (style.bold || style.italic)
+        face->name += QByteArray("-") + (style.bold ? "Bold" : "") + (style.italic ? "Oblique" : "");
     return face;
 }
 
@@ -214,15 +201,15 @@ QByteArray subsetFontFile(const Face &face, QSet<quint32> used)
     return file + body;
 }
 
-std::shared_ptr<Face> faceFor(const FontSpec &spec)
+std::shared_ptr<Face> faceFor(const FontSpec &style)
 {
     static QMutex mutex;
     static QHash<int, std::shared_ptr<Face>> faces;
-    const int key = (spec.bold ? 1 : 0) | (spec.italic ? 2 : 0);
+    const int key = (style.bold ? 1 : 0) | (style.italic ? 2 : 0);
     QMutexLocker lock(&mutex);
     auto it = faces.find(key);
     if (it == faces.end())
-        it = faces.insert(key, buildFace(spec));
+        it = faces.insert(key, buildFace(style));
     return it.value();
 }
 
@@ -349,9 +336,9 @@ private:
     int reserve() { return next_++; }
     static QByteArray ref(int object) { return QByteArray::number(object) + " 0 R"; }
 
-    UsedFace *use(const FontSpec &spec)
+    UsedFace *use(const FontSpec &style)
     {
-        const int key = (spec.bold ? 1 : 0) | (spec.italic ? 2 : 0);
+        const int key = (style.bold ? 1 : 0) | (style.italic ? 2 : 0);
         if (key == lastKey_)
             return &faces_[lastIndex_];
         auto it = byKey_.find(key);
@@ -360,7 +347,7 @@ private:
             lastIndex_ = it.value();
             return &faces_[it.value()];
         }
-        std::shared_ptr<Face> face = faceFor(spec);
+        std::shared_ptr<Face> face = faceFor(style);
         if (!face)
             return nullptr;
         UsedFace used;

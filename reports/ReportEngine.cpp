@@ -880,7 +880,24 @@ double lineHeight(const StreamBlock &b)
 }
 
 // Breaks a text into lines that fit `width` points, at blanks where it can.
-QString wrapText(const QString &text, const FontSpec &spec, double width)
+} // namespace
+
+QFont reportFont(const FontSpec &style)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(style.size);
+    f.setBold(style.bold);
+    f.setItalic(style.italic);
+    f.setUnderline(style.underline);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    f.setKerning(false);
+    return f;
+}
+
+namespace {
+
+QString wrapText(const QString &text, const FontSpec &style, double width)
 {
     // Measured on a 72 dots-per-inch device, so that widths come out in points.
     static QImage device = [] {
@@ -912,18 +929,11 @@ QString wrapText(const QString &text, const FontSpec &spec, double width)
         }
     };
     static QHash<QString, std::shared_ptr<Measure>> measures;
-    const QString key = QStringLiteral("%1/%2/%3").arg(spec.size).arg(spec.bold).arg(spec.italic);
+    const QString key = QStringLiteral("%1/%2/%3").arg(style.size).arg(style.bold).arg(style.italic);
     std::shared_ptr<Measure> &cached = measures[key];
     if (!cached) {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setStyleHint(QFont::SansSerif);
-        font.setPointSizeF(spec.size);
-        font.setBold(spec.bold);
-        font.setItalic(spec.italic);
-        font.setStyleStrategy(QFont::PreferNoShaping);
-        font.setKerning(false);
         cached = std::make_shared<Measure>();
-        cached->fm = std::make_shared<QFontMetricsF>(font, &device);
+        cached->fm = std::make_shared<QFontMetricsF>(reportFont(style), &device);
     }
     const Measure &fm = *cached;
     QStringList out;

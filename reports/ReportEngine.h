@@ -14,6 +14,8 @@
 
 #include <memory>
 
+class QFont;
+
 namespace reports {
 
 // The rows one data source gave.
@@ -149,5 +151,9 @@ struct ReportDocument {
 
 // Lays the filled report out on pages of the report's size.
 ReportDocument layoutReport(const ReportDef &definition, const FilledReport &filled);
+
+// The face every report is laid out, drawn and written in: DejaVu Sans at the style's size, without
+// shaping or kerning, so that a line's width is the sum of its characters' advances.
+QFont reportFont(const FontSpec &style);
 
 } // namespace reports

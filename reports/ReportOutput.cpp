@@ -23,21 +23,6 @@ namespace reports {
 
 namespace {
 
-QFont makeFont(const FontSpec &spec)
-{
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(spec.size);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
-    // Report text is plain Latin text in cells: no shaping, so a line's width is the sum of its
-    // characters' advances (measured once per font below) and drawing it is quick.
-    f.setStyleStrategy(QFont::PreferNoShaping);
-    f.setKerning(false);
-    return f;
-}
-
 // Widths of text in one font on one device: the advances of the first 256 characters are
 // measured once; other text is measured by the font.
 class TextWidths {
@@ -109,7 +94,7 @@ void paintPage(QPainter &painter, const ReportDocument &doc, int page, double do
         case PageItem::Text: {
             if (item.font.size != lastSpec.size || item.font.bold != lastSpec.bold
                 || item.font.italic != lastSpec.italic || item.font.underline != lastSpec.underline) {
-                lastFont = makeFont(item.font);
+                lastFont = reportFont(item.font);
                 lastSpec = item.font;
                 painter.setFont(lastFont);
                 widths.reset(lastFont, painter.device());

@@ -12,9 +12,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "support/ReportFiles.h"
+
 #include <QtTest>
 
 using namespace reports;
+
+using testsupport::pdfText;
 
 namespace {
 
@@ -108,14 +112,6 @@ QList<StreamBlock> blocksOf(const FilledReport &f, StreamBlock::Kind kind)
     return out;
 }
 
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The cells of the first sheet of an .xlsx file as "A1" -> text, shared strings resolved.
 QHash<QString, QString> xlsxCells(const QString &path)

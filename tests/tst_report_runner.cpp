@@ -19,28 +19,21 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include "support/ReportFiles.h"
+
 #include <QtTest>
 
 using namespace reports;
 using testsupport::ScriptedMessages;
 using testsupport::TestDatabase;
+using testsupport::pdfText;
+using testsupport::reportFiles;
 
 namespace {
 
 const QDateTime Now(QDate(2026, 3, 10), QTime(16, 30));
 
-QString reportFiles()
-{
-    return QDir(QStringLiteral(CLINORA_TEST_DATA_DIR "/../../reports/files")).absolutePath();
-}
 
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QStringList rowTexts(const FilledReport &f, int column)
 {
