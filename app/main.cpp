@@ -8,17 +8,21 @@
 // (scripted demos and tests). --grab saves a picture of the main window once start-up has
 // finished, then quits.
 
-#include "app/Version.h"
+#include "StationWiring.h"
+
 #include "components/ComponentFactory.h"
+#include "components/ComponentSet.h"
+#include "core/MessageService.h"
+#include "core/Settings.h"
+#include "core/Version.h"
 #include "server/DemoData.h"
 #include "server/EmbeddedServer.h"
 #include "server/ResultSet.h"
-#include "shell/frmMain.h"
-#include "shell/MessageService.h"
-#include "shell/Settings.h"
-#include "shell/StationContext.h"
+#include "shell/MessageBoxUi.h"
 #include "shell/Startup.h"
+#include "shell/frmMain.h"
 #include "shell/frmModuleLocation.h"
+#include "shell/frmSplash.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -56,8 +60,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Clinora"));
-    QApplication::setApplicationVersion(app::version());
-    shell::settings::initialise();
+    QApplication::setApplicationVersion(core::version());
+    core::settings::initialise();
+    core::MessageService::install(std::make_unique<shell::DialogMessageService>());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Clinora out-patient station"));
@@ -67,7 +72,7 @@ int main(int argc, char *argv[])
         QStringLiteral("connect"),
         QStringLiteral("The database: embedded:<folder> or odbc:<connection string>. Default: the setting "
                        "Settings/Connection, else the embedded demo in %1.")
-            .arg(shell::settings::defaultDemoFolder()),
+            .arg(core::settings::defaultDemoFolder()),
         QStringLiteral("CONN"));
     const QCommandLineOption userOption(
         QStringLiteral("user"),
@@ -85,14 +90,14 @@ int main(int argc, char *argv[])
     // The command line's connection, else the workstation's configured one, else the demo.
     QString connectionText = parser.value(connectOption).trimmed();
     if (connectionText.isEmpty())
-        connectionText = shell::settings::configuredConnectionText();
+        connectionText = core::settings::configuredConnectionText();
     const bool defaultConnection = connectionText.isEmpty();
     if (defaultConnection)
-        connectionText = shell::settings::defaultConnectionText();
+        connectionText = core::settings::defaultConnectionText();
     if (defaultConnection) {
-        const QString failure = prepareDemoFolder(shell::settings::embeddedFolder(connectionText));
+        const QString failure = prepareDemoFolder(core::settings::embeddedFolder(connectionText));
         if (!failure.isEmpty()) {
-            shell::MsgBox(failure, shell::MsgIcon::Critical, QStringLiteral("Clinora"));
+            core::MsgBox(failure, core::MsgIcon::Critical, QStringLiteral("Clinora"));
             return 1;
         }
     }
@@ -103,18 +108,20 @@ int main(int argc, char *argv[])
     logon.hasPassword = !logon.userId.isEmpty() && qEnvironmentVariableIsSet("CLINORA_PASSWORD");
     if (logon.hasPassword)
         logon.password = qEnvironmentVariable("CLINORA_PASSWORD");
-    const components::CipherSettings cipher = shell::settings::cipherSettings(connectionText);
+    const core::CipherSettings cipher = core::settings::cipherSettings(connectionText);
     logon.cipherKey = cipher.key;
     logon.cipherSeed = cipher.seed;
-    logon.logoPath = shell::settings::logoPath();
+    logon.logoPath = core::settings::logoPath();
     auto &factory = components::ComponentFactory::instance();
     factory.setLogonOptions(logon);
 
     // The main window deletes itself when it closes.
     QPointer<shell::frmMain> mainWindow;
-    shell::Startup startup(shell::station(), factory);
+    shell::Startup startup(components::installed(), core::session(), core::hospitalSettings(), factory);
     startup.setProgramFolder(QCoreApplication::applicationDirPath());
-    startup.showMainWindow = [&mainWindow] { mainWindow = shell::showMainWindow(shell::stationHooks()); };
+    shell::frmSplash splash;
+    startup.setSplash(&splash);
+    startup.showMainWindow = [&mainWindow] { mainWindow = shell::showMainWindow(app::stationHooks()); };
     startup.showModuleLocation = [&mainWindow] {
         auto *location = new shell::frmModuleLocation(mainWindow.data());
         location->setAttribute(Qt::WA_DeleteOnClose);
@@ -150,6 +157,6 @@ int main(int argc, char *argv[])
     }
     const int result = app.exec();
     delete mainWindow.data();
-    shell::station().reset();
+    components::resetStation();
     return grabResult ? grabResult : result;
 }

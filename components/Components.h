@@ -203,7 +203,16 @@ protected:
     db::Connection *connection_ = nullptr;
 };
 
-// Registration dialog and its logic (PatientRegistration.clsRegister).
+// What a registration made: the patient's hospital number, the visit's admission number and the
+// patient's last name as saved.
+struct RegisteredVisit {
+    QString hospNum;
+    QString admissionNumber;
+    QString lastName;
+};
+
+// Registration dialog and its logic (PatientRegistration.clsRegister). The owner form is only the
+// parent of its dialogs; what was registered is handed back (AlreadyRegistered, LastRegistered).
 class Registration : public Component {
 public:
     void TolvanUser(LogonUser *logon) { logon_ = logon; }
@@ -228,6 +237,8 @@ public:
     virtual void Init() { notAvailable("Init"); }
     virtual void GetPatientAndRegister() { notAvailable("GetPatientAndRegister"); }
     virtual bool AlreadyRegistered() const { notAvailable("AlreadyRegistered"); }
+    // The visit the last dialog saved (empty numbers when none was saved).
+    virtual RegisteredVisit LastRegistered() const { notAvailable("LastRegistered"); }
     virtual void NewRegistration() { notAvailable("NewRegistration"); }
     virtual void setAdmissionNumber(const QString &number) { (void)number; notAvailable("AdmissionNumber"); }
     // The dialog's name boxes ("LastName", "FirstName", "MiddleName").

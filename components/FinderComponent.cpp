@@ -3,7 +3,7 @@
 #include "components/ComponentFactory.h"
 #include "db/Connection.h"
 #include "db/Error.h"
-#include "shell/MessageService.h"
+#include "core/MessageService.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -314,8 +314,8 @@ frmPatientFinder::frmPatientFinder(FinderComponent &finder, QWidget *parent)
     connect(cmdSelect_, &QPushButton::clicked, this, &frmPatientFinder::pick);
     connect(cmdNew_, &QPushButton::clicked, this, [this] {
         if (txtLastName_->text().trimmed().isEmpty()) {
-            shell::MsgBox(QStringLiteral("Please type the new patient's last name."), shell::MsgIcon::Information,
-                          QStringLiteral("Information"), shell::MsgButtons::OK, this);
+            core::MsgBox(QStringLiteral("Please type the new patient's last name."), core::MsgIcon::Information,
+                          QStringLiteral("Information"), core::MsgButtons::OK, this);
             txtLastName_->setFocus();
             return;
         }
@@ -339,14 +339,14 @@ void frmPatientFinder::setNames(const QString &last, const QString &first, const
 void frmPatientFinder::search()
 {
     if (lastName().isEmpty() && firstName().isEmpty() && middleName().isEmpty()) {
-        shell::MsgBox(QStringLiteral("Please type at least part of the patient's name."), shell::MsgIcon::Information,
-                      QStringLiteral("Information"), shell::MsgButtons::OK, this);
+        core::MsgBox(QStringLiteral("Please type at least part of the patient's name."), core::MsgIcon::Information,
+                      QStringLiteral("Information"), core::MsgButtons::OK, this);
         return;
     }
     try {
         matches_ = finder_.SearchPatients(lastName(), firstName(), middleName());
     } catch (const db::DbError &e) {
-        shell::MsgBox(e.description(), shell::MsgIcon::Warning, QStringLiteral("ERROR"), shell::MsgButtons::OK, this);
+        core::MsgBox(e.description(), core::MsgIcon::Warning, QStringLiteral("ERROR"), core::MsgButtons::OK, this);
         return;
     }
     grdPatients_->setRowCount(int(matches_.size()));
@@ -368,8 +368,8 @@ void frmPatientFinder::pick()
 {
     const int row = grdPatients_->currentRow();
     if (row < 0 || row >= matches_.size()) {
-        shell::MsgBox(QStringLiteral("There are no records to select."), shell::MsgIcon::Information,
-                      QStringLiteral("Message"), shell::MsgButtons::OK, this);
+        core::MsgBox(QStringLiteral("There are no records to select."), core::MsgIcon::Information,
+                      QStringLiteral("Message"), core::MsgButtons::OK, this);
         return;
     }
     picked_ = matches_.at(row);

@@ -3,7 +3,7 @@
 #include "components/frmLogin.h"
 #include "db/Connection.h"
 #include "db/Error.h"
-#include "shell/MessageService.h"
+#include "core/MessageService.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -85,7 +85,7 @@ void StationLogon::showmain()
         // A scripted log-in: no dialog. A refusal is shown and the log-in ends, as a cancelled one.
         const QString failure = tryLogIn(options_.userId, options_.password);
         if (!failure.isEmpty()) {
-            shell::MsgBox(failure, shell::MsgIcon::Critical, QStringLiteral("Log In"));
+            core::MsgBox(failure, core::MsgIcon::Critical, QStringLiteral("Log In"));
             connection_.reset();
         }
         return;

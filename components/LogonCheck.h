@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Settings.h"
+
 #include <QString>
 
 namespace db { class Connection; }
@@ -8,12 +10,7 @@ namespace components {
 
 enum class LogonResult { Accepted, UnknownUser, WrongPassword };
 
-// The password table's cipher settings: a 13-letter key and a seed below 255.
-struct CipherSettings {
-    QString key;
-    int seed = -1;
-    bool isValid() const { return key.size() == 13 && seed >= 0 && seed < 255; }
-};
+using core::CipherSettings;
 
 // Checks an employee id and password against PASSWORD..tbPasswordMain: the trimmed password is
 // enciphered and compared with the stored cipher text. The id travels as a bound parameter. On

@@ -3,7 +3,7 @@
 #include "components/ComponentFactory.h"
 #include "db/Connection.h"
 #include "db/Error.h"
-#include "shell/MessageService.h"
+#include "core/MessageService.h"
 
 #include <QBuffer>
 #include <QFileDialog>
@@ -27,8 +27,8 @@ QImage pictureFromFile(QWidget *parent)
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (image.isNull())
-        shell::MsgBox(QStringLiteral("The file %1 is not a picture this station can read.").arg(path), shell::MsgIcon::Warning,
-                      QStringLiteral("Warning"), shell::MsgButtons::OK, parent);
+        core::MsgBox(QStringLiteral("The file %1 is not a picture this station can read.").arg(path), core::MsgIcon::Warning,
+                      QStringLiteral("Warning"), core::MsgButtons::OK, parent);
     return image;
 }
 
@@ -142,8 +142,8 @@ frmPhotoCapture::frmPhotoCapture(const QString &hospNum, const QImage &current, 
     });
     connect(cmdSave, &QPushButton::clicked, this, [this] {
         if (!changed_) {
-            shell::MsgBox(QStringLiteral("Take a picture first."), shell::MsgIcon::Information, QStringLiteral("Information"),
-                          shell::MsgButtons::OK, this);
+            core::MsgBox(QStringLiteral("Take a picture first."), core::MsgIcon::Information, QStringLiteral("Information"),
+                          core::MsgButtons::OK, this);
             return;
         }
         accept();

@@ -5,8 +5,8 @@
 #include "components/PhotoComponent.h"
 #include "db/Connection.h"
 #include "db/Error.h"
-#include "shell/MessageService.h"
-#include "shell/StationContext.h"
+#include "core/MessageService.h"
+#include "core/Session.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -332,7 +332,7 @@ frmRegistration::frmRegistration(RegistrationStore &store, const RegistrationDat
         for (const auto &s : store_.accounts())
             cboAccount_->addItem(s.second, s.first);
     } catch (const db::DbError &e) {
-        shell::MsgBox(e.description(), shell::MsgIcon::Warning, QStringLiteral("ERROR"), shell::MsgButtons::OK, this);
+        core::MsgBox(e.description(), core::MsgIcon::Warning, QStringLiteral("ERROR"), core::MsgButtons::OK, this);
     }
     cboPatientType_->addItem(QStringLiteral("CASH"), patienttypes::Cash);
     cboPatientType_->addItem(QStringLiteral("COMPANY / HMO"), patienttypes::Company);
@@ -420,14 +420,14 @@ RegistrationData frmRegistration::data() const
 bool frmRegistration::trySave()
 {
     if (!txtBirthDate_->text().trimmed().isEmpty() && !data().birthDate.isValid()) {
-        shell::MsgBox(QStringLiteral("Please enter the birth date as mm/dd/yyyy."), shell::MsgIcon::Information, kTitle,
-                      shell::MsgButtons::OK, this);
+        core::MsgBox(QStringLiteral("Please enter the birth date as mm/dd/yyyy."), core::MsgIcon::Information, kTitle,
+                      core::MsgButtons::OK, this);
         txtBirthDate_->setFocus();
         return false;
     }
     const QString problem = store_.validate(data(), required_);
     if (!problem.isEmpty()) {
-        shell::MsgBox(problem, shell::MsgIcon::Information, kTitle, shell::MsgButtons::OK, this);
+        core::MsgBox(problem, core::MsgIcon::Information, kTitle, core::MsgButtons::OK, this);
         return false;
     }
     accept();
@@ -456,7 +456,7 @@ QString RegistrationComponent::userId() const
         return logon_->EmployeeCode();
     if (auto logon = ComponentFactory::instance().logon())
         return logon->EmployeeCode();
-    return shell::station().EmployeeCode;
+    return core::session().EmployeeCode;
 }
 
 void RegistrationComponent::Init()
@@ -498,13 +498,13 @@ void RegistrationComponent::writeBack(const RegistrationData &d)
     admissionNumber_ = d.admissionNumber;
     lastSaved_ = d;
     alreadyRegistered_ = true;
-    shell::station().SelectedHospNum = d.hospNum;
-    shell::station().PickedLastName = d.lastName;
-    // The owner window publishes the visit it works on as HospNum and AdmissionNumber.
-    if (owner_) {
-        owner_->setProperty("HospNum", d.hospNum);
-        owner_->setProperty("AdmissionNumber", d.admissionNumber);
-    }
+}
+
+RegisteredVisit RegistrationComponent::LastRegistered() const
+{
+    if (!alreadyRegistered_)
+        return {};
+    return {lastSaved_.hospNum, lastSaved_.admissionNumber, lastSaved_.lastName};
 }
 
 bool RegistrationComponent::runDialog(RegistrationData data, bool editing)
@@ -529,12 +529,12 @@ bool RegistrationComponent::runDialog(RegistrationData data, bool editing)
         try {
             const QStringList same = store.sameNameAndBirthDate(data, data.hospNum);
             if (!same.isEmpty()) {
-                const shell::MsgAnswer answer = shell::MsgBox(
+                const core::MsgAnswer answer = core::MsgBox(
                     QStringLiteral("A patient with the same name and birth date is already registered (Hospital # %1). "
                                    "Save this registration anyway?")
                         .arg(same.join(QStringLiteral(", "))),
-                    shell::MsgIcon::Question, QStringLiteral("Verification"), shell::MsgButtons::YesNo, owner_);
-                if (answer != shell::MsgAnswer::Yes)
+                    core::MsgIcon::Question, QStringLiteral("Verification"), core::MsgButtons::YesNo, owner_);
+                if (answer != core::MsgAnswer::Yes)
                     continue;   // back to the dialog with what was typed
             }
             if (editing)
@@ -542,8 +542,8 @@ bool RegistrationComponent::runDialog(RegistrationData data, bool editing)
             else
                 store.registerVisit(data, userId());
         } catch (const db::DbError &e) {
-            shell::MsgBox(QStringLiteral("The registration was not saved: %1").arg(e.description()), shell::MsgIcon::Critical,
-                          QStringLiteral("ERROR"), shell::MsgButtons::OK, owner_);
+            core::MsgBox(QStringLiteral("The registration was not saved: %1").arg(e.description()), core::MsgIcon::Critical,
+                          QStringLiteral("ERROR"), core::MsgButtons::OK, owner_);
             continue;
         }
         writeBack(data);
@@ -592,8 +592,8 @@ void RegistrationComponent::NewRegistration()
     if (!admissionNumber_.trimmed().isEmpty()) {
         // Edit of a registered visit.
         if (!store.loadVisit(admissionNumber_, data)) {
-            shell::MsgBox(QStringLiteral("No Records Found."), shell::MsgIcon::Information, QStringLiteral("Message"),
-                          shell::MsgButtons::OK, owner_);
+            core::MsgBox(QStringLiteral("No Records Found."), core::MsgIcon::Information, QStringLiteral("Message"),
+                          core::MsgButtons::OK, owner_);
             return;
         }
         runDialog(data, true);
@@ -601,8 +601,8 @@ void RegistrationComponent::NewRegistration()
     }
     // A new visit: of a known patient, or of a new one with the names given.
     if (!hospNum_.trimmed().isEmpty() && !store.loadPatient(hospNum_, data)) {
-        shell::MsgBox(QStringLiteral("No Records Found."), shell::MsgIcon::Information, QStringLiteral("Message"),
-                      shell::MsgButtons::OK, owner_);
+        core::MsgBox(QStringLiteral("No Records Found."), core::MsgIcon::Information, QStringLiteral("Message"),
+                      core::MsgButtons::OK, owner_);
         return;
     }
     if (data.hospNum.isEmpty()) {

@@ -2,7 +2,7 @@
 
 // The built-in registration component (PatientRegistration.clsRegister): finds the patient in
 // the master file or creates one, registers the visit with its service, doctor, account and
-// patient type, edits a visit, and writes the registered numbers back into its owner window.
+// patient type, edits a visit, and hands the registered numbers back (LastRegistered).
 
 #include "components/Components.h"
 
@@ -107,6 +107,7 @@ public:
     void Init() override;
     void GetPatientAndRegister() override;
     bool AlreadyRegistered() const override { return alreadyRegistered_; }
+    RegisteredVisit LastRegistered() const override;
     void NewRegistration() override;
     void setAdmissionNumber(const QString &number) override { admissionNumber_ = number; }
     void setNameBox(const QString &box, const QString &text) override;

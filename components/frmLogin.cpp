@@ -1,7 +1,7 @@
 #include "components/frmLogin.h"
 
 #include "components/Logon.h"
-#include "shell/MessageService.h"
+#include "core/MessageService.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -63,8 +63,8 @@ Boxes buildDialog(QDialog *dialog, const QString &caption, const QString &headin
 void refuse(const QString &message, QLineEdit *id, QLineEdit *password, QWidget *parent)
 {
     const bool blankId = message == logonmessages::BlankId;
-    shell::MsgBox(message, message == logonmessages::Invalid ? shell::MsgIcon::Question : shell::MsgIcon::Warning,
-                  QStringLiteral("Log In"), shell::MsgButtons::OK, parent);
+    core::MsgBox(message, message == logonmessages::Invalid ? core::MsgIcon::Question : core::MsgIcon::Warning,
+                  QStringLiteral("Log In"), core::MsgButtons::OK, parent);
     if (blankId) {
         id->setFocus();
     } else {

@@ -1,7 +1,7 @@
 #include "outpatients/OpdCommands.h"
 
 #include "db/Connection.h"
-#include "shell/MessageService.h"
+#include "core/MessageService.h"
 
 #include <QHash>
 
@@ -22,6 +22,26 @@ QHash<int, VisitWindowOpener> &openers()
 }
 
 } // namespace
+
+QList<AddressChoice> loadAddresses(db::Connection &connection)
+{
+    QList<AddressChoice> addresses;
+    db::Recordset rs = connection.callProcedure(QStringLiteral("Build_File..global_SearchAddress"), {QString(), 7});
+    for (; !rs.eof(); rs.moveNext())
+        addresses.append({rs.field(QStringLiteral("Address")).toString().trimmed(),
+                          rs.field(QStringLiteral("ZipCode")).toString().trimmed()});
+    return addresses;
+}
+
+QList<ServiceChoice> loadServices(db::Connection &connection)
+{
+    QList<ServiceChoice> services;
+    db::Recordset rs = connection.callProcedure(QStringLiteral("Build_File..global_SearchService"), {QString(), 3});
+    for (; !rs.eof(); rs.moveNext())
+        services.append({rs.field(QStringLiteral("serviceid")).toString().trimmed(),
+                         rs.field(QStringLiteral("Service")).toString().trimmed()});
+    return services;
+}
 
 int daysSinceVisit(const QString &admDateText, const QDateTime &serverDate)
 {
@@ -122,9 +142,9 @@ void openVisitWindow(VisitWindow window, const VisitKey &visit, QWidget *parent)
         it.value()(visit, parent);
         return;
     }
-    shell::MsgBox(QStringLiteral("This command opens %1 for %2 (%3), which is not part of this station yet.")
+    core::MsgBox(QStringLiteral("This command opens %1 for %2 (%3), which is not part of this station yet.")
                       .arg(visitWindowName(window), visit.patientName.trimmed(), visit.admissionNumber),
-                  shell::MsgIcon::Information, QStringLiteral("Information"), shell::MsgButtons::OK, parent);
+                  core::MsgIcon::Information, QStringLiteral("Information"), core::MsgButtons::OK, parent);
 }
 
 } // namespace outpatients

@@ -5,6 +5,7 @@
 // that other modules own are opened.
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -16,6 +17,19 @@ namespace db { class Connection; }
 namespace outpatients {
 
 // ---- Edit registration ------------------------------------------------------------------------
+
+// The list's address and service filters (Build_File..global_SearchAddress mode 7,
+// Build_File..global_SearchService mode 3), trimmed. Throw db::DbError.
+struct AddressChoice {
+    QString address;
+    QString zipCode;
+};
+QList<AddressChoice> loadAddresses(db::Connection &connection);
+struct ServiceChoice {
+    QString id;
+    QString name;
+};
+QList<ServiceChoice> loadServices(db::Connection &connection);
 
 // Whole days from the visit's date ("mm/dd/yyyy…", the list's fourth column) to the server's
 // date. A text that is not a date counts 0 days.

@@ -5,11 +5,14 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "reports/ReportRunner.h"
-#include "shell/MessageService.h"
-#include "shell/SharedProcedures.h"
+#include "reports/frmReportViewer.h"
+#include "core/MessageService.h"
+#include "shell/KeyFilterUi.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
+#include "outpatients/OpdCommands.h"
 #include "shell/Startup.h"
-#include "shell/StationContext.h"
-#include "users/clsUserSetting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +44,7 @@ const QString kAllServices = QStringLiteral("(ALL)");
 // A failure that is not worded: its description, as the platform reports an error.
 void reportError(const QString &description, QWidget *parent)
 {
-    shell::MsgBox(description, shell::MsgIcon::Critical, QString(), shell::MsgButtons::OK, parent);
+    core::MsgBox(description, core::MsgIcon::Critical, QString(), core::MsgButtons::OK, parent);
 }
 
 QString describe(const std::exception &e)
@@ -53,13 +56,10 @@ QString describe(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
-bool on(const QString &setting) { return setting == QLatin1String("True"); }
-
 } // namespace
 
-frmSearchOPD::frmSearchOPD(db::Connection &connection, shell::StationContext &context, users::clsUserSetting &settings,
-                           QWidget *parent)
-    : QWidget(parent), connection_(connection), context_(context), settings_(settings)
+frmSearchOPD::frmSearchOPD(db::Connection &connection, const core::UserRights &rights, QWidget *parent)
+    : QWidget(parent), connection_(connection), rights_(rights)
 {
     setObjectName(QStringLiteral("frmSearchOPD"));
     setWindowTitle(QStringLiteral("Out-Patient List"));
@@ -195,8 +195,8 @@ void frmSearchOPD::buildUi()
     hint->setWordWrap(true);
     chkAutoPrint_ = new QCheckBox(QStringLiteral("Auto Print Queue No."));
     chkAutoPrint_->setObjectName(QStringLiteral("chkAutoPrintQueueNo"));
-    chkAutoPrint_->setChecked(context_.PrintQueueNo);
-    connect(chkAutoPrint_, &QCheckBox::toggled, this, [this](bool v) { context_.PrintQueueNo = v; });
+    chkAutoPrint_->setChecked(core::session().PrintQueueNo);
+    connect(chkAutoPrint_, &QCheckBox::toggled, this, [this](bool v) { core::session().PrintQueueNo = v; });
     for (QPushButton *b : {cmdSearch_, cmdClose_, cmdNewRegistration_})
         b->setMinimumHeight(36);
     cmd->addWidget(cmdSearch_);
@@ -389,18 +389,18 @@ void frmSearchOPD::Form_Load()
 
 void frmSearchOPD::applyRights()
 {
-    cmdNewRegistration_->setEnabled(on(settings_.NewRegistration()));
-    cmdDischarge_->setEnabled(on(settings_.DischargeRegistration()));
-    const QList<QPair<int, QString>> rights = {
-        {2, settings_.EditRegistration()},    {12, settings_.AssesstmentStatus()},  {1, settings_.AllowTransaction()},
-        {3, settings_.ResultEntry()},         {9, settings_.AssesstmentEntry()},    {11, settings_.ViewPreviousCharges()},
-        {4, settings_.DataSheet()},           {5, settings_.Certificate()},         {15, settings_.PreviousConsultation()},
-        {13, settings_.PatientPhoto()},       {8, settings_.PatientLabel()},        {7, settings_.PrintCard()},
-        {14, settings_.QueNumber()},          {16, settings_.VitalSigns()},
+    cmdNewRegistration_->setEnabled(rights_.has(QStringLiteral("NewRegistration")));
+    cmdDischarge_->setEnabled(rights_.has(QStringLiteral("DischargeRegistration")));
+    const QList<QPair<int, const char *>> rights = {
+        {2, "EditRegistration"},    {12, "AssesstmentStatus"},  {1, "AllowTransaction"},
+        {3, "ResultEntry"},         {9, "AssesstmentEntry"},    {11, "ViewPreviousCharges"},
+        {4, "DataSheet"},           {5, "Certificate"},         {15, "PreviousConsultation"},
+        {13, "PatientPhoto"},       {8, "PatientLabel"},        {7, "PrintCard"},
+        {14, "QueNumber"},          {16, "VitalSigns"},
     };
     for (const auto &r : rights)
-        cmdCommand_.value(r.first)->setEnabled(on(r.second));
-    cmdCommand_.value(18)->setVisible(on(settings_.AllowCF4Entries()));
+        cmdCommand_.value(r.first)->setEnabled(rights_.has(QString::fromLatin1(r.second)));
+    cmdCommand_.value(18)->setVisible(rights_.has(QStringLiteral("AllowCF4Entries")));
 }
 
 void frmSearchOPD::PopulateAddresses()
@@ -409,11 +409,9 @@ void frmSearchOPD::PopulateAddresses()
     zipCodes_.clear();
     cboAddress_->addItem(kAll);
     zipCodes_ << QString();
-    db::Recordset rs = connection_.callProcedure(QStringLiteral("Build_File..global_SearchAddress"), {QString(), 7});
-    for (; !rs.eof(); rs.moveNext()) {
-        const QString zip = rs.field(QStringLiteral("ZipCode")).toString().trimmed();
-        cboAddress_->addItem(rs.field(QStringLiteral("Address")).toString().trimmed() + QStringLiteral(" (") + zip + QStringLiteral(")"));
-        zipCodes_ << zip;
+    for (const AddressChoice &address : loadAddresses(connection_)) {
+        cboAddress_->addItem(address.address + QStringLiteral(" (") + address.zipCode + QStringLiteral(")"));
+        zipCodes_ << address.zipCode;
     }
     cboAddress_->setCurrentIndex(0);
 }
@@ -424,10 +422,9 @@ void frmSearchOPD::PopulateService()
     serviceIds_.clear();
     cboService_->addItem(kAllServices);
     serviceIds_ << QString();
-    db::Recordset rs = connection_.callProcedure(QStringLiteral("Build_File..global_SearchService"), {QString(), 3});
-    for (; !rs.eof(); rs.moveNext()) {
-        cboService_->addItem(rs.field(QStringLiteral("Service")).toString().trimmed());
-        serviceIds_ << rs.field(QStringLiteral("serviceid")).toString().trimmed();
+    for (const ServiceChoice &service : loadServices(connection_)) {
+        cboService_->addItem(service.name);
+        serviceIds_ << service.id;
     }
     cboService_->setCurrentIndex(0);
 }
@@ -487,7 +484,7 @@ void frmSearchOPD::Load_Patient()
     if (sorted_)
         model_->sortBy(sortColumnFor(sortKey_), sortOrder_);
     lblCount_->setText(QString::number(model_->rowCount()));
-    if (coloursRows(context_.isAllowCodeIncVitalSigns, f.discharged, f.revoked))
+    if (coloursRows(core::hospitalSettings().isAllowCodeIncVitalSigns, f.discharged, f.revoked))
         model_->colourRows();
 }
 
@@ -579,8 +576,8 @@ bool frmSearchOPD::eventFilter(QObject *watched, QEvent *event)
 void frmSearchOPD::chooseCurrentRow(bool fromDoubleClick)
 {
     if (fromDoubleClick && !blnRecord_) {
-        shell::MsgBox(QStringLiteral("There are no records to select."), shell::MsgIcon::None, QStringLiteral("Message"),
-                      shell::MsgButtons::OK, this);
+        core::MsgBox(QStringLiteral("There are no records to select."), core::MsgIcon::None, QStringLiteral("Message"),
+                      core::MsgButtons::OK, this);
         return;
     }
     const QModelIndex current = ListView1_->currentIndex();
@@ -623,7 +620,7 @@ void frmSearchOPD::showPhoto()
 {
     Picture1_->clear();
     Picture1_->setText(QStringLiteral("No photo"));
-    auto photo = context_.PhotoComponent;
+    auto photo = components::installed().PhotoComponent;
     if (!photo)
         return;
     try {
@@ -638,17 +635,17 @@ void frmSearchOPD::showPhoto()
 
 void frmSearchOPD::takePhoto()
 {
-    auto photo = context_.PhotoComponent;
+    auto photo = components::installed().PhotoComponent;
     try {
         if (!photo)
             throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("PhotoCapture.clsPhotoCapture"));
-        photo->SetTolvanUser(context_.LogonComponent.get());
+        photo->SetTolvanUser(components::installed().LogonComponent.get());
         photo->setSaveToDatabase(true);
         photo->setIdNumber(txtHospNum_->text());
         photo->TakePhoto();
         showPhoto();
     } catch (const std::exception &) {
-        shell::MsgBox(QStringLiteral("Please Register Webcam Dll"), shell::MsgIcon::None, QString(), shell::MsgButtons::OK, this);
+        core::MsgBox(QStringLiteral("Please Register Webcam Dll"), core::MsgIcon::None, QString(), core::MsgButtons::OK, this);
     }
 }
 
@@ -669,14 +666,14 @@ void frmSearchOPD::runCommand(int index)
     try {
         switch (index) {
         case 1: {
-            switch (checkTransactions(connection_, admissionNumber_, billingDate_, context_.isAllowRequestChargeOnCashPatient)) {
+            switch (checkTransactions(connection_, admissionNumber_, billingDate_, core::hospitalSettings().isAllowRequestChargeOnCashPatient)) {
             case TransactionCheck::PersonalAccount:
-                shell::MsgBox(QStringLiteral("This patient is under personal account. Please update account if necessary."),
-                              shell::MsgIcon::Information, QStringLiteral("Information"), shell::MsgButtons::OK, this);
+                core::MsgBox(QStringLiteral("This patient is under personal account. Please update account if necessary."),
+                              core::MsgIcon::Information, QStringLiteral("Information"), core::MsgButtons::OK, this);
                 return;
             case TransactionCheck::AccountClosed:
-                shell::MsgBox(QStringLiteral("Patient's Account has already been closed, If you have charges to adjust, pls. notify the billing for further instructions."),
-                              shell::MsgIcon::Warning, QStringLiteral("Message"), shell::MsgButtons::OK, this);
+                core::MsgBox(QStringLiteral("Patient's Account has already been closed, If you have charges to adjust, pls. notify the billing for further instructions."),
+                              core::MsgIcon::Warning, QStringLiteral("Message"), core::MsgButtons::OK, this);
                 return;
             case TransactionCheck::Allowed:
                 break;
@@ -685,7 +682,7 @@ void frmSearchOPD::runCommand(int index)
             break;
         }
         case 2: {
-            auto finder = context_.FinderComponent;
+            auto finder = components::installed().FinderComponent;
             if (!finder)
                 throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("PatientFinder.clsFinder is not created."));
             components::OutPatientClass &op = finder->patientclass();
@@ -697,7 +694,7 @@ void frmSearchOPD::runCommand(int index)
                                            : QString();
                 EditRegistration();
             } else {
-                shell::MsgBox(QStringLiteral("No Records Found."), shell::MsgIcon::None, QString(), shell::MsgButtons::OK, this);
+                core::MsgBox(QStringLiteral("No Records Found."), core::MsgIcon::None, QString(), core::MsgButtons::OK, this);
             }
             break;
         }
@@ -706,16 +703,16 @@ void frmSearchOPD::runCommand(int index)
             break;
         case 4:
             reports::PrepareReport(QStringLiteral("\\Reports\\DataSheet.rpt"),
-                                   {admissionNumber_.trimmed(), context_.Company, context_.Address1});
+                                   {admissionNumber_.trimmed(), core::hospitalSettings().Company, core::hospitalSettings().Address1});
             reports::ShowReport(false, QStringLiteral("Out-Patient & Emergency Room Record"), false, this);
             break;
         case 5: {
-            const bool letterHead = shell::MsgBox(QStringLiteral("Are you using a paper with letter head?"), shell::MsgIcon::Question,
-                                                  QString(), shell::MsgButtons::YesNo, this) == shell::MsgAnswer::Yes;
-            const QString employee = context_.LogonComponent ? context_.LogonComponent->EmployeeCode() : context_.EmployeeCode;
+            const bool letterHead = core::MsgBox(QStringLiteral("Are you using a paper with letter head?"), core::MsgIcon::Question,
+                                                  QString(), core::MsgButtons::YesNo, this) == core::MsgAnswer::Yes;
+            const QString employee = components::installed().LogonComponent ? components::installed().LogonComponent->EmployeeCode() : core::session().EmployeeCode;
             reports::PrepareReport(letterHead ? QStringLiteral("\\Reports\\CertificateOutPatient_NoHeading.rpt")
                                               : QStringLiteral("\\Reports\\CertificateOutPatient.rpt"),
-                                   {admissionNumber_, employee, context_.Address1});
+                                   {admissionNumber_, employee, core::hospitalSettings().Address1});
             reports::ShowReport(false, QStringLiteral("Medical Certificate"), false, this);
             break;
         }
@@ -727,8 +724,8 @@ void frmSearchOPD::runCommand(int index)
             break;
         case 9:
             if (!blnRecord_) {
-                shell::MsgBox(QStringLiteral("There Are No Record To Be Selected..."), shell::MsgIcon::None, QStringLiteral("Message"),
-                              shell::MsgButtons::OK, this);
+                core::MsgBox(QStringLiteral("There Are No Record To Be Selected..."), core::MsgIcon::None, QStringLiteral("Message"),
+                              core::MsgButtons::OK, this);
                 return;
             }
             openVisitWindow(VisitWindow::CashAssessment, visit(), this);
@@ -758,7 +755,7 @@ void frmSearchOPD::runCommand(int index)
             openVisitWindow(VisitWindow::VitalSigns, visit(), this);
             break;
         case 18: {
-            auto claim = context_.ClaimFormComponent;
+            auto claim = components::installed().ClaimFormComponent;
             if (!claim)
                 throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("ClaimForm4.clsClaimEntry is not created."));
             claim->setIdNum(admissionNumber_);
@@ -790,10 +787,10 @@ void frmSearchOPD::EditRegistration()
         }
     };
     int days = 0;
-    step(1, [&] { shell::RefreshServerDate(&connection_, context_); });
-    step(2, [&] { days = daysSinceVisit(admDate_, context_.CurDate); });
+    step(1, [&] { shell::RefreshServerDate(&connection_, core::hospitalSettings()); });
+    step(2, [&] { days = daysSinceVisit(admDate_, core::hospitalSettings().CurDate); });
     if (days < 2) {
-        auto reg = context_.RegistrationComponent;
+        auto reg = components::installed().RegistrationComponent;
         step(3, [&] {
             if (!reg)
                 throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("PatientRegistration.clsRegister is not created."));
@@ -803,36 +800,43 @@ void frmSearchOPD::EditRegistration()
             return;
         step(4, [&] { reg->setmvarHospNum(hospNum_); });
         step(5, [&] { reg->setmvarAdmissionNumber(admissionNumber_); });
-        step(6, [&] { reg->setblnPrintQueueNo(context_.PrintQueueNo); });
+        step(6, [&] { reg->setblnPrintQueueNo(core::session().PrintQueueNo); });
         step(7, [&] {
             reg->setOwnerForm(this);
             reg->NewRegistration();
+            if (reg->AlreadyRegistered()) {
+                const components::RegisteredVisit registered = reg->LastRegistered();
+                hospNum_ = registered.hospNum;
+                admissionNumber_ = registered.admissionNumber;
+            }
         });
     } else {
-        shell::MsgBox(QStringLiteral("You are not allowed to edit previous OPD consultation!"), shell::MsgIcon::Information,
-                      QStringLiteral("Notification"), shell::MsgButtons::OK, this);
+        core::MsgBox(QStringLiteral("You are not allowed to edit previous OPD consultation!"), core::MsgIcon::Information,
+                      QStringLiteral("Notification"), core::MsgButtons::OK, this);
     }
 }
 
 void frmSearchOPD::NewRegistration()
 {
-    if (context_.ChargeWindowOpen) {
-        shell::MsgBox(QStringLiteral("Invalid command! Please close first the existing form!"), shell::MsgIcon::Information,
-                      QStringLiteral("Warning"), shell::MsgButtons::OK, this);
+    if (chargeWindowOpen && chargeWindowOpen()) {
+        core::MsgBox(QStringLiteral("Invalid command! Please close first the existing form!"), core::MsgIcon::Information,
+                      QStringLiteral("Warning"), core::MsgButtons::OK, this);
         return;
     }
-    context_.SelectedHospNum.clear();
     admissionNumber_.clear();
-    auto reg = context_.RegistrationComponent;
+    auto reg = components::installed().RegistrationComponent;
     try {
         if (!reg)
             throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("PatientRegistration.clsRegister is not created."));
         reg->setOwnerForm(this);
         reg->GetPatientAndRegister();
         if (reg->AlreadyRegistered()) {
+            const components::RegisteredVisit registered = reg->LastRegistered();
+            hospNum_ = registered.hospNum;
+            admissionNumber_ = registered.admissionNumber;
             txtSearch_[2]->setText(admissionNumber_);
             txtSearch_[1]->setText(hospNum_);
-            txtSearch_[0]->setText(context_.PickedLastName);
+            txtSearch_[0]->setText(registered.lastName);
         }
     } catch (const std::exception &e) {
         reportError(describe(e), this);
@@ -844,15 +848,15 @@ void frmSearchOPD::Discharge()
     if (model_->rowCount() == 0)
         return;
     try {
-        const bool cf4 = on(settings_.AllowCF4Entries());
-        auto claim = context_.ClaimFormComponent;
+        const bool cf4 = rights_.has(QStringLiteral("AllowCF4Entries"));
+        auto claim = components::installed().ClaimFormComponent;
         if (cf4) {
             if (!claim)
                 throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("ClaimForm4.clsClaimEntry is not created."));
             claim->setIdNum(admissionNumber_);
-            claim->setEmployeeCode(context_.EmployeeCode);
+            claim->setEmployeeCode(core::session().EmployeeCode);
         }
-        if (dischargeMayOpen(cf4, on(settings_.AllowCF4RequireFieldsUponDischarge()), [&claim] { return claim->ValidateRequirements(); })) {
+        if (dischargeMayOpen(cf4, rights_.has(QStringLiteral("AllowCF4RequireFieldsUponDischarge")), [&claim] { return claim->ValidateRequirements(); })) {
             openVisitWindow(VisitWindow::Discharge, visit(), this);
             hidePanel();
         }
@@ -863,8 +867,8 @@ void frmSearchOPD::Discharge()
 
 frmSearchOPD *createOutPatientList(QWidget *parent)
 {
-    shell::StationContext &context = shell::station();
-    auto *list = new frmSearchOPD(context.connection(), context, users::userSetting(), parent);
+    core::Session &session = core::session();
+    auto *list = new frmSearchOPD(session.connection(), session.rights, parent);
     list->setReportType(QStringLiteral("A"));
     list->Form_Load();
     return list;

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -19,8 +21,7 @@ class QPushButton;
 class QTreeView;
 
 namespace db { class Connection; }
-namespace shell { struct StationContext; }
-namespace users { class clsUserSetting; }
+namespace core { struct UserRights; }
 
 namespace outpatients {
 
@@ -34,7 +35,8 @@ class frmSearchOPD : public QWidget {
     Q_PROPERTY(QString ReportType WRITE setReportType READ ReportType)
 
 public:
-    frmSearchOPD(db::Connection &connection, shell::StationContext &context, users::clsUserSetting &settings,
+    // `rights` are the logged-in user's (the session's), read each time the list loads.
+    frmSearchOPD(db::Connection &connection, const core::UserRights &rights,
                  QWidget *parent = nullptr);
     ~frmSearchOPD() override;
 
@@ -42,6 +44,8 @@ public:
     QString AdmissionNumber() const { return admissionNumber_; }
     QString AdmDate() const { return admDate_; }
     void setHospNum(const QString &v) { hospNum_ = v; }
+    // True while a charge window is open (set by the program; unset: never).
+    std::function<bool()> chargeWindowOpen;
     void setAdmissionNumber(const QString &v) { admissionNumber_ = v; }
     QString FormType() const { return formType_; }
     void setFormType(const QString &v) { formType_ = v; }
@@ -104,8 +108,7 @@ private:
     void enableMenu(const char *name, bool on);
 
     db::Connection &connection_;
-    shell::StationContext &context_;
-    users::clsUserSetting &settings_;
+    const core::UserRights &rights_;
     OutPatientListModel *model_ = nullptr;
 
     QLineEdit *txtSearch_[3] = {};

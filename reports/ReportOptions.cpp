@@ -2,7 +2,10 @@
 
 #include "components/Components.h"
 #include "reports/ReportRunner.h"
-#include "shell/StationContext.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
+#include "db/Connection.h"
 
 #include <QHash>
 
@@ -33,13 +36,13 @@ QString ReportDateText(const QDate &day)
 
 ReportTexts ReportTexts::fromStation()
 {
-    const auto &ctx = shell::station();
+    const core::HospitalSettings &hospital = core::hospitalSettings();
     ReportTexts t;
-    t.company = ctx.Company;
-    t.address = ctx.Address1;
-    t.employeeCode = ctx.EmployeeCode;
-    if (ctx.LogonComponent)
-        t.employeeName = ctx.LogonComponent->EmployeeName();
+    t.company = hospital.Company;
+    t.address = hospital.Address1;
+    t.employeeCode = core::session().EmployeeCode;
+    if (const auto &logon = components::installed().LogonComponent)
+        t.employeeName = logon->EmployeeName();
     return t;
 }
 
@@ -168,12 +171,48 @@ ReportCall DiseaseIndexReport(const QDate &from, const QDate &to, const QString 
     return ReportCall{QStringLiteral("DiseaseIndex.rpt"), {f, e, description, f, e, code}, QStringLiteral("Disease Index"), {}};
 }
 
-void RunReportCall(const ReportCall &call, QWidget *parent)
+void PrepareReportCall(const ReportCall &call)
 {
-    PrepareReport(QStringLiteral("\\Reports\\") + call.file, call.params);
+    PrepareReport(QStringLiteral("\\Reports\\") + call.file, call.params, call.offerExport);
     for (const auto &sub : call.subreports)
         PrepareSubreport(sub.name, sub.params);
-    ShowReport(false, call.caption, false, parent);
+}
+
+QList<RevenueChoice> LoadOpdRevenues(db::Connection &connection)
+{
+    QList<RevenueChoice> revenues;
+    db::Recordset rs = connection.openRecordset(
+        QStringLiteral("Select * From Build_File..tbcoRevenueCode Where OPDActive ='Y'"));
+    for (; !rs.eof(); rs.moveNext())
+        revenues.append({rs.field(QStringLiteral("RevenueID")).toString(), rs.field(QStringLiteral("ItemName")).toString()});
+    return revenues;
+}
+
+QStringList LoadServiceNames(db::Connection &connection)
+{
+    QStringList services;
+    db::Recordset rs = connection.openRecordset(QStringLiteral("PATIENT_DATA..sp_AOPD_Search_Services "));
+    for (; !rs.eof(); rs.moveNext())
+        services.append(rs.field(QStringLiteral("Service")).toString());
+    return services;
+}
+
+QString LookUpIndexName(db::Connection &connection, IndexName kind, const QString &code)
+{
+    QString sql;
+    switch (kind) {
+    case IndexName::Doctor:
+        sql = QStringLiteral("SELECT LastName + ', ' + isnull(FirstName, '') FROM Build_File..tbCoDoctor WHERE DoctorID = ?");
+        break;
+    case IndexName::Service:
+        sql = QStringLiteral("SELECT Service FROM Build_File..tbCoService WHERE ServiceID = ?");
+        break;
+    case IndexName::Disease:
+        sql = QStringLiteral("SELECT Description FROM Build_File..tbCoICD WHERE ICDCode = ?");
+        break;
+    }
+    db::Recordset rs = connection.openRecordset(sql, {code});
+    return rs.eof() ? QString() : rs.field(0).toString().trimmed();
 }
 
 } // namespace reports

@@ -6,11 +6,12 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <optional>
 
-class QWidget;
+namespace db { class Connection; }
 
 namespace reports {
 
@@ -32,6 +33,7 @@ struct ReportCall {
     QVariantList params;
     QString caption;
     QList<SubreportCall> subreports;
+    bool offerExport = false;      // offer to export it when the hospital allows it
 };
 
 // The hospital and user texts that reports receive.
@@ -53,12 +55,21 @@ ReportCall PhysicianIndexReport(const QDate &from, const QDate &to, const QStrin
 ReportCall ServiceIndexReport(const QDate &from, const QDate &to, const QString &code, const QString &description);
 ReportCall DiseaseIndexReport(const QDate &from, const QDate &to, const QString &code, const QString &description);
 
-// Prepares the report and its sub-reports, then shows it without group tree, not printed at once.
-// Throws ReportError.
-void RunReportCall(const ReportCall &call, QWidget *parent = nullptr);
+// Prepares the report and its sub-reports on the runner. Throws ReportError.
+void PrepareReportCall(const ReportCall &call);
 
-// Opens the option window the main window's menu names ("Period", "Month", "Day", "Income",
-// "ServiceCensus", "PhysicianIndex", "ServiceIndex", "DiseaseIndex") with its report type.
-void openReportWindow(QWidget *parent, const QString &window, const QString &type = {});
+// ---- What the option windows list and look up (each throws db::DbError) ----
+
+struct RevenueChoice {
+    QString id;
+    QString name;
+};
+// The revenues active for out-patients (Build_File..tbcoRevenueCode, OPDActive 'Y').
+QList<RevenueChoice> LoadOpdRevenues(db::Connection &connection);
+// The services' names (PATIENT_DATA..sp_AOPD_Search_Services).
+QStringList LoadServiceNames(db::Connection &connection);
+// The name of a doctor, service or ICD code for an index report; empty when unknown.
+enum class IndexName { Doctor, Service, Disease };
+QString LookUpIndexName(db::Connection &connection, IndexName kind, const QString &code);
 
 } // namespace reports

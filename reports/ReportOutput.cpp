@@ -10,7 +10,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 #include <cmath>
 #include <optional>
@@ -60,6 +59,11 @@ QPageSize pageSizeOf(const ReportDocument &doc)
 }
 
 } // namespace
+
+QPageSize reportPageSize(const ReportDocument &doc)
+{
+    return pageSizeOf(doc);
+}
 
 void paintPage(QPainter &painter, const ReportDocument &doc, int page, double dotsPerPoint)
 {
@@ -158,7 +162,7 @@ void writePdf(const ReportDocument &doc, const QString &path)
     writer.setResolution(300);
     writer.setTitle(doc.title);
     writer.setCreator(QStringLiteral("Clinora"));
-    writer.setPageLayout(QPageLayout(pageSizeOf(doc),
+    writer.setPageLayout(QPageLayout(reportPageSize(doc),
                                      doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                      QMarginsF(0, 0, 0, 0)));
     QPainter painter;
@@ -176,27 +180,6 @@ void writePdf(const ReportDocument &doc, const QString &path)
         throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\".").arg(path));
 }
 
-void printDocument(const ReportDocument &doc, QPrinter &printer, int fromPage, int toPage)
-{
-    printer.setPageLayout(QPageLayout(pageSizeOf(doc),
-                                      doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0)));
-    printer.setFullPage(true);
-    if (printer.docName().isEmpty())
-        printer.setDocName(doc.title);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw ReportError(QStringLiteral("The printer \"%1\" cannot print.").arg(printer.printerName()));
-    const double dotsPerPoint = printer.resolution() / 72.0;
-    const int first = fromPage > 0 ? fromPage - 1 : 0;
-    const int last = toPage > 0 ? std::min(toPage, doc.pageCount()) - 1 : doc.pageCount() - 1;
-    for (int p = first; p <= last; ++p) {
-        if (p > first)
-            printer.newPage();
-        paintPage(painter, doc, p, dotsPerPoint);
-    }
-    painter.end();
-}
 
 #ifdef CLINORA_HAVE_XLSXWRITER
 

@@ -7,7 +7,7 @@
 #include <QImage>
 
 class QPainter;
-class QPrinter;
+class QPageSize;
 
 namespace reports {
 
@@ -21,8 +21,8 @@ QImage renderPage(const ReportDocument &doc, int page, double zoom);
 // Writes every page to a PDF file. Throws ReportError when the file cannot be written.
 void writePdf(const ReportDocument &doc, const QString &path);
 
-// Prints every page (or pages from..to, from 1) on a printer already set up by the caller.
-void printDocument(const ReportDocument &doc, QPrinter &printer, int fromPage = 0, int toPage = 0);
+// The paper of a laid-out report (A4 unless it says Letter or Legal).
+QPageSize reportPageSize(const ReportDocument &doc);
 
 // Writes the filled report to an .xlsx spreadsheet: the heading lines, the column headings, one
 // spreadsheet row per report row with numbers and dates as typed cells, group and grand totals.

@@ -2,11 +2,10 @@
 
 #include "reports/ConnectionProvider.h"
 #include "reports/ReportOutput.h"
-#include "reports/frmReportViewer.h"
-#include "shell/MessageService.h"
-#include "shell/StationContext.h"
+#include "core/MessageService.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -55,7 +54,7 @@ db::Connection &ReportRunner::connection() const
 {
     if (connection_)
         return *connection_;
-    return shell::station().connection();
+    return core::session().connection();
 }
 
 std::shared_ptr<Report> ReportRunner::open(const QString &path)
@@ -67,20 +66,16 @@ std::shared_ptr<Report> ReportRunner::open(const QString &path)
     return report;
 }
 
-void ReportRunner::PrepareReport(const QString &path, const QVariantList &params)
+void ReportRunner::PrepareReport(const QString &path, const QVariantList &params, bool offerExport)
 {
-    // The export flag is read once and cleared, whatever the outcome.
-    auto &ctx = shell::station();
-    const bool armed = ctx.ExportableReport;
-    ctx.ExportableReport = false;
     lastExportFile_.clear();
-
+    const core::HospitalSettings &hospital = core::hospitalSettings();
     auto report = open(path);
-    report->setHospital(ctx.Company, ctx.Address1);
+    report->setHospital(hospital.Company, hospital.Address1);
     report->setDatabase(QStringLiteral("Patient_Data"));
     report->setParameters(params);
-    if (armed && ctx.IsAllowOPDExportReport)
-        offerExport();
+    if (offerExport && hospital.IsAllowOPDExportReport)
+        this->offerExport();
 }
 
 void ReportRunner::PrepareReportOnDatabase(const QString &path, const QString &database, const QVariantList &params)
@@ -105,7 +100,7 @@ void ReportRunner::PrepareSubreportOnDatabase(const QString &name, const QString
     if (!current_)
         throw ReportError(QStringLiteral("Sub-report \"%1\": no report is prepared.").arg(name));
     Report &sub = current_->subreport(name);
-    sub.setHospital(shell::station().Company, sub.hospitalAddress());
+    sub.setHospital(core::hospitalSettings().Company, sub.hospitalAddress());
     sub.setDatabase(database);
     sub.setParameters(params);
 }
@@ -120,7 +115,7 @@ void ReportRunner::PrepareChargeSlip(const QString &refNum, const QString &idNum
         file = discountFlag == QLatin1String("Y") ? QStringLiteral("ChargeSlipNewDiscount.RPT")
                                                   : QStringLiteral("ChargeSlipNew.RPT");
     auto report = open(file);
-    const auto &ctx = shell::station();
+    const core::HospitalSettings &ctx = core::hospitalSettings();
     report->setHospital(ctx.Company, ctx.Address1);
     report->setDatabase(QStringLiteral("Patient_Data"));
     // Parameters by name; any the slip has beyond these gets an empty text.
@@ -156,42 +151,20 @@ QString ReportRunner::exportFileName(const Report &report, const QDate &today)
 
 void ReportRunner::offerExport()
 {
-    using namespace shell;
-    if (MsgBox(QStringLiteral("Do you wish to export the report?"), MsgIcon::Question,
-               QStringLiteral("Export Report to Disk"), MsgButtons::YesNo) != MsgAnswer::Yes)
+    if (core::MsgBox(QStringLiteral("Do you wish to export the report?"), core::MsgIcon::Question,
+               QStringLiteral("Export Report to Disk"), core::MsgButtons::YesNo) != core::MsgAnswer::Yes)
         return;
-    const QDate today = station().CurDate.isValid() ? station().CurDate.date() : QDate::currentDate();
+    const QDate today = core::hospitalSettings().CurDate.isValid() ? core::hospitalSettings().CurDate.date() : QDate::currentDate();
     const QString file = QDir::current().filePath(exportFileName(*current_, today));
     writeXlsx(fill(*current_), file);
     lastExportFile_ = file;
-    MsgBox(QStringLiteral("Report was successfully exported to ") + QDir::toNativeSeparators(file),
-           MsgIcon::Information, QStringLiteral("Information"));
+    core::MsgBox(QStringLiteral("Report was successfully exported to ") + QDir::toNativeSeparators(file),
+           core::MsgIcon::Information, QStringLiteral("Information"));
 }
 
-void ReportRunner::ShowReport(bool showGroupTree, const QString &caption, bool directPrint, QWidget *parent)
+void PrepareReport(const QString &path, const QVariantList &params, bool offerExport)
 {
-    if (!current_)
-        throw ReportError(QStringLiteral("There is no report to show: prepare one first."));
-    auto report = current_;
-    FilledReport filled = fill(*report);
-    ReportDocument doc = layoutReport(report->definition(), filled);
-
-    frmReportViewer viewer(parent);
-    viewer.setWindowTitle(caption);
-    viewer.ShowGroupTree = showGroupTree;
-    viewer.DirectPrint = directPrint;
-    viewer.ExportReportCaption = caption.trimmed().isEmpty() ? report->definition().title : caption;
-    viewer.setReport(report, std::move(filled), std::move(doc));
-    QApplication::restoreOverrideCursor();
-    viewer.exec();
-    // Closing the viewer releases the report (unless another one was prepared meanwhile).
-    if (current_ == report)
-        current_.reset();
-}
-
-void PrepareReport(const QString &path, const QVariantList &params)
-{
-    ReportRunner::instance().PrepareReport(path, params);
+    ReportRunner::instance().PrepareReport(path, params, offerExport);
 }
 
 void PrepareReportOnDatabase(const QString &path, const QString &database, const QVariantList &params)
@@ -213,11 +186,6 @@ void PrepareChargeSlip(const QString &refNum, const QString &idNum, const QStrin
                        const QString &discountFlag, bool reprint, bool discounted)
 {
     ReportRunner::instance().PrepareChargeSlip(refNum, idNum, title, discountFlag, reprint, discounted);
-}
-
-void ShowReport(bool showGroupTree, const QString &caption, bool directPrint, QWidget *parent)
-{
-    ReportRunner::instance().ShowReport(showGroupTree, caption, directPrint, parent);
 }
 
 } // namespace reports

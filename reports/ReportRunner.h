@@ -2,7 +2,7 @@
 
 // The report runner: every printed output of the station goes through it. A caller prepares the
 // current report (file, database, ordered parameter list), may prepare its sub-reports, and shows
-// it in the viewer.
+// it in the viewer (ShowReport, reports/frmReportViewer.h).
 
 #include "reports/ReportEngine.h"
 
@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
 
 namespace db { class Connection; }
 
@@ -34,10 +33,10 @@ public:
     db::Connection &connection() const;
 
     // Opens the report as the current report on database "Patient_Data", sets the hospital
-    // texts, fills the parameters, and when the hospital allows it and the caller armed the
-    // one-shot export flag (StationContext::ExportableReport), offers to export it to disk.
-    // The flag is cleared by every call. Throws ReportError.
-    void PrepareReport(const QString &path, const QVariantList &params);
+    // texts, fills the parameters, and when the caller asks (`offerExport`, the menus of
+    // exportable reports) and the hospital allows it, offers to export it to disk.
+    // Throws ReportError.
+    void PrepareReport(const QString &path, const QVariantList &params, bool offerExport = false);
     // As PrepareReport on the given database, without hospital texts and without the export offer.
     void PrepareReportOnDatabase(const QString &path, const QString &database, const QVariantList &params);
     // The named sub-report of the current report, on "Patient_Data", with its parameters.
@@ -48,10 +47,6 @@ public:
     // the reprint and discounted flags and the discount flag ("Y"), parameters filled by name.
     void PrepareChargeSlip(const QString &refNum, const QString &idNum, const QString &title,
                            const QString &discountFlag, bool reprint = false, bool discounted = false);
-    // Fills the current report and shows it in the viewer (modal); closing the viewer releases
-    // it. With `directPrint` the report goes to the printer at once. Throws ReportError when
-    // there is no current report or it cannot be filled.
-    void ShowReport(bool showGroupTree, const QString &caption, bool directPrint, QWidget *parent = nullptr);
 
     std::shared_ptr<Report> current() const { return current_; }
     void release() { current_.reset(); }
@@ -77,12 +72,12 @@ private:
 };
 
 // The runner's operations under the names every window calls.
-void PrepareReport(const QString &path, const QVariantList &params);
+void PrepareReport(const QString &path, const QVariantList &params, bool offerExport = false);
 void PrepareReportOnDatabase(const QString &path, const QString &database, const QVariantList &params);
 void PrepareSubreport(const QString &name, const QVariantList &params);
 void PrepareSubreportOnDatabase(const QString &name, const QString &database, const QVariantList &params);
 void PrepareChargeSlip(const QString &refNum, const QString &idNum, const QString &title,
                        const QString &discountFlag, bool reprint = false, bool discounted = false);
-void ShowReport(bool showGroupTree, const QString &caption, bool directPrint, QWidget *parent = nullptr);
+// The viewer's part (ShowReport, RunReportCall) is in reports/frmReportViewer.h.
 
 } // namespace reports

@@ -2,9 +2,8 @@
 
 #include "db/Connection.h"
 #include "reports/ReportRunner.h"
-#include "shell/MessageService.h"
-#include "shell/Startup.h"
-#include "shell/StationContext.h"
+#include "reports/frmReportViewer.h"
+#include "core/MessageService.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,13 +38,13 @@ ReportOptionWindow::ReportOptionWindow(QWidget *parent, const QString &name, con
     connect(cmdOK_, &QPushButton::clicked, this, [this] { runReport(); });
     connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
     // The dates start from the server's date, read afresh.
-    if (shell::station().hasConnection())
+    if (core::session().hasConnection())
         shell::RefreshServerDate();
 }
 
 QDate ReportOptionWindow::today() const
 {
-    const QDateTime cur = shell::station().CurDate;
+    const QDateTime cur = core::hospitalSettings().CurDate;
     return cur.isValid() ? cur.date() : QDate::currentDate();
 }
 
@@ -69,7 +68,7 @@ bool ReportOptionWindow::checkPeriod(const QDate &from, const QDate &to)
 
 void ReportOptionWindow::warn(const QString &text)
 {
-    shell::MsgBox(text, shell::MsgIcon::Warning, {}, shell::MsgButtons::OK, this);
+    core::MsgBox(text, core::MsgIcon::Warning, {}, core::MsgButtons::OK, this);
 }
 
 bool ReportOptionWindow::runReport()
@@ -78,7 +77,8 @@ bool ReportOptionWindow::runReport()
     if (!chosen)
         return false;
     // The option window closes (and may be deleted) before the viewer opens: keep what is needed.
-    const ReportCall call = *chosen;
+    ReportCall call = *chosen;
+    call.offerExport = OfferExport;
     QWidget *owner = parentWidget();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     accept();
@@ -86,7 +86,7 @@ bool ReportOptionWindow::runReport()
         RunReportCall(call, owner);
     } catch (const ReportError &e) {
         QApplication::restoreOverrideCursor();
-        shell::MsgBox(e.message(), shell::MsgIcon::Critical, call.caption, shell::MsgButtons::OK, owner);
+        core::MsgBox(e.message(), core::MsgIcon::Critical, call.caption, core::MsgButtons::OK, owner);
     }
     return true;
 }
@@ -152,14 +152,12 @@ frmReportWithRevenue::frmReportWithRevenue(QWidget *parent)
     cboRevenue->addItem(QStringLiteral(" "));
     revenueIds_.append(QString());
     try {
-        db::Recordset rs = ReportRunner::instance().connection().openRecordset(
-            QStringLiteral("Select * From Build_File..tbcoRevenueCode Where OPDActive ='Y'"));
-        for (; !rs.eof(); rs.moveNext()) {
-            cboRevenue->addItem(rs.field(QStringLiteral("ItemName")).toString());
-            revenueIds_.append(rs.field(QStringLiteral("RevenueID")).toString());
+        for (const RevenueChoice &revenue : LoadOpdRevenues(ReportRunner::instance().connection())) {
+            cboRevenue->addItem(revenue.name);
+            revenueIds_.append(revenue.id);
         }
     } catch (const db::DbError &e) {
-        warn(e.description());
+        core::showError(QStringLiteral("Unable to list the revenues."), e, this);
     }
 }
 
@@ -184,11 +182,9 @@ frmCensusReport::frmCensusReport(QWidget *parent)
     cboService->setObjectName(QStringLiteral("cboService"));
     form_->addRow(QStringLiteral("Service Type:"), cboService);
     try {
-        db::Recordset rs = ReportRunner::instance().connection().openRecordset(QStringLiteral("PATIENT_DATA..sp_AOPD_Search_Services "));
-        for (; !rs.eof(); rs.moveNext())
-            cboService->addItem(rs.field(QStringLiteral("Service")).toString());
+        cboService->addItems(LoadServiceNames(ReportRunner::instance().connection()));
     } catch (const db::DbError &e) {
-        warn(e.description());
+        core::showError(QStringLiteral("Unable to list the services."), e, this);
     }
     cboService->setCurrentIndex(-1);
 }
@@ -242,13 +238,12 @@ std::optional<ReportCall> IndexWindow::chooseReport()
 
 namespace {
 
-QString firstValue(const QString &sql, const QString &code)
+QString lookUpName(IndexName kind, const QString &code)
 {
     try {
-        db::Recordset rs = ReportRunner::instance().connection().openRecordset(sql, {code});
-        return rs.eof() ? QString() : rs.field(0).toString().trimmed();
+        return LookUpIndexName(ReportRunner::instance().connection(), kind, code);
     } catch (const db::DbError &e) {
-        shell::MsgBox(e.description(), shell::MsgIcon::Critical);
+        core::showError(QStringLiteral("Unable to look up the code."), e);
         return QString();
     }
 }
@@ -262,7 +257,7 @@ frmPhysicianIndex::frmPhysicianIndex(QWidget *parent)
 
 QString frmPhysicianIndex::lookUp(const QString &code)
 {
-    return firstValue(QStringLiteral("SELECT LastName + ', ' + isnull(FirstName, '') FROM Build_File..tbCoDoctor WHERE DoctorID = ?"), code);
+    return lookUpName(IndexName::Doctor, code);
 }
 
 ReportCall frmPhysicianIndex::indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name)
@@ -277,7 +272,7 @@ frmServiceIndex::frmServiceIndex(QWidget *parent)
 
 QString frmServiceIndex::lookUp(const QString &code)
 {
-    return firstValue(QStringLiteral("SELECT Service FROM Build_File..tbCoService WHERE ServiceID = ?"), code);
+    return lookUpName(IndexName::Service, code);
 }
 
 ReportCall frmServiceIndex::indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name)
@@ -292,7 +287,7 @@ frmDiseaseIndex::frmDiseaseIndex(QWidget *parent)
 
 QString frmDiseaseIndex::lookUp(const QString &code)
 {
-    return firstValue(QStringLiteral("SELECT Description FROM Build_File..tbCoICD WHERE ICDCode = ?"), code);
+    return lookUpName(IndexName::Disease, code);
 }
 
 ReportCall frmDiseaseIndex::indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name)
@@ -302,7 +297,7 @@ ReportCall frmDiseaseIndex::indexReport(const QDate &from, const QDate &to, cons
 
 // ---- opening them ----
 
-void openReportWindow(QWidget *parent, const QString &window, const QString &type)
+void openReportWindow(QWidget *parent, const QString &window, const QString &type, bool offerExport)
 {
     const QString w = window.trimmed().toLower();
     ReportOptionWindow *dialog = nullptr;
@@ -315,10 +310,11 @@ void openReportWindow(QWidget *parent, const QString &window, const QString &typ
     else if (w == QLatin1String("serviceindex")) dialog = new frmServiceIndex(parent);
     else if (w == QLatin1String("diseaseindex")) dialog = new frmDiseaseIndex(parent);
     if (!dialog) {
-        shell::MsgBox(QStringLiteral("There is no report window \"%1\".").arg(window), shell::MsgIcon::Critical);
+        core::MsgBox(QStringLiteral("There is no report window \"%1\".").arg(window), core::MsgIcon::Critical);
         return;
     }
     dialog->ReportType = type;
+    dialog->OfferExport = offerExport;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The income and service census windows are not modal; the others are.
     if (w == QLatin1String("income") || w == QLatin1String("servicecensus")) {

@@ -16,10 +16,16 @@ class QPushButton;
 
 namespace reports {
 
+// Opens the option window the main window's menu names ("Period", "Month", "Day", "Income",
+// "ServiceCensus", "PhysicianIndex", "ServiceIndex", "DiseaseIndex") with its report type. With
+// `offerExport` the report prepared from it offers to export itself, when the hospital allows it.
+void openReportWindow(QWidget *parent, const QString &window, const QString &type = {}, bool offerExport = false);
+
 class ReportOptionWindow : public QDialog {
     Q_OBJECT
 public:
     QString ReportType;
+    bool OfferExport = false;   // the menu allows the report to be exported (the hospital decides)
 
     // Runs the report as OK does: false when a check refused it (the window stays open).
     bool runReport();

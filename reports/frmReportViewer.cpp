@@ -1,8 +1,10 @@
 #include "reports/frmReportViewer.h"
 
 #include "reports/ReportOutput.h"
-#include "shell/MessageService.h"
+#include "reports/ReportRunner.h"
+#include "core/MessageService.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPainter>
+#include <QPageLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -267,7 +271,7 @@ void frmReportViewer::onPrint()
     try {
         printTo(printer);
     } catch (const ReportError &e) {
-        shell::MsgBox(e.message(), shell::MsgIcon::Warning, QStringLiteral("Print"), shell::MsgButtons::OK, this);
+        core::MsgBox(e.message(), core::MsgIcon::Warning, QStringLiteral("Print"), core::MsgButtons::OK, this);
         return;
     }
     accept();
@@ -285,7 +289,7 @@ void frmReportViewer::directPrint()
     try {
         printTo(printer);
     } catch (const ReportError &e) {
-        shell::MsgBox(e.message(), shell::MsgIcon::Warning, QStringLiteral("Print"), shell::MsgButtons::OK, this);
+        core::MsgBox(e.message(), core::MsgIcon::Warning, QStringLiteral("Print"), core::MsgButtons::OK, this);
         return;
     }
     accept();
@@ -307,9 +311,59 @@ void frmReportViewer::onExport()
     try {
         exportTo(path);
     } catch (const ReportError &e) {
-        shell::MsgBox(e.message(), shell::MsgIcon::Warning, QStringLiteral("Export to Excel"),
-                      shell::MsgButtons::OK, this);
+        core::MsgBox(e.message(), core::MsgIcon::Warning, QStringLiteral("Export to Excel"),
+                      core::MsgButtons::OK, this);
     }
+}
+
+void printDocument(const ReportDocument &doc, QPrinter &printer, int fromPage, int toPage)
+{
+    printer.setPageLayout(QPageLayout(reportPageSize(doc),
+                                      doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
+    printer.setFullPage(true);
+    if (printer.docName().isEmpty())
+        printer.setDocName(doc.title);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ReportError(QStringLiteral("The printer \"%1\" cannot print.").arg(printer.printerName()));
+    const double dotsPerPoint = printer.resolution() / 72.0;
+    const int first = fromPage > 0 ? fromPage - 1 : 0;
+    const int last = toPage > 0 ? std::min(toPage, doc.pageCount()) - 1 : doc.pageCount() - 1;
+    for (int p = first; p <= last; ++p) {
+        if (p > first)
+            printer.newPage();
+        paintPage(painter, doc, p, dotsPerPoint);
+    }
+    painter.end();
+}
+
+void ShowReport(bool showGroupTree, const QString &caption, bool directPrint, QWidget *parent)
+{
+    ReportRunner &runner = ReportRunner::instance();
+    auto report = runner.current();
+    if (!report)
+        throw ReportError(QStringLiteral("There is no report to show: prepare one first."));
+    FilledReport filled = runner.fill(*report);
+    ReportDocument doc = layoutReport(report->definition(), filled);
+
+    frmReportViewer viewer(parent);
+    viewer.setWindowTitle(caption);
+    viewer.ShowGroupTree = showGroupTree;
+    viewer.DirectPrint = directPrint;
+    viewer.ExportReportCaption = caption.trimmed().isEmpty() ? report->definition().title : caption;
+    viewer.setReport(report, std::move(filled), std::move(doc));
+    QApplication::restoreOverrideCursor();
+    viewer.exec();
+    // Closing the viewer releases the report (unless another one was prepared meanwhile).
+    if (runner.current() == report)
+        runner.release();
+}
+
+void RunReportCall(const ReportCall &call, QWidget *parent)
+{
+    PrepareReportCall(call);
+    ShowReport(false, call.caption, false, parent);
 }
 
 } // namespace reports

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/ReportEngine.h"
+#include "reports/ReportOptions.h"
 
 #include <QDialog>
 
@@ -17,6 +18,16 @@ class QTreeWidgetItem;
 class QWidget;
 
 namespace reports {
+
+// Fills the runner's current report and shows it in the viewer (modal); closing the viewer
+// releases it. With `directPrint` the report goes to the printer at once. Throws ReportError when
+// there is no current report or it cannot be filled.
+void ShowReport(bool showGroupTree, const QString &caption, bool directPrint, QWidget *parent = nullptr);
+// Prepares the call's report and sub-reports, then shows it without group tree, not printed at
+// once. Throws ReportError.
+void RunReportCall(const ReportCall &call, QWidget *parent = nullptr);
+// Prints every page (or pages from..to, from 1) on a printer already set up by the caller.
+void printDocument(const ReportDocument &doc, QPrinter &printer, int fromPage = 0, int toPage = 0);
 
 // The report viewer: a toolbar with "Export to Excel" and "PRINT", the "<<" / ">>" button that
 // hides and shows the toolbar, and the preview with its pages, zoom and group tree.

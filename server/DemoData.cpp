@@ -1,6 +1,6 @@
 #include "server/DemoData.h"
 
-#include "db/PasswordCipher.h"
+#include "server/PasswordCipher.h"
 #include "server/Clock.h"
 #include "server/EmbeddedServer.h"
 

@@ -2,12 +2,13 @@
 
 #include "components/Components.h"
 #include "db/Connection.h"
-#include "shell/MessageService.h"
-#include "shell/StationContext.h"
+#include "core/MessageService.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QRegularExpression>
 
 namespace shell {
@@ -22,27 +23,27 @@ QString applicationErrorText(const QString &description, const QString &where, i
 
 void ShowApplicationError(const QString &description, const QString &where, int line, QWidget *parent)
 {
-    MsgBox(applicationErrorText(description, where, line), MsgIcon::Warning, QStringLiteral("Application Error"),
-           MsgButtons::OK, parent);
+    core::MsgBox(applicationErrorText(description, where, line), core::MsgIcon::Warning, QStringLiteral("Application Error"),
+           core::MsgButtons::OK, parent);
 }
 
 // ---- Log-on and clock -----------------------------------------------------------------------
 
 void RevalidateTransactionUser()
 {
-    RevalidateTransactionUser(station());
+    RevalidateTransactionUser(core::session().ValidateUserOnTransaction, components::installed().LogonComponent.get());
 }
 
-void RevalidateTransactionUser(StationContext &context)
+void RevalidateTransactionUser(bool validateUserOnTransaction, components::LogonUser *logon)
 {
-    if (!context.ValidateUserOnTransaction || !context.LogonComponent)
+    if (!validateUserOnTransaction || !logon)
         return;
     try {
-        QString code = context.LogonComponent->EmployeeCode();
-        const QString confirmed = context.LogonComponent->ValidateUserID(code);
+        QString code = logon->EmployeeCode();
+        const QString confirmed = logon->ValidateUserID(code);
         // A cancelled prompt answers nothing: the user of record stays who it was.
         if (!confirmed.trimmed().isEmpty())
-            context.LogonComponent->setEmployeeCode(confirmed);
+            logon->setEmployeeCode(confirmed);
     } catch (...) {
         // Re-validation never stops the save that asked for it.
     }
@@ -50,22 +51,21 @@ void RevalidateTransactionUser(StationContext &context)
 
 QDateTime ServerNow()
 {
-    return ServerNow(station().connection(), station());
+    return ServerNow(core::session().connection());
 }
 
-QDateTime ServerNow(db::Connection &connection, StationContext &context)
+QDateTime ServerNow(db::Connection &connection)
 {
     db::Recordset rs = connection.openRecordset(QStringLiteral("select GETDATE() AS Tdate"));
-    context.ServerDateTime = rs.field(QStringLiteral("Tdate")).toDateTime();
-    return context.ServerDateTime;
+    return rs.field(QStringLiteral("Tdate")).toDateTime();
 }
 
 bool IsHolidayToday()
 {
-    return IsHolidayToday(station().connection(), station());
+    return IsHolidayToday(core::session().connection(), core::hospitalSettings());
 }
 
-bool IsHolidayToday(db::Connection &connection, StationContext &context)
+bool IsHolidayToday(db::Connection &connection, core::HospitalSettings &context)
 {
     db::Recordset rs = connection.callProcedure(QStringLiteral("Build_file..Build_GetHolidayToday"));
     if (rs.recordCount() > 0) {
@@ -79,7 +79,7 @@ bool IsHolidayToday(db::Connection &connection, StationContext &context)
 
 bool IsDoctorCode(const QString &code)
 {
-    return IsDoctorCode(station().connection(), code);
+    return IsDoctorCode(core::session().connection(), code);
 }
 
 bool IsDoctorCode(db::Connection &connection, const QString &code)
@@ -92,7 +92,7 @@ bool IsDoctorCode(db::Connection &connection, const QString &code)
 bool CheckHMOAccount(const QString &account)
 {
     try {
-        return CheckHMOAccount(station().connection(), account);
+        return CheckHMOAccount(core::session().connection(), account);
     } catch (const db::DbError &e) {
         // No connection at all: reported the same way.
         ShowApplicationError(e.description(), QStringLiteral("mod_RegOPDFunc.CheckHMOAccount"), 1);
@@ -224,26 +224,6 @@ bool KeyFilterEventFilter::eventFilter(QObject *watched, QEvent *event)
     QCoreApplication::sendEvent(watched, &changed);
     watched->installEventFilter(this);
     return true;
-}
-
-void installNameFilter(QLineEdit *box)
-{
-    box->setValidator(new KeyFilterValidator(FilterNameKey, box));
-}
-
-void installUpperFilter(QLineEdit *box)
-{
-    box->setValidator(new KeyFilterValidator(UpperKey, box));
-}
-
-void installSetFilter(QLineEdit *box, const QString &allowed)
-{
-    box->setValidator(new KeyFilterValidator([allowed](int key) { return FilterKeyToSet(key, allowed); }, box));
-}
-
-void installKeyFilter(QWidget *widget, KeyFilterFunction filter)
-{
-    widget->installEventFilter(new KeyFilterEventFilter(std::move(filter), widget));
 }
 
 // ---- Text and dates -------------------------------------------------------------------------

@@ -12,14 +12,14 @@
 
 #include <functional>
 
-class QLineEdit;
 class QWidget;
 
 namespace db { class Connection; }
+namespace core { struct HospitalSettings; }
+namespace components { class LogonUser; }
 
 namespace shell {
 
-struct StationContext;
 
 // ---- Errors ---------------------------------------------------------------------------------
 
@@ -34,18 +34,17 @@ QString applicationErrorText(const QString &description, const QString &where, i
 // the code it returns as the component's EmployeeCode (a cancelled prompt keeps the current
 // code). Any error is ignored. When the flag is off nothing is called.
 void RevalidateTransactionUser();
-void RevalidateTransactionUser(StationContext &context);
+void RevalidateTransactionUser(bool validateUserOnTransaction, components::LogonUser *logon);
 
-// The server's date and time ("select GETDATE() AS Tdate"), also kept as ServerDateTime.
-// Throws db::DbError.
+// The server's date and time ("select GETDATE() AS Tdate"). Throws db::DbError.
 QDateTime ServerNow();
-QDateTime ServerNow(db::Connection &connection, StationContext &context);
+QDateTime ServerNow(db::Connection &connection);
 
 // Runs Build_file..Build_GetHolidayToday. A row sets IsHolidayToday and keeps HolidayName and
 // HolidayGreeting of the first row. Returns the context flag, which is never set back to false
 // within the run. Throws db::DbError.
 bool IsHolidayToday();
-bool IsHolidayToday(db::Connection &connection, StationContext &context);
+bool IsHolidayToday(db::Connection &connection, core::HospitalSettings &context);
 
 // True when `code` is a doctor of Build_File..tbCoDoctor. Throws db::DbError.
 bool IsDoctorCode(const QString &code);
@@ -85,7 +84,8 @@ private:
 };
 
 // An event filter for any widget that takes key presses (grids, text editors): a key the filter
-// drops is eaten, a key it changes is replaced by the changed character.
+// drops is eaten, a key it changes is replaced by the changed character. shell/KeyFilterUi.h
+// installs these on line edits and other widgets.
 class KeyFilterEventFilter : public QObject {
     Q_OBJECT
 public:
@@ -95,12 +95,6 @@ public:
 private:
     KeyFilterFunction filter_;
 };
-
-void installNameFilter(QLineEdit *box);                          // FilterNameKey
-void installUpperFilter(QLineEdit *box);                         // UpperKey
-void installSetFilter(QLineEdit *box, const QString &allowed);   // FilterKeyToSet
-// The same on any widget through an event filter (owned by the widget).
-void installKeyFilter(QWidget *widget, KeyFilterFunction filter);
 
 // ---- Text and dates -------------------------------------------------------------------------
 

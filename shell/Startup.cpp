@@ -3,9 +3,8 @@
 #include "components/Components.h"
 #include "db/Connection.h"
 #include "db/Error.h"
-#include "shell/MessageService.h"
-#include "shell/Settings.h"
-#include "shell/frmSplash.h"
+#include "core/MessageService.h"
+#include "core/Settings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -65,7 +64,7 @@ bool flag(const db::Recordset &rs, const char *column)
 
 // ---- Loaders -------------------------------------------------------------------------------
 
-void LoadHospitalInfo(db::Connection &connection, StationContext &context)
+void LoadHospitalInfo(db::Connection &connection, core::HospitalSettings &settings)
 {
     const QString sql = QStringLiteral("Select *, GetDate() as CurDate From Patient_Data..tbHospitalInfo");
     db::Recordset rs = connection.openRecordset(sql);
@@ -73,51 +72,40 @@ void LoadHospitalInfo(db::Connection &connection, StationContext &context)
         fail(db::errors::NoCurrentRecord,
              QStringLiteral("The hospital information is missing: Patient_Data..tbHospitalInfo has no row."), sql);
     rs.moveFirst();
-    context.HospitalID = rs.field(QStringLiteral("HospitalID")).toString();
-    context.Company = rs.field(QStringLiteral("Company")).toString();
-    context.Address1 = rs.field(QStringLiteral("Address1")).toString();
-    context.CurDate = rs.field(QStringLiteral("CurDate")).toDateTime();
-    context.MTSServerName = rs.field(QStringLiteral("MTSServerName")).toString();
-    context.TINNO = rs.field(QStringLiteral("TINNO")).toString();   // a null reads as empty text
+    settings.HospitalID = rs.field(QStringLiteral("HospitalID")).toString();
+    settings.Company = rs.field(QStringLiteral("Company")).toString();
+    settings.Address1 = rs.field(QStringLiteral("Address1")).toString();
+    settings.CurDate = rs.field(QStringLiteral("CurDate")).toDateTime();
+    settings.MTSServerName = rs.field(QStringLiteral("MTSServerName")).toString();
+    settings.TINNO = rs.field(QStringLiteral("TINNO")).toString();   // a null reads as empty text
 }
 
-QString LoadHospitalFlags(db::Connection &connection, StationContext &context)
+QString LoadHospitalFlags(db::Connection &connection, core::HospitalSettings &settings)
 {
     db::Recordset rs = connection.openRecordset(HospitalFlagsSql);
     if (rs.recordCount() > 0) {
         rs.moveFirst();
-        context.ClientName = rs.field(QStringLiteral("ClientName")).toString();
-        context.isHMORate = flag(rs, "isHMORate");
-        context.IsOPDstatRate = flag(rs, "IsOPDstatRate");
-        context.IsAllowOPDShowLabSpecimen = flag(rs, "IsAllowOPDShowLabSpecimen");
-        context.IsAllowOPDChargeChangePrice = flag(rs, "IsAllowOPDChargeChangePrice");
-        context.isAllowOPDRegisterInpatient = flag(rs, "isAllowOPDRegisterInpatient");
-        context.IsAllowOPDCheckLabSection = flag(rs, "IsAllowOPDCheckLabSection");
-        context.IsAllowOPDAssessmentRateG = flag(rs, "IsAllowOPDAssessmentRateG");
-        context.isAllowVeldana = flag(rs, "isAllowVeldana");
-        context.isAllowOPDSearchBarangay = flag(rs, "isAllowOPDSearchBarangay");
-        context.isAllowOPDSearchCardNumber = flag(rs, "isAllowOPDSearchCardNumber");
-        context.IsAllowOPDMABRate = flag(rs, "IsAllowOPDMABRate");
-        context.IsAllowOPDUpdateHMOLOA = flag(rs, "IsAllowOPDUpdateHMOLOA");
-        context.IsAllowOPDExportReport = flag(rs, "IsAllowOPDExportReport");
-        context.IsAllowOPDSearchDocBySched = flag(rs, "IsAllowOPDSearchDocBySched");
-        context.IsAllowOPDPatientClass = flag(rs, "IsAllowOPDPatientClass");
-        context.IsAllowOPDShowDiscount = flag(rs, "IsAllowOPDShowDiscount");
-        context.isAllowOPDPayCode = flag(rs, "isAllowOPDPayCode");
-        context.isAllowMultipleRequest = flag(rs, "isAllowMultipleRequest");
-        context.allowEndConsultation = flag(rs, "allowEndConsultation");
-        context.isAllowOPFileNumbering = flag(rs, "isAllowOPFileNumbering");
-        context.isAllowCreateNewIDnum = flag(rs, "isAllowCreateNewIDnum");
-        context.isAllowSpecializedCompanyRate = flag(rs, "isAllowSpecializedCompanyRate");
-        context.isAllowAssessmentDiscount = flag(rs, "isAllowAssessmentDiscount");
-        context.AllowZeroOnHand = flag(rs, "AllowZeroOnHand");
+        settings.ClientName = rs.field(QStringLiteral("ClientName")).toString();
+        settings.isHMORate = flag(rs, "isHMORate");
+        settings.IsOPDstatRate = flag(rs, "IsOPDstatRate");
+        settings.IsAllowOPDShowLabSpecimen = flag(rs, "IsAllowOPDShowLabSpecimen");
+        settings.IsAllowOPDChargeChangePrice = flag(rs, "IsAllowOPDChargeChangePrice");
+        settings.IsAllowOPDCheckLabSection = flag(rs, "IsAllowOPDCheckLabSection");
+        settings.IsAllowOPDAssessmentRateG = flag(rs, "IsAllowOPDAssessmentRateG");
+        settings.isAllowVeldana = flag(rs, "isAllowVeldana");
+        settings.IsAllowOPDExportReport = flag(rs, "IsAllowOPDExportReport");
+        settings.IsAllowOPDShowDiscount = flag(rs, "IsAllowOPDShowDiscount");
+        settings.isAllowMultipleRequest = flag(rs, "isAllowMultipleRequest");
+        settings.isAllowSpecializedCompanyRate = flag(rs, "isAllowSpecializedCompanyRate");
+        settings.isAllowAssessmentDiscount = flag(rs, "isAllowAssessmentDiscount");
+        settings.AllowZeroOnHand = flag(rs, "AllowZeroOnHand");
     } else {
-        context.ClientName.clear();
+        settings.ClientName.clear();
     }
-    return context.ClientName;
+    return settings.ClientName;
 }
 
-void LoadOPDSettings(db::Connection &connection, StationContext &context)
+void LoadOPDSettings(db::Connection &connection, core::HospitalSettings &settings)
 {
     db::Recordset rs = connection.openRecordset(OPDSettingsSql);
     if (rs.recordCount() == 0)
@@ -130,67 +118,72 @@ void LoadOPDSettings(db::Connection &connection, StationContext &context)
             fail(94, QStringLiteral("Invalid use of Null: patient_data..tbopd_settings.%1 is null.").arg(QString::fromLatin1(column)),
                  OPDSettingsSql);
     }
-    context.isAllowRequestChargeOnCashPatient = flag(rs, "isAllowRequestChargeOnCashPatient");
-    context.isAllowPromptApprovalNumEntry = flag(rs, "isAllowPromptApprovalNumEntry");
-    context.isAllowCodeIncVitalSigns = flag(rs, "isAllowCodeIncVitalSigns");
-    context.isAllowDischargeWithPending = flag(rs, "isAllowDischargeWithPending");
-    context.IsAllowSendClearance = flag(rs, "isAllowSendClearance");
-    context.IsAllowSysAndPathExamForm = flag(rs, "IsAllowSysandPathExamForm");
-    context.isAllowValidationOnChargingEntries = flag(rs, "isAllowValidationOnChargingEntries");
+    settings.isAllowRequestChargeOnCashPatient = flag(rs, "isAllowRequestChargeOnCashPatient");
+    settings.isAllowPromptApprovalNumEntry = flag(rs, "isAllowPromptApprovalNumEntry");
+    settings.isAllowCodeIncVitalSigns = flag(rs, "isAllowCodeIncVitalSigns");
+    settings.isAllowDischargeWithPending = flag(rs, "isAllowDischargeWithPending");
+    settings.IsAllowSendClearance = flag(rs, "isAllowSendClearance");
+    settings.IsAllowSysAndPathExamForm = flag(rs, "IsAllowSysandPathExamForm");
+    settings.isAllowValidationOnChargingEntries = flag(rs, "isAllowValidationOnChargingEntries");
 }
 
-void LoadMarkupSettings(db::Connection &connection, StationContext &context)
+void LoadMarkupSettings(db::Connection &connection, core::HospitalSettings &settings)
 {
     db::Recordset rs = connection.openRecordset(MarkupSettingsSql);
     if (rs.recordCount() == 0)
         return;
     rs.moveFirst();
-    context.isAllowAfterFivePMRate = flag(rs, "isAllowAfterFivePMRate");
-    context.isAllowHolidayRate = flag(rs, "isAllowHolidayRate");
-    context.isAllowNewOPStatRate = flag(rs, "isAllowNewOPStatRate");
-    context.isAllowWeekendRate = flag(rs, "isAllowWeekendRate");
-    context.isAllowAfterFiveLabChemOnly = flag(rs, "isAllowAfterFiveLabChemOnly");
-    context.isAllowAfterFiveAllRevenues = flag(rs, "isAllowAfterFiveAllRevenues");
-    context.dtWeekendStartMarkup = rs.field(QStringLiteral("dtWeekendStartMarkup")).value();
-    context.dtWeekendEndMarkup = rs.field(QStringLiteral("dtWeekendEndMarkup")).value();
-    context.isAssesmentMarkUp = flag(rs, "isAssesmentMarkUp");
-    context.isPostChargeMarkUp = flag(rs, "isPostChargeMarkUp");
-    context.isAllowHomeService = flag(rs, "isAllowHomeService");
-    context.isAllowSocializeHMORate = flag(rs, "isAllowSocializeHMORate");
+    settings.isAllowAfterFivePMRate = flag(rs, "isAllowAfterFivePMRate");
+    settings.isAllowHolidayRate = flag(rs, "isAllowHolidayRate");
+    settings.isAllowNewOPStatRate = flag(rs, "isAllowNewOPStatRate");
+    settings.isAllowWeekendRate = flag(rs, "isAllowWeekendRate");
+    settings.isAllowAfterFiveLabChemOnly = flag(rs, "isAllowAfterFiveLabChemOnly");
+    settings.isAllowAfterFiveAllRevenues = flag(rs, "isAllowAfterFiveAllRevenues");
+    settings.dtWeekendStartMarkup = rs.field(QStringLiteral("dtWeekendStartMarkup")).value();
+    settings.dtWeekendEndMarkup = rs.field(QStringLiteral("dtWeekendEndMarkup")).value();
+    settings.isAssesmentMarkUp = flag(rs, "isAssesmentMarkUp");
+    settings.isPostChargeMarkUp = flag(rs, "isPostChargeMarkUp");
+    settings.isAllowHomeService = flag(rs, "isAllowHomeService");
+    settings.isAllowSocializeHMORate = flag(rs, "isAllowSocializeHMORate");
 }
 
-void LoadStatTimeWindows(db::Connection &connection, StationContext &context)
+void LoadStatTimeWindows(db::Connection &connection, core::HospitalSettings &settings)
 {
     db::Recordset rs = connection.openRecordset(StatTimeWindowsSql);
     if (rs.recordCount() == 0)
         return;
     rs.moveFirst();
-    context.OPDWeekendStatTimeStart = rs.field(QStringLiteral("OPDWeekendStatTimeStart")).toString();
-    context.OPDWeekendStatTimeEnd = rs.field(QStringLiteral("OPDWeekendStatTimeEnd")).toString();
-    context.OPDHolidayStatTimeStart = rs.field(QStringLiteral("OPDHolidayStatTimeStart")).toString();
-    context.OPDHolidayStatTimeEnd = rs.field(QStringLiteral("OPDHolidayStatTimeEnd")).toString();
+    settings.OPDWeekendStatTimeStart = rs.field(QStringLiteral("OPDWeekendStatTimeStart")).toString();
+    settings.OPDWeekendStatTimeEnd = rs.field(QStringLiteral("OPDWeekendStatTimeEnd")).toString();
+    settings.OPDHolidayStatTimeStart = rs.field(QStringLiteral("OPDHolidayStatTimeStart")).toString();
+    settings.OPDHolidayStatTimeEnd = rs.field(QStringLiteral("OPDHolidayStatTimeEnd")).toString();
 }
 
-void ReloadHospitalCharging(db::Connection &connection, StationContext &context)
+void LoadSeaFarer(db::Connection &connection, core::HospitalSettings &settings)
+{
+    db::Recordset rs = connection.openRecordset(QStringLiteral("Select SeaFarer from Patient_Data..tbhospitalInfo"));
+    settings.SeaFarer = rs.recordCount() > 0 && rs.field(QStringLiteral("SeaFarer")).toBool();
+}
+
+void ReloadHospitalCharging(db::Connection &connection, core::HospitalSettings &settings)
 {
     db::Recordset rs = connection.openRecordset(QStringLiteral("Select * from PATIENT_DATA..tbHospitalInfo"));
     if (rs.recordCount() == 0)
         return;
     rs.moveFirst();
-    context.IsNursePrint = false;
-    context.Company = rs.field(QStringLiteral("Company")).toString();
-    context.ChargingAddress1 = rs.field(QStringLiteral("Address1")).toString();
-    context.Bygeneric = flag(rs, "Bygeneric");
-    context.MTSServerName = rs.field(QStringLiteral("MTSServerName")).toString();
-    context.IsNursePrint = flag(rs, "IsNursePrint");
-    context.IsLBDirectCharging = flag(rs, "IsLBDirectCharging");
-    context.IsXRDirectCharging = flag(rs, "IsXRDirectCharging");
-    context.IsUSDirectCharging = flag(rs, "IsUSDirectCharging");
-    context.IsCTDirectCharging = flag(rs, "IsCTDirectCharging");
-    context.IsHSDirectCharging = flag(rs, "IsHSDirectCharging");
+    settings.IsNursePrint = false;
+    settings.Company = rs.field(QStringLiteral("Company")).toString();
+    settings.Bygeneric = flag(rs, "Bygeneric");
+    settings.MTSServerName = rs.field(QStringLiteral("MTSServerName")).toString();
+    settings.IsNursePrint = flag(rs, "IsNursePrint");
+    settings.IsLBDirectCharging = flag(rs, "IsLBDirectCharging");
+    settings.IsXRDirectCharging = flag(rs, "IsXRDirectCharging");
+    settings.IsUSDirectCharging = flag(rs, "IsUSDirectCharging");
+    settings.IsCTDirectCharging = flag(rs, "IsCTDirectCharging");
+    settings.IsHSDirectCharging = flag(rs, "IsHSDirectCharging");
 }
 
-void RefreshServerDate(db::Connection *connection, StationContext &context)
+void RefreshServerDate(db::Connection *connection, core::HospitalSettings &settings)
 {
     QDateTime serverDate;
     if (connection) {
@@ -205,19 +198,20 @@ void RefreshServerDate(db::Connection *connection, StationContext &context)
             serverDate = QDateTime();
         }
     }
-    context.CurDate = serverDate.isValid() ? serverDate : QDateTime(QDate::currentDate(), QTime(0, 0));
+    settings.CurDate = serverDate.isValid() ? serverDate : QDateTime(QDate::currentDate(), QTime(0, 0));
 }
 
 void RefreshServerDate()
 {
-    StationContext &context = station();
-    RefreshServerDate(context.hasConnection() ? &context.connection() : nullptr, context);
+    core::Session &session = core::session();
+    RefreshServerDate(session.hasConnection() ? &session.connection() : nullptr, core::hospitalSettings());
 }
 
 // ---- The start-up sequence -----------------------------------------------------------------
 
-Startup::Startup(StationContext &context, components::ComponentFactory &factory)
-    : context_(context), factory_(factory)
+Startup::Startup(components::ComponentSet &components, core::Session &session, core::HospitalSettings &settings,
+                 components::ComponentFactory &factory)
+    : components_(components), session_(session), settings_(settings), factory_(factory)
 {
 }
 
@@ -234,15 +228,15 @@ void Startup::ShowStartupProgress(const QString &text)
 
 void Startup::cannotCreate(const QString &progId)
 {
-    MsgBox(QStringLiteral("Can not create object ") + progId + QStringLiteral(".  Register this DLL.  "));
+    core::MsgBox(QStringLiteral("Can not create object ") + progId + QStringLiteral(".  Register this DLL.  "));
     exitCode_ = 2;
     throw StartupEnded{};
 }
 
 void Startup::report(int number, const QString &description)
 {
-    MsgBox(QStringLiteral("The station could not start.\n\nError %1: %2").arg(number).arg(description),
-           MsgIcon::Critical, QStringLiteral("Clinora"));
+    core::MsgBox(QStringLiteral("The station could not start.\n\nError %1: %2").arg(number).arg(description),
+           core::MsgIcon::Critical, QStringLiteral("Clinora"));
     exitCode_ = 1;
 }
 
@@ -254,16 +248,16 @@ Startup::Outcome Startup::Main()
     bool loggedIn = false;
     try {
         // 1. The log-on component and its log-in dialog.
-        context_.LogonComponent = CreateComponent<components::LogonUser>(components::progids::Logon);
-        factory_.setLogon(context_.LogonComponent);
-        context_.LogonComponent->setPasswordDeptCode(QStringLiteral("18"));
-        context_.LogonComponent->showmain();
+        components_.setLogon(CreateComponent<components::LogonUser>(components::progids::Logon));
+        factory_.setLogon(components_.LogonComponent);
+        components_.LogonComponent->setPasswordDeptCode(QStringLiteral("18"));
+        components_.LogonComponent->showmain();
         // 2. The station's constants.
-        context_.StationCode = QStringLiteral("OPD");
-        context_.StationName = QStringLiteral("Clinora");
-        context_.RevenueID = QStringLiteral("OP");
+        session_.StationCode = QStringLiteral("OPD");
+        session_.StationName = QStringLiteral("Clinora");
+        session_.RevenueID = QStringLiteral("OP");
         // 3. No log-in, no station.
-        if (!context_.LogonComponent->connected())
+        if (!components_.LogonComponent->connected())
             return Outcome::NotLoggedIn;
         loggedIn = true;
         run();
@@ -285,17 +279,13 @@ Startup::Outcome Startup::Main()
 void Startup::run()
 {
     using namespace components;
-    StationContext &c = context_;
+    ComponentSet &c = components_;
 
     // 4. The splash window, then who logged in.
-    if (!splash_) {
-        ownSplash_ = std::make_unique<frmSplash>();
-        splash_ = ownSplash_.get();
-    }
-    splash_->showSplash();
+    if (splash_)
+        splash_->showSplash();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    c.EmployeeCode = c.LogonComponent->EmployeeCode();
-    c.Password = c.LogonComponent->Password();
+    session_.EmployeeCode = c.LogonComponent->EmployeeCode();
 
     // 5. The components, in this order.
     c.LookupComponent1 = CreateComponent<Lookup>(progids::Lookup);
@@ -307,17 +297,17 @@ void Startup::run()
     c.DrugListComponent1 = CreateComponent<DrugPickList>(progids::BrandList);
     c.KeyFilterComponent = CreateComponent<KeyFilter>(progids::KeyFilter);
     c.LookupComponent3 = CreateComponent<Lookup>(progids::Lookup);
-    c.KeyFilterComponent2 = CreateComponent<KeyFilter>(progids::KeyFilter);
+    CreateComponent<KeyFilter>(progids::KeyFilter);   // a second key filter, as the suite expects; unused
     c.StatementComponent = CreateComponent<AccountStatement>(progids::Statement);
     c.ImagingComponent = CreateComponent<ImagingLookup>(progids::Imaging);
     c.PhotoComponent = CreateComponent<PhotoCapture>(progids::Photo);
     // These without the factory's message: a failure is an ordinary start-up failure.
     c.ServicesComponent = factory_.createAs<SharedServices>(progids::Services);
-    c.StartupLabelPrinter = factory_.createAs<LabelPrinter>(progids::LabelPrinter);
+    factory_.createAs<LabelPrinter>(progids::LabelPrinter);   // created to prove the printer is there; unused
     c.ScriptShell = factory_.createAs<ScriptHost>(progids::ScriptShell);
     c.ClaimFormComponent = factory_.createAs<ClaimEntry>(progids::ClaimForm);
 
-    db::Connection &connection = c.connection();
+    db::Connection &connection = session_.connection();
 
     // 6.
     ShowStartupProgress(QStringLiteral("CF4 Entries"));
@@ -333,28 +323,28 @@ void Startup::run()
 
     // 9.
     ShowStartupProgress(QStringLiteral("Getting Hospital Info."));
-    LoadHospitalInfo(connection, c);
+    LoadHospitalInfo(connection, settings_);
 
     // 10.
     ShowStartupProgress(QStringLiteral("LookupForms."));
-    c.LookupComponent1->setMTS_Server(c.MTSServerName);
+    c.LookupComponent1->setMTS_Server(settings_.MTSServerName);
     c.LookupComponent1->setSearchMode(true);
     c.LookupComponent1->Initialize_Classes();
     c.LookupComponent1->setConnection(&connection);
-    c.LookupComponent1->setCompanyName(c.Company);
+    c.LookupComponent1->setCompanyName(settings_.Company);
     c.IcdComponent->setActiveConnection(&connection);
 
     // 11.
     ShowStartupProgress(QStringLiteral("RSearcher."));
     c.ImagingComponent->Initialize_Classes();
     c.ImagingComponent->setInitConnection(&connection);
-    c.ImagingComponent->setHospital(c.Company);
+    c.ImagingComponent->setHospital(settings_.Company);
     c.ImagingComponent->setRevenueID(QStringLiteral("OP"));
 
     // 12. The drug master again, and the second pick list. Bygeneric is not loaded yet at this
     // point (only the charging reload sets it), so this is the by-brand list.
     c.DrugCatalogComponent = CreateComponent<DrugItem>(progids::DrugCatalog);
-    c.DrugListComponent2 = CreateComponent<DrugPickList>(c.Bygeneric ? progids::GenericList : progids::BrandList);
+    c.DrugListComponent2 = CreateComponent<DrugPickList>(settings_.Bygeneric ? progids::GenericList : progids::BrandList);
 
     // 13.
     ShowStartupProgress(QStringLiteral("Registration DLL."));
@@ -364,7 +354,7 @@ void Startup::run()
     c.RegistrationComponent->setMyClassRegistration(c.RegistrationComponent.get());
     c.RegistrationComponent->setEXEPath(programFolder_);
     c.RegistrationComponent->setEXEName(QStringLiteral("OPD"));
-    c.RegistrationComponent->setStationN(c.StationCode);
+    c.RegistrationComponent->setStationN(session_.StationCode);
     c.FinderComponent->setEXEName(QStringLiteral("OPD"));
 
     // 14.
@@ -379,7 +369,7 @@ void Startup::run()
     c.WardStayComponent = CreateComponent<WardStay>(progids::WardStay);
 
     // 16.
-    c.EmployeeCode = c.LogonComponent->EmployeeCode();
+    session_.EmployeeCode = c.LogonComponent->EmployeeCode();
     ShowStartupProgress(QStringLiteral("Init Patient Search (PatientFinder.dll). "));
     if (c.FinderComponent->InitConnection(&connection, QString())) {
         ShowStartupProgress(QStringLiteral("Init Drug."));
@@ -391,23 +381,24 @@ void Startup::run()
 
     // 17.
     ShowStartupProgress(QStringLiteral("OPD Settings."));
-    LoadHospitalFlags(connection, c);
-    LoadOPDSettings(connection, c);
+    LoadHospitalFlags(connection, settings_);
+    LoadOPDSettings(connection, settings_);
 
     // 18.
     ShowStartupProgress(QStringLiteral("Markup Settings."));
-    LoadMarkupSettings(connection, c);
-    if (c.ClientName == QLatin1String("KLN"))
-        LoadStatTimeWindows(connection, c);
+    LoadMarkupSettings(connection, settings_);
+    if (settings_.ClientName == QLatin1String("KLN"))
+        LoadStatTimeWindows(connection, settings_);
 
     // 19. The main window, then the splash closes.
-    c.OPDLocation = settings::opdLocation();
+    session_.OPDLocation = core::settings::opdLocation();
     if (showMainWindow)
         showMainWindow();
-    splash_->closeSplash();
+    if (splash_)
+        splash_->closeSplash();
 
     // 20. A workstation without a location is asked for one.
-    if (settings::opdLocation().isEmpty() && showModuleLocation)
+    if (core::settings::opdLocation().isEmpty() && showModuleLocation)
         showModuleLocation();
 }
 

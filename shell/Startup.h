@@ -1,7 +1,9 @@
 #pragma once
 
 #include "components/ComponentFactory.h"
-#include "shell/StationContext.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,8 +24,9 @@ public:
     virtual void closeSplash() = 0;
 };
 
-// The start-up sequence: log-in, splash, the suite components in their order, the hospital
-// information and the module's switches into the station context, then the main window.
+// The start-up sequence: log-in, splash, the suite components in their order into the component
+// set, the hospital information and the module's switches into the hospital settings, who logged
+// in into the session, then the main window.
 class Startup {
 public:
     enum class Outcome {
@@ -32,13 +35,14 @@ public:
         Failed,      // a failure was reported: the program ends
     };
 
-    Startup(StationContext &context, components::ComponentFactory &factory);
+    Startup(components::ComponentSet &components, core::Session &session, core::HospitalSettings &settings,
+            components::ComponentFactory &factory);
     ~Startup();
 
     // What start-up shows at its end; set by the program (the real windows) or by tests.
     std::function<void()> showMainWindow;       // step 19 (the main window's own load runs in it)
     std::function<void()> showModuleLocation;   // step 20, when "OPDLocation" is empty
-    // The splash window; when none is set a frmSplash is made.
+    // The splash window (the program sets a frmSplash); when none is set, progress is only kept.
     void setSplash(SplashView *splash) { splash_ = splash; }
     // The station's program folder (given to components as EXEPath).
     void setProgramFolder(const QString &folder) { programFolder_ = folder; }
@@ -72,32 +76,35 @@ private:
     void run();
     void report(int number, const QString &description);
 
-    StationContext &context_;
+    components::ComponentSet &components_;
+    core::Session &session_;
+    core::HospitalSettings &settings_;
     components::ComponentFactory &factory_;
     SplashView *splash_ = nullptr;
-    std::unique_ptr<SplashView> ownSplash_;
     QString programFolder_;
     QString log_;
     QStringList lines_;
     int exitCode_ = 0;
 };
 
-// ---- The loaders: each reads its statement on `connection` into `context` ------------------
+// ---- The loaders: each reads its statement on `connection` into `settings` -----------------
 
 // Step 9: the first row of Patient_Data..tbHospitalInfo with the server's date. Throws
 // db::DbError (3021) when the table has no row.
-void LoadHospitalInfo(db::Connection &connection, StationContext &context);
+void LoadHospitalInfo(db::Connection &connection, core::HospitalSettings &settings);
 // The client code and the hospital switches; returns ClientName.
-QString LoadHospitalFlags(db::Connection &connection, StationContext &context);
+QString LoadHospitalFlags(db::Connection &connection, core::HospitalSettings &settings);
 // The module switches. Throws db::DbError (94) when one of the first four columns is null.
-void LoadOPDSettings(db::Connection &connection, StationContext &context);
-void LoadMarkupSettings(db::Connection &connection, StationContext &context);
+void LoadOPDSettings(db::Connection &connection, core::HospitalSettings &settings);
+void LoadMarkupSettings(db::Connection &connection, core::HospitalSettings &settings);
 // The four stat time windows (start-up calls it for client KLN only).
-void LoadStatTimeWindows(db::Connection &connection, StationContext &context);
+void LoadStatTimeWindows(db::Connection &connection, core::HospitalSettings &settings);
+// The seafarers' switch (Patient_Data..tbhospitalInfo.SeaFarer), read by the main window's load.
+void LoadSeaFarer(db::Connection &connection, core::HospitalSettings &settings);
 // The charging switches, re-read whenever requests are saved.
-void ReloadHospitalCharging(db::Connection &connection, StationContext &context);
+void ReloadHospitalCharging(db::Connection &connection, core::HospitalSettings &settings);
 // CurDate from the server; the workstation's date when the server cannot say. Never throws.
-void RefreshServerDate(db::Connection *connection, StationContext &context);
-void RefreshServerDate();   // on the station's context and connection
+void RefreshServerDate(db::Connection *connection, core::HospitalSettings &settings);
+void RefreshServerDate();   // on the run's settings and connection
 
 } // namespace shell

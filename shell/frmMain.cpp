@@ -1,23 +1,16 @@
 #include "shell/frmMain.h"
 
-#include "app/Version.h"
+#include "components/ComponentSet.h"
 #include "components/Components.h"
+#include "core/HospitalSettings.h"
+#include "core/MessageService.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "core/Version.h"
 #include "db/Connection.h"
-#include "outpatients/OutPatientListModel.h"
-#include "outpatients/frmSearchOPD.h"
-#include "reports/ReportDefinition.h"
-#include "reports/ReportOptions.h"
-#include "reports/ReportRunner.h"
-#include "shell/MessageService.h"
-#include "shell/Settings.h"
 #include "shell/SharedProcedures.h"
-#include "shell/StationContext.h"
+#include "shell/Startup.h"
 #include "shell/frmAbout.h"
-#include "shell/frmModuleLocation.h"
-#include "users/clsUserSetting.h"
-#include "users/frmLogOff.h"
-#include "users/frmUserSetting.h"
-#include "users/frmUserUpdate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,15 +118,9 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     timerHoliday_->setObjectName(QStringLiteral("TimerHoliday"));
     timerHoliday_->setInterval(60000);
     connect(timerHoliday_, &QTimer::timeout, this, &frmMain::TimerHoliday_Timer);
-
-    users::userSetting().setMenuHost(this);
 }
 
-frmMain::~frmMain()
-{
-    if (users::userSetting().menuHost() == this)
-        users::userSetting().setMenuHost(nullptr);
-}
+frmMain::~frmMain() = default;
 
 void frmMain::buildHeader()
 {
@@ -380,14 +367,11 @@ void frmMain::buildMenus()
     addReport(package, QStringLiteral("Summarized"), QStringLiteral("mnuPackageSummarized"), period, QStringLiteral("P"));
     addReport(reportsMenu, QStringLiteral("Duplicate Records Report"), QStringLiteral("mnuDuplicateRecords"), period,
               QStringLiteral("Q"));
-
-    // Until the user's settings are applied, only "File" is reachable.
-    users::userSetting().setMenuHost(this);
 }
 
 QString frmMain::caption()
 {
-    const QStringList parts = app::version().split(QLatin1Char('.'));
+    const QStringList parts = core::version().split(QLatin1Char('.'));
     const QString version = QStringList{parts.value(0, QStringLiteral("0")), parts.value(1, QStringLiteral("0")),
                                         parts.value(2, QStringLiteral("0"))}
                                 .join(QLatin1Char('.'));
@@ -401,7 +385,7 @@ QDate frmMain::today() const
 
 void frmMain::applySeaFarer()
 {
-    const bool seaFarer = station().SeaFarer;
+    const bool seaFarer = core::hospitalSettings().SeaFarer;
     for (const char *name : {"mnuPEME", "menuOMP"})
         if (auto *action = findChild<QAction *>(QString::fromLatin1(name)))
             action->setVisible(seaFarer);
@@ -409,30 +393,24 @@ void frmMain::applySeaFarer()
 
 void frmMain::MDIForm_Load()
 {
-    StationContext &context = station();
     try {
         // 1. Seafarer check.
-        db::Recordset rs = context.connection().openRecordset(
-            QStringLiteral("Select SeaFarer from Patient_Data..tbhospitalInfo"));
-        context.SeaFarer = rs.recordCount() > 0 && rs.field(QStringLiteral("SeaFarer")).toBool();
+        LoadSeaFarer(core::session().connection(), core::hospitalSettings());
         applySeaFarer();
     } catch (const db::DbError &e) {
-        MsgBox(e.text(), MsgIcon::Critical, {}, MsgButtons::OK, this);
+        core::showError(QStringLiteral("Unable to read the hospital information."), e, this);
         return;
     }
 
-    // 2. The user's menus.
-    users::clsUserSetting &settings = users::userSetting();
-    settings.setMenuHost(this);
-    settings.Initialize_Menu();
-    const QString employee = context.LogonComponent ? context.LogonComponent->EmployeeCode() : context.EmployeeCode;
-    try {
-        settings.Load_UserSetting(employee);
-    } catch (const users::UserSettingError &e) {
-        MsgBox(e.description() + QStringLiteral(" (") + QString::number(e.number()) + QStringLiteral(", ") + e.source()
-                   + QStringLiteral(")\n") + e.cause(),
-               MsgIcon::Critical, {}, MsgButtons::OK, this);
-        return;
+    // 2. The user's menus: until they are applied, only "File" is reachable.
+    const auto &logon = components::installed().LogonComponent;
+    const QString employee = logon ? logon->EmployeeCode() : core::session().EmployeeCode;
+    if (hooks_.loadUserMenus) {
+        const QString failure = hooks_.loadUserMenus(this, employee);
+        if (!failure.isEmpty()) {
+            core::MsgBox(failure, core::MsgIcon::Critical, {}, core::MsgButtons::OK, this);
+            return;
+        }
     }
 
     // 3-4. Caption, then show and paint.
@@ -447,13 +425,13 @@ void frmMain::MDIForm_Load()
         timerHoliday_->start();
 
     // 6. Who is logged in.
-    lblWelcome_->setText(context.LogonComponent ? context.LogonComponent->EmployeeName() : QString());
+    lblWelcome_->setText(logon ? logon->EmployeeName() : QString());
 
     // 7. The out-patient list.
     openPatientList();
 
     // 8. The workstation's location.
-    const QString location = settings::opdLocation().trimmed();
+    const QString location = core::settings::opdLocation().trimmed();
     lblLocationCaption_->setVisible(!location.isEmpty());
     lblLocation_->setVisible(!location.isEmpty());
     lblLocation_->setText(location);
@@ -466,10 +444,10 @@ void frmMain::evaluateHolidayBanner()
     try {
         holiday = IsHolidayToday();
     } catch (const db::DbError &e) {
-        MsgBox(e.text(), MsgIcon::Critical, {}, MsgButtons::OK, this);
+        core::MsgBox(e.text(), core::MsgIcon::Critical, {}, core::MsgButtons::OK, this);
     }
     if (holiday) {
-        lblHoliday_->setText(station().HolidayName + QLatin1Char(' ') + QStringLiteral("Today is"));
+        lblHoliday_->setText(core::hospitalSettings().HolidayName + QLatin1Char(' ') + QStringLiteral("Today is"));
         pbHoliday_->show();
     } else {
         lblHoliday_->clear();
@@ -530,8 +508,8 @@ bool frmMain::runMenu(const QString &control)
 
 void frmMain::notAvailable(const QString &what)
 {
-    MsgBox(what + QStringLiteral(" is not available in this version of the station."), MsgIcon::Information,
-           QStringLiteral("Information"), MsgButtons::OK, this);
+    core::MsgBox(what + QStringLiteral(" is not available in this version of the station."), core::MsgIcon::Information,
+           QStringLiteral("Information"), core::MsgButtons::OK, this);
 }
 
 void frmMain::openPatientList()
@@ -547,7 +525,7 @@ void frmMain::mnuReceivableCharges_Click()
 {
     const int rows = hooks_.patientListRowCount ? hooks_.patientListRowCount() : 0;
     if (rows <= 0) {
-        MsgBox(QStringLiteral("No Records found."), MsgIcon::None, QStringLiteral("ERROR"), MsgButtons::OK, this);
+        core::MsgBox(QStringLiteral("No Records found."), core::MsgIcon::None, QStringLiteral("ERROR"), core::MsgButtons::OK, this);
         return;
     }
     if (hooks_.openReceivableCharges)
@@ -568,13 +546,13 @@ bool frmMain::checkUserSettings()
 {
     bool allowed = false;
     try {
-        allowed = station().LogonComponent && station().LogonComponent->CheckUserSettings();
+        allowed = components::installed().LogonComponent && components::installed().LogonComponent->CheckUserSettings();
     } catch (const db::DbError &e) {
-        MsgBox(e.text(), MsgIcon::Critical, {}, MsgButtons::OK, this);
+        core::MsgBox(e.text(), core::MsgIcon::Critical, {}, core::MsgButtons::OK, this);
         return false;
     }
     if (!allowed)
-        MsgBox(QStringLiteral("Access Denied!"), MsgIcon::Warning, QStringLiteral("Message"), MsgButtons::OK, this);
+        core::MsgBox(QStringLiteral("Access Denied!"), core::MsgIcon::Warning, QStringLiteral("Message"), core::MsgButtons::OK, this);
     return allowed;
 }
 
@@ -582,14 +560,18 @@ void frmMain::mnuUser_Click()
 {
     if (!checkUserSettings())
         return;
-    users::frmUserSetting window(this);
-    window.exec();
+    if (hooks_.openUserSettings)
+        hooks_.openUserSettings(this);
+    else
+        notAvailable(QStringLiteral("The user settings window"));
 }
 
 void frmMain::mnuUserUpdates_Click()
 {
-    users::frmUserUpdate window(this);
-    window.exec();
+    if (hooks_.openUserUpdates)
+        hooks_.openUserUpdates(this);
+    else
+        notAvailable(QStringLiteral("The user updates window"));
 }
 
 void frmMain::mnuOPDSettings_Click()
@@ -640,50 +622,33 @@ void frmMain::cmdAssessmentStatus_Click()
 void frmMain::openReport(const QString &caption, const QString &window, const QString &type, bool modal,
                          bool exportable)
 {
-    if (exportable)
-        station().ExportableReport = true;
-    if (hooks_.openReportWindow) {
-        hooks_.openReportWindow(this, window, type, modal);
-        return;
-    }
-    (void)caption;
-    reports::openReportWindow(this, window, type);
+    if (hooks_.openReportWindow)
+        hooks_.openReportWindow(this, window, type, modal, exportable);
+    else
+        notAvailable(caption);
 }
 
 void frmMain::mnuActiveDoctors_Click()
 {
-    if (hooks_.showActiveDoctors) {
+    if (hooks_.showActiveDoctors)
         hooks_.showActiveDoctors(this);
-        return;
-    }
-    try {
-        reports::PrepareReport(QStringLiteral("\\Reports\\ListDoctors.rpt"), {});
-        reports::ShowReport(false, QStringLiteral("List OF Active Doctors"), false, this);
-    } catch (const std::exception &e) {
-        MsgBox(QString::fromUtf8(e.what()), MsgIcon::Critical, {}, MsgButtons::OK, this);
-    }
+    else
+        notAvailable(QStringLiteral("The list of active doctors"));
 }
 
 void frmMain::logOff()
 {
-    users::frmLogOff window(this);
-    window.exec();
-    if (window.programEnded()) {
-        if (hooks_.endProgram) {
-            hooks_.endProgram();
-        } else {
-            close();
-            QCoreApplication::exit(0);
-        }
+    if (!hooks_.logOff) {
+        notAvailable(QStringLiteral("The log-off window"));
         return;
     }
-    StationContext &context = station();
-    const QString employee = context.LogonComponent ? context.LogonComponent->EmployeeCode() : context.EmployeeCode;
-    try {
-        context.connection().execute(QStringLiteral("UPDATE PATIENT_DATA..tbOPDChargeSlip set Counter = 0 where EmpId = ?"),
-                                     {employee});
-    } catch (const db::DbError &e) {
-        MsgBox(e.text(), MsgIcon::Critical, {}, MsgButtons::OK, this);
+    if (!hooks_.logOff(this))
+        return;
+    if (hooks_.endProgram) {
+        hooks_.endProgram();
+    } else {
+        close();
+        QCoreApplication::exit(0);
     }
 }
 
@@ -701,35 +666,6 @@ void frmMain::closeEvent(QCloseEvent *event)
     timerHoliday_->stop();
     clockTimer_->stop();
     event->accept();
-}
-
-MainWindowHooks stationHooks()
-{
-    MainWindowHooks hooks;
-    auto list = std::make_shared<QPointer<outpatients::frmSearchOPD>>();
-    hooks.openPatientList = [list](QMdiArea *area) -> QWidget * {
-        if (!*list) {
-            outpatients::frmSearchOPD *created = outpatients::createOutPatientList();
-            created->setFormType(QStringLiteral("Edit"));
-            created->setAttribute(Qt::WA_DeleteOnClose);
-            QMdiSubWindow *sub = area->addSubWindow(created);
-            sub->showMaximized();
-            *list = created;
-        }
-        if (auto *sub = qobject_cast<QMdiSubWindow *>((*list)->parentWidget())) {
-            sub->show();
-            area->setActiveSubWindow(sub);
-        }
-        return *list;
-    };
-    hooks.patientListRowCount = [list]() -> int { return *list ? (*list)->model().rowCount() : 0; };
-    hooks.selectedAdmissionNumber = [list]() -> QString { return *list ? (*list)->AdmissionNumber() : QString(); };
-    hooks.openModuleLocation = [](QWidget *parent, std::function<void()> onSaved) {
-        frmModuleLocation window(parent);
-        window.onSaved = std::move(onSaved);
-        window.exec();
-    };
-    return hooks;
 }
 
 frmMain *showMainWindow(const MainWindowHooks &hooks)

@@ -16,9 +16,9 @@ class QTimer;
 
 namespace shell {
 
-// What the main window opens that lives in other subsystems. Each is set by the program (the
-// lead wires them in app/main.cpp) or by tests; an unset one shows that the window is not part
-// of this build, through the message service.
+// What the main window opens that lives in other subsystems. Each is set by the program
+// (app/StationWiring.cpp) or by tests; an unset one shows that the window is not part of this
+// build, through the message service. The main window knows no subsystem but through these.
 struct MainWindowHooks {
     // Shows the out-patient list as a child of `area` (FormType "Edit", ReportType "A"), or brings
     // the existing one forward; returns it.
@@ -32,13 +32,21 @@ struct MainWindowHooks {
     std::function<void(QWidget *parent)> openModuleSettings;                // modal
     std::function<void(QWidget *parent)> openRequiredEntrySettings;
     std::function<void(QWidget *parent, const QString &search)> openAssessmentStatus;   // modal
+    // Switches the window's menus to the user's rights (every switchable menu off, then the
+    // user's rows); returns what failed, empty when they were applied.
+    std::function<QString(QWidget *window, const QString &employeeCode)> loadUserMenus;
+    std::function<void(QWidget *parent)> openUserSettings;                  // modal
+    std::function<void(QWidget *parent)> openUserUpdates;                   // modal
+    // The log-off window; true when it ended the program.
+    std::function<bool(QWidget *parent)> logOff;
     // The module-location window; `onSaved` runs the main window's load sequence again.
     std::function<void(QWidget *parent, std::function<void()> onSaved)> openModuleLocation;
     // A report-options window: `window` names it ("Day", "Period", "Month", "PhysicianIndex",
     // "ServiceIndex", "DiseaseIndex", "ServiceCensus", "Income"), `type` is the report type it
-    // gets, `modal` how it is shown. Default: reports::openReportWindow.
-    std::function<void(QWidget *parent, const QString &window, const QString &type, bool modal)> openReportWindow;
-    // Runs "\Reports\ListDoctors.rpt" in the viewer (the report runner by default).
+    // gets, `modal` how it is shown, `offerExport` whether its report may be exported.
+    std::function<void(QWidget *parent, const QString &window, const QString &type, bool modal, bool offerExport)>
+        openReportWindow;
+    // Runs "\Reports\ListDoctors.rpt" in the viewer.
     std::function<void(QWidget *parent)> showActiveDoctors;
     // Ends the program (default: closes the main window and leaves the event loop).
     std::function<void()> endProgram;
@@ -87,6 +95,9 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+    // The seafarers' report menus ("PEME Reports", "OMP Report") follow the hospital's switch.
+    void applySeaFarer();
+
 private:
     void buildHeader();
     void buildMenus();
@@ -97,7 +108,6 @@ private:
     void addReport(QMenu *menu, const QString &caption, const QString &control, const QString &window,
                    const QString &type, bool modal = true, bool exportable = false);
     void openReport(const QString &caption, const QString &window, const QString &type, bool modal, bool exportable);
-    void applySeaFarer();
     void notAvailable(const QString &what);
     void runGuarded(QAction *action, const std::function<void()> &run);
     QDate today() const;
@@ -129,11 +139,6 @@ private:
     QString holidayDate_;
     bool bannerUp_ = false;
 };
-
-// The hooks of the station as built: the out-patient list (frmSearchOPD, FormType "Edit",
-// ReportType "A", one instance brought forward), its row count and selected admission number,
-// and the module-location window. The rest stay unset until their windows exist.
-MainWindowHooks stationHooks();
 
 // Creates the station's one main window, runs its load sequence (which shows it maximised) and
 // returns it. The window deletes itself when it closes. Later calls return the same window.

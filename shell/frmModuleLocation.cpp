@@ -1,7 +1,7 @@
 #include "shell/frmModuleLocation.h"
 
-#include "shell/Settings.h"
-#include "shell/StationContext.h"
+#include "core/Settings.h"
+#include "core/Session.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,13 +42,13 @@ frmModuleLocation::frmModuleLocation(QWidget *parent) : QDialog(parent)
     connect(cmdSave, &QPushButton::clicked, this, &frmModuleLocation::cmdSave_Click);
     connect(cmdExit, &QPushButton::clicked, this, &QDialog::reject);
 
-    txtLocation->setText(settings::opdLocation());
+    txtLocation->setText(core::settings::opdLocation());
 }
 
 void frmModuleLocation::cmdSave_Click()
 {
-    settings::setOpdLocation(txtLocation->text());
-    station().OPDLocation = settings::opdLocation();
+    core::settings::setOpdLocation(txtLocation->text());
+    core::session().OPDLocation = core::settings::opdLocation();
     if (onSaved)
         onSaved();
     accept();

@@ -2,11 +2,11 @@
 // refuse what the menus disable), the seafarer check, the holiday banner across a date change,
 // the location labels, the module-location reload, log-off, the report items and the About window.
 
-#include "app/Version.h"
+#include "core/Version.h"
 #include "db/Connection.h"
 #include "db/EmbeddedBackend.h"
 #include "server/EmbeddedServer.h"
-#include "shell/Settings.h"
+#include "core/Settings.h"
 #include "shell/StationContext.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
@@ -35,7 +35,7 @@ namespace {
 
 server::Clock &stationClock()
 {
-    return static_cast<db::EmbeddedBackend &>(shell::station().connection().backend()).server().clock();
+    return static_cast<db::EmbeddedBackend &>(core::session().connection().backend()).server().clock();
 }
 
 struct Calls {
@@ -89,10 +89,10 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { shell::settings::initialise(); }
+    void initTestCase() { core::settings::initialise(); }
     void init()
     {
-        shell::settings::setOpdLocation(QString());
+        core::settings::setOpdLocation(QString());
     }
 
     void loadShowsWhatTheUsersRightsAllow()
@@ -106,9 +106,9 @@ private slots:
         window->MDIForm_Load();
         QCOMPARE(messages.count(), 0);
 
-        QCOMPARE(window->windowTitle(), QStringLiteral("Tolvan - Clinora v") + app::version());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tolvan - Clinora v") + core::version());
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblWelcome"))->text(),
-                 shell::station().LogonComponent->EmployeeName());
+                 components::installed().LogonComponent->EmployeeName());
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblDefaultDeptDesc"))->text(), QStringLiteral("CLINORA"));
         QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("cmdAssessmentStatus"))->isVisible());
         QCOMPARE(calls.patientList, 1);
@@ -180,7 +180,7 @@ private slots:
             QVERIFY(window->runMenu(QString::fromLatin1(item)));
             QCOMPARE(messages.texts(), QStringList{QStringLiteral("Access Denied!")});
             QCOMPARE(messages.last().title, QStringLiteral("Message"));
-            QCOMPARE(messages.last().icon, shell::MsgIcon::Warning);
+            QCOMPARE(messages.last().icon, core::MsgIcon::Warning);
         }
     }
 
@@ -202,14 +202,14 @@ private slots:
         Calls calls;
         auto window = makeWindow(calls);
         window->MDIForm_Load();
-        QCOMPARE(shell::station().SeaFarer, seaFarer != 0);
+        QCOMPARE(core::hospitalSettings().SeaFarer, seaFarer != 0);
         QCOMPARE(action(window.get(), QStringLiteral("mnuPEME"))->isVisible(), seaFarer != 0);
         QCOMPARE(action(window.get(), QStringLiteral("menuOMP"))->isVisible(), seaFarer != 0);
         if (seaFarer) {
             // A PEME report is marked exportable before its window opens.
-            shell::station().ExportableReport = false;
+            core::hospitalSettings().ExportableReport = false;
             QVERIFY(window->runMenu(QStringLiteral("mnuPEMEByCompany")));
-            QVERIFY(shell::station().ExportableReport);
+            QVERIFY(core::hospitalSettings().ExportableReport);
             QCOMPARE(calls.reports, QStringList{QStringLiteral("Period|PXC|modal")});
         }
     }
@@ -378,7 +378,7 @@ private slots:
         // again and the list is brought forward, not opened twice.
         QVERIFY(window->runMenu(QStringLiteral("mnuModuleLocation")));
         QCOMPARE(calls.moduleLocation, 1);
-        shell::settings::setOpdLocation(QStringLiteral("ER WING"));
+        core::settings::setOpdLocation(QStringLiteral("ER WING"));
         database.setRight(QStringLiteral("ADMIN"), 13, false);
         QVERIFY(action(window.get(), QStringLiteral("mnuEditName"))->isEnabled());
         calls.onSaved();
@@ -491,7 +491,7 @@ private slots:
         about.show();
         about.timer()->stop();
         QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(),
-                 about.windowTitle() + QStringLiteral(" v") + app::version());
+                 about.windowTitle() + QStringLiteral(" v") + core::version());
         QCOMPARE(about.timer()->interval(), 1);
         const int start = about.credits()->y();
         for (int i = 0; i < 30; ++i)
@@ -519,7 +519,7 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         QVERIFY(database.exec(QStringLiteral("INSERT INTO Build_File..tbcoHolidays (HolidayName, HolidayGreeting, HolidayDate, isFixed) VALUES (?, ?, GetDate(), ?)"),
                               {QStringLiteral("HOSPITAL FOUNDATION DAY"), QStringLiteral("HAPPY FOUNDATION DAY!"), 0}).isEmpty());
-        shell::settings::setOpdLocation(QStringLiteral("OPD MAIN"));
+        core::settings::setOpdLocation(QStringLiteral("OPD MAIN"));
         QVERIFY(mainwin::logIn(database, QStringLiteral("NURSE"), QStringLiteral("nurse")));
         Calls calls;
         auto window = makeWindow(calls);

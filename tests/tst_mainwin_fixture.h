@@ -4,7 +4,7 @@
 // log-off tests.
 
 #include "components/Logon.h"
-#include "shell/Settings.h"
+#include "core/Settings.h"
 #include "shell/StationContext.h"
 #include "support/TestDatabase.h"
 #include "users/clsUserSetting.h"
@@ -22,14 +22,14 @@ namespace mainwin {
 // context (cleared first). Returns false when the log-in was refused.
 inline bool logIn(testsupport::TestDatabase &database, const QString &user, const QString &password)
 {
-    shell::station().reset();
+    components::resetStation();
     users::userSetting().reset();
     auto logon = std::make_shared<components::StationLogon>(database.logonOptions(user, password));
     logon->showmain();
     if (!logon->connected())
         return false;
-    shell::station().LogonComponent = logon;
-    shell::station().EmployeeCode = logon->EmployeeCode();
+    components::installed().LogonComponent = logon;
+    core::session().EmployeeCode = logon->EmployeeCode();
     return true;
 }
 

@@ -82,7 +82,7 @@ class TestOpdList : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { shell::station().reset(); }
+    void init() { components::resetStation(); }
 
     // ---- The statement and its filters ----
 

@@ -72,7 +72,7 @@ class TestRegistration : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { shell::station().reset(); }
+    void init() { components::resetStation(); }
 
     void registersNewPatientAndVisit();
     void numbersSkipTakenOnes();
@@ -309,7 +309,7 @@ void TestRegistration::duplicateWarningCanStopTheSave()
     fx.patient(QStringLiteral("H900"), QStringLiteral("DOE"), QStringLiteral("JANE"), QString(), QVariant(), QVariant(),
                QDateTime(QDate(1980, 1, 2), QTime(0, 0)));
     testsupport::ScriptedMessages messages;
-    messages.answer(shell::MsgAnswer::No);
+    messages.answer(core::MsgAnswer::No);
     shell::StationContext &ctx = shell::station();
     auto reg = std::make_shared<RegistrationComponent>();
     reg->setConnection(&fx.c());

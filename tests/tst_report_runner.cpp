@@ -190,7 +190,7 @@ private slots:
         ctx.IsAllowOPDExportReport = allowed;
         ctx.ExportableReport = armed;
         ScriptedMessages messages;
-        messages.answer(yes ? shell::MsgAnswer::Yes : shell::MsgAnswer::No);
+        messages.answer(yes ? core::MsgAnswer::Yes : core::MsgAnswer::No);
         auto &runner = ReportRunner::instance();
         runner.PrepareReport(QStringLiteral("\\Reports\\ListDoctors.rpt"), {});
         QCOMPARE(ctx.ExportableReport, false);   // one shot, whatever happened

@@ -4,7 +4,7 @@
 #include "components/Components.h"
 #include "db/Connection.h"
 #include "server/EmbeddedServer.h"
-#include "shell/SharedProcedures.h"
+#include "shell/KeyFilterUi.h"
 #include "shell/StationContext.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
@@ -63,7 +63,7 @@ class TestSharedProcedures : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { station().reset(); }
+    void init() { components::resetStation(); }
 
     // ---- Key filters ----------------------------------------------------------------------
     void keyFilters_data()

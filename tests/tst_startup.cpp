@@ -10,7 +10,7 @@
 #include "components/LogonCheck.h"
 #include "db/Connection.h"
 #include "db/Error.h"
-#include "shell/Settings.h"
+#include "core/Settings.h"
 #include "shell/StationContext.h"
 #include "shell/Startup.h"
 #include "shell/frmModuleLocation.h"
@@ -122,8 +122,8 @@ class tst_Startup : public QObject {
 private slots:
     void initTestCase()
     {
-        shell::settings::initialise();
-        QVERIFY(shell::settings::isTestScope());
+        core::settings::initialise();
+        QVERIFY(core::settings::isTestScope());
     }
 
     void init()
@@ -132,7 +132,7 @@ private slots:
         factory().restoreBuiltins();
         factory().clearCreated();
         factory().setLogonOptions({});
-        shell::settings::setOpdLocation(QStringLiteral("OPD MAIN"));
+        core::settings::setOpdLocation(QStringLiteral("OPD MAIN"));
     }
 
     void cleanup()
@@ -219,7 +219,7 @@ private slots:
         QFETCH(bool, asked);
         TestDatabase database(TestDatabase::Demo, kNow);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
-        shell::settings::setOpdLocation(location);
+        core::settings::setOpdLocation(location);
         ScriptedMessages messages;
         QStringList events;
         RecordingSplash splash(events);
@@ -317,7 +317,7 @@ private slots:
         QCOMPARE(messages.count(), 1);
         const QString text = messages.last().text;
         QVERIFY2(text.contains(QStringLiteral("3021")) && text.contains(QStringLiteral("tbHospitalInfo")), qPrintable(text));
-        QCOMPARE(messages.last().icon, shell::MsgIcon::Critical);
+        QCOMPARE(messages.last().icon, core::MsgIcon::Critical);
         QCOMPARE(startup->progressLines().last(), QStringLiteral("Getting Hospital Info."));
         QCOMPARE(events, (QStringList{QStringLiteral("splash shown"), QStringLiteral("splash closed")}));
     }
@@ -787,20 +787,20 @@ private slots:
 
     void locationIsTrimmedUpperCase()
     {
-        shell::settings::setOpdLocation(QStringLiteral("  er triage "));
-        QCOMPARE(shell::settings::opdLocation(), QStringLiteral("ER TRIAGE"));
-        shell::settings::setOpdLocation(QString());
-        QCOMPARE(shell::settings::opdLocation(), QString());
-        shell::settings::setConfiguredConnectionText(QStringLiteral(" embedded:/srv/opd "));
-        QCOMPARE(shell::settings::configuredConnectionText(), QStringLiteral("embedded:/srv/opd"));
-        QCOMPARE(shell::settings::embeddedFolder(shell::settings::configuredConnectionText()), QStringLiteral("/srv/opd"));
-        QCOMPARE(shell::settings::embeddedFolder(QStringLiteral("odbc:DSN=opd")), QString());
-        shell::settings::setConfiguredConnectionText(QString());
+        core::settings::setOpdLocation(QStringLiteral("  er triage "));
+        QCOMPARE(core::settings::opdLocation(), QStringLiteral("ER TRIAGE"));
+        core::settings::setOpdLocation(QString());
+        QCOMPARE(core::settings::opdLocation(), QString());
+        core::settings::setConfiguredConnectionText(QStringLiteral(" embedded:/srv/opd "));
+        QCOMPARE(core::settings::configuredConnectionText(), QStringLiteral("embedded:/srv/opd"));
+        QCOMPARE(core::settings::embeddedFolder(core::settings::configuredConnectionText()), QStringLiteral("/srv/opd"));
+        QCOMPARE(core::settings::embeddedFolder(QStringLiteral("odbc:DSN=opd")), QString());
+        core::settings::setConfiguredConnectionText(QString());
     }
 
     void moduleLocationWindowSaves()
     {
-        shell::settings::setOpdLocation(QStringLiteral("OLD"));
+        core::settings::setOpdLocation(QStringLiteral("OLD"));
         int reloads = 0;
         shell::frmModuleLocation window;
         window.onSaved = [&reloads] { ++reloads; };
@@ -812,7 +812,7 @@ private slots:
         QTest::keyClicks(box, QStringLiteral("2nd floor "));
         QCOMPARE(box->text(), QStringLiteral("2ND FLOOR "));
         window.findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
-        QCOMPARE(shell::settings::opdLocation(), QStringLiteral("2ND FLOOR"));
+        QCOMPARE(core::settings::opdLocation(), QStringLiteral("2ND FLOOR"));
         QCOMPARE(context().OPDLocation, QStringLiteral("2ND FLOOR"));
         QCOMPARE(reloads, 1);
         QVERIFY(!window.isVisible());
@@ -823,17 +823,17 @@ private slots:
         TestDatabase database(TestDatabase::Empty, kNow);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         QString error;
-        const components::CipherSettings cipher = shell::settings::cipherSettings(database.connectionText(), &error);
+        const components::CipherSettings cipher = core::settings::cipherSettings(database.connectionText(), &error);
         QVERIFY2(cipher.isValid(), qPrintable(error));
         QCOMPARE(cipher.key, TestDatabase::cipher().key);
         QCOMPARE(cipher.seed, TestDatabase::cipher().seed);
         // Another connection: the station's own settings, which hold none here.
-        const components::CipherSettings none = shell::settings::cipherSettings(QStringLiteral("odbc:DSN=nowhere"), &error);
+        const components::CipherSettings none = core::settings::cipherSettings(QStringLiteral("odbc:DSN=nowhere"), &error);
         QVERIFY(!none.isValid());
         QVERIFY(error.contains(QStringLiteral("CipherKey")));
-        QCOMPARE(shell::settings::parseSeed(QStringLiteral("&HAB")), 171);
-        QCOMPARE(shell::settings::parseSeed(QStringLiteral("73")), 73);
-        QCOMPARE(shell::settings::parseSeed(QStringLiteral("x")), -1);
+        QCOMPARE(core::settings::parseSeed(QStringLiteral("&HAB")), 171);
+        QCOMPARE(core::settings::parseSeed(QStringLiteral("73")), 73);
+        QCOMPARE(core::settings::parseSeed(QStringLiteral("x")), -1);
     }
 };
 

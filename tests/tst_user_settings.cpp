@@ -69,10 +69,10 @@ class TestUserSettings : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { shell::settings::initialise(); }
+    void initTestCase() { core::settings::initialise(); }
     void init()
     {
-        shell::station().reset();
+        components::resetStation();
         users::userSetting().reset();
     }
 
@@ -499,7 +499,7 @@ private slots:
         window.cmdOK_Click();
         QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Employee ID is blank."), QStringLiteral("Password is blank."),
                                                 QStringLiteral("Invalid Username or Password")}));
-        QCOMPARE(messages.last().icon, shell::MsgIcon::Question);
+        QCOMPARE(messages.last().icon, core::MsgIcon::Question);
         QVERIFY(!window.programEnded());
 
         messages.clear();
@@ -511,7 +511,7 @@ private slots:
 
         // "&Close" answered No keeps the window.
         messages.clear();
-        messages.answer(shell::MsgAnswer::No);
+        messages.answer(core::MsgAnswer::No);
         window.cmdClose_Click();
         QCOMPARE(messages.last().text, QStringLiteral("Are you sure you want to exit the OUT-PATIENT REGISTRATION program ?"));
         QCOMPARE(messages.last().title, QStringLiteral("Verification"));
@@ -522,7 +522,7 @@ private slots:
         window.cmdOK_Click();
         QCOMPARE(messages.count(), 0);
         QVERIFY(window.programEnded());
-        QCOMPARE(shell::station().LogonComponent->EmployeeCode(), QStringLiteral("NURSE"));
+        QCOMPARE(components::installed().LogonComponent->EmployeeCode(), QStringLiteral("NURSE"));
     }
 
     void logOffEnterMovesThroughTheBoxes()
@@ -557,11 +557,11 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
         testsupport::ScriptedMessages messages;
-        messages.answer(shell::MsgAnswer::Yes);
+        messages.answer(core::MsgAnswer::Yes);
         users::frmLogOff window;
         window.cmdClose_Click();
         QVERIFY(window.programEnded());
-        QCOMPARE(shell::station().LogonComponent->EmployeeCode(), QStringLiteral("ADMIN"));
+        QCOMPARE(components::installed().LogonComponent->EmployeeCode(), QStringLiteral("ADMIN"));
     }
 
     // ---- User updates ---------------------------------------------------------------------

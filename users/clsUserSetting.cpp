@@ -2,10 +2,8 @@
 
 #include "components/Components.h"
 #include "db/Connection.h"
-#include "shell/StationContext.h"
-
-#include <QAction>
-#include <QWidget>
+#include "components/ComponentSet.h"
+#include "core/Session.h"
 
 namespace users {
 
@@ -112,11 +110,6 @@ const RightEntry *rightOf(const QString &menuId)
 
 clsUserSetting::clsUserSetting(QObject *parent) : QObject(parent) {}
 
-void clsUserSetting::setMenuHost(QObject *host)
-{
-    host_ = host;
-}
-
 const QStringList &clsUserSetting::propertyNames()
 {
     static const QStringList names = {
@@ -179,17 +172,7 @@ QString clsUserSetting::propertyOf(const QString &menuId)
 void clsUserSetting::setMenu(const QString &control, bool enabled)
 {
     menus_.insert(control, enabled);
-    if (!host_)
-        return;
-    bool found = false;
-    const auto actions = host_->findChildren<QAction *>(control);
-    for (QAction *action : actions) {
-        action->setEnabled(enabled);
-        found = true;
-    }
-    if (!found)
-        if (auto *widget = host_->findChild<QWidget *>(control))
-            widget->setEnabled(enabled);
+    emit menuSwitched(control, enabled);
 }
 
 void clsUserSetting::Initialize_Menu()
@@ -199,13 +182,21 @@ void clsUserSetting::Initialize_Menu()
         setMenu(menu, false);
 }
 
+void clsUserSetting::publishRights(core::Session &session) const
+{
+    session.rights.granted.clear();
+    for (auto it = props_.cbegin(); it != props_.cend(); ++it)
+        if (it.value() == QLatin1String("True"))
+            session.rights.granted.insert(it.key());
+}
+
 void clsUserSetting::reset()
 {
     props_.clear();
     menus_.clear();
 }
 
-void clsUserSetting::apply(const QString &menuId, bool on, shell::StationContext &context)
+void clsUserSetting::apply(const QString &menuId, bool on, core::Session &session, components::ComponentSet &components)
 {
     const RightEntry *r = rightOf(menuId);
     if (!r)
@@ -221,34 +212,34 @@ void clsUserSetting::apply(const QString &menuId, bool on, shell::StationContext
         setProperty(QString::fromLatin1(r->property), on);
 
     if (id == QLatin1String("78")) {
-        context.AssessmentDiscountRight = on;
+        session.AssessmentDiscountRight = on;
     } else if (id == QLatin1String("82")) {
-        context.ValidateUserOnTransaction = on;
+        session.ValidateUserOnTransaction = on;
     } else if (id == QLatin1String("90")) {
-        if (context.FinderComponent)
-            context.FinderComponent->setRegisterWithNewHospNum(on);
+        if (components.FinderComponent)
+            components.FinderComponent->setRegisterWithNewHospNum(on);
     } else if (id == QLatin1String("92")) {
-        if (context.RegistrationComponent)
-            context.RegistrationComponent->setAllowHMOTagging(on);
+        if (components.RegistrationComponent)
+            components.RegistrationComponent->setAllowHMOTagging(on);
     } else if (id == QLatin1String("93")) {
-        if (context.RegistrationComponent)
-            context.RegistrationComponent->setAllowCF4Entries(on);
+        if (components.RegistrationComponent)
+            components.RegistrationComponent->setAllowCF4Entries(on);
     } else if (id == QLatin1String("94")) {
-        if (context.RegistrationComponent)
-            context.RegistrationComponent->setAllowCF4OnRegistration(on);
+        if (components.RegistrationComponent)
+            components.RegistrationComponent->setAllowCF4OnRegistration(on);
     }
 }
 
 void clsUserSetting::Load_UserSetting(const QString &employeeCode)
 {
-    shell::StationContext &context = shell::station();
-    if (!context.hasConnection())
+    core::Session &session = core::session();
+    if (!session.hasConnection())
         throw UserSettingError(QStringLiteral("There is no database connection."));
-    Load_UserSetting(context.connection(), context, employeeCode);
+    Load_UserSetting(session.connection(), session, components::installed(), employeeCode);
 }
 
-void clsUserSetting::Load_UserSetting(db::Connection &connection, shell::StationContext &context,
-                                      const QString &employeeCode)
+void clsUserSetting::Load_UserSetting(db::Connection &connection, core::Session &session,
+                                      components::ComponentSet &components, const QString &employeeCode)
 {
     try {
         db::Recordset rs = connection.openRecordset(
@@ -258,11 +249,13 @@ void clsUserSetting::Load_UserSetting(db::Connection &connection, shell::Station
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             const QString menuId = rs.field(QStringLiteral("menuid")).toString();
             const db::Field status = rs.field(QStringLiteral("Status"));
-            apply(menuId, !status.isNull() && status.toString() == QLatin1String("True"), context);
+            apply(menuId, !status.isNull() && status.toString() == QLatin1String("True"), session, components);
         }
     } catch (const db::DbError &e) {
+        publishRights(session);
         throw UserSettingError(e.text());
     }
+    publishRights(session);
     emit settingsApplied();
 }
 

@@ -2,14 +2,14 @@
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <stdexcept>
 
 namespace db { class Connection; }
-namespace shell { struct StationContext; }
+namespace core { struct Session; }
+namespace components { struct ComponentSet; }
 
 namespace users {
 
@@ -31,19 +31,15 @@ private:
 // properties the other windows read when they open ("True" / "False"), two context flags and
 // the flags of the master patient search and registration components.
 //
-// One instance for the program (userSetting()). The main window registers itself as the menu
-// host; the menus are found in it by object name (QAction or QWidget) and switched in their
-// enabled state only, never in their visibility. The state of every switched menu is also kept
-// here (menuEnabled()), so the switching can be checked without a window.
+// One instance for the program (userSetting()). Menus are named by their control names and
+// switched in their enabled state only, never in their visibility: each switch is kept here
+// (menuEnabled()) and announced (menuSwitched), and the window that owns the menus applies it
+// (users/UserMenusUi.h). The properties that read "True" become the session's rights.
 class clsUserSetting : public QObject {
     Q_OBJECT
 
 public:
     explicit clsUserSetting(QObject *parent = nullptr);
-
-    // The window whose menus and buttons are switched (nullptr: none, only the record here).
-    void setMenuHost(QObject *host);
-    QObject *menuHost() const { return host_; }
 
     // Enables "File" and disables every switchable menu.
     void Initialize_Menu();
@@ -51,8 +47,9 @@ public:
     // menuid. No rows: nothing changes. Throws UserSettingError; menus switched before the
     // failure keep their new state.
     void Load_UserSetting(const QString &employeeCode);
-    // The same on an explicit connection and context (tests, tools).
-    void Load_UserSetting(db::Connection &connection, shell::StationContext &context, const QString &employeeCode);
+    // The same on an explicit connection, session and components (tests, tools).
+    void Load_UserSetting(db::Connection &connection, core::Session &session, components::ComponentSet &components,
+                          const QString &employeeCode);
 
     // Back to the state at program start (every property as never set, no menu recorded).
     void reset();
@@ -108,15 +105,17 @@ public:
 signals:
     // After Load_UserSetting has applied a user's rows (also when it changed nothing).
     void settingsApplied();
+    // A menu or button (by control name) was switched on or off.
+    void menuSwitched(const QString &control, bool enabled);
 
 private:
     QString prop(const char *name) const { return property(QString::fromLatin1(name)); }
     static QString defaultOf(const QString &name);
+    void publishRights(core::Session &session) const;
     void setMenu(const QString &control, bool enabled);
     void setProperty(const QString &name, bool on) { props_.insert(name, on ? QStringLiteral("True") : QStringLiteral("False")); }
-    void apply(const QString &menuId, bool on, shell::StationContext &context);
+    void apply(const QString &menuId, bool on, core::Session &session, components::ComponentSet &components);
 
-    QPointer<QObject> host_;
     QHash<QString, QString> props_;
     QHash<QString, bool> menus_;
 };

@@ -3,9 +3,10 @@
 #include "components/Components.h"
 #include "db/Connection.h"
 #include "db/PasswordCipher.h"
-#include "shell/MessageService.h"
-#include "shell/Settings.h"
-#include "shell/StationContext.h"
+#include "core/MessageService.h"
+#include "core/Settings.h"
+#include "components/ComponentSet.h"
+#include "core/Session.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,24 +17,6 @@
 #include <QVBoxLayout>
 
 namespace users {
-
-bool logOffAccepted(db::Connection &connection, const components::CipherSettings &cipher,
-                    const QString &employeeId, const QString &password)
-{
-    if (!cipher.isValid())
-        throw std::invalid_argument("The password cipher's key and seed are not configured.");
-    const QString enciphered =
-        db::PasswordCipher(QStringLiteral("E"), cipher.key, cipher.seed, password.trimmed()).trimmed();
-    db::Recordset rs = connection.openRecordset(
-        QStringLiteral("SELECT distinct EmployeeID, Password from PASSWORD..tbPasswordMain where EmployeeID = ?"),
-        {employeeId});
-    if (rs.recordCount() == 0)
-        return false;
-    rs.moveFirst();
-    // The server compares the id without regard to case; the window wants it as stored.
-    return employeeId == rs.field(QStringLiteral("EmployeeID")).toString().trimmed()
-        && enciphered == rs.field(QStringLiteral("Password")).toString().trimmed();
-}
 
 frmLogOff::frmLogOff(QWidget *parent) : QDialog(parent)
 {
@@ -104,47 +87,46 @@ void frmLogOff::keyPressEvent(QKeyEvent *event)
 void frmLogOff::cmdOK_Click()
 {
     if (txtUserName_->text().isEmpty()) {
-        shell::MsgBox(QStringLiteral("Employee ID is blank."), shell::MsgIcon::None, {}, shell::MsgButtons::OK, this);
+        core::MsgBox(QStringLiteral("Employee ID is blank."), core::MsgIcon::None, {}, core::MsgButtons::OK, this);
         txtUserName_->setFocus();
     }
     if (txtPassword_->text().isEmpty()) {
-        shell::MsgBox(QStringLiteral("Password is blank."), shell::MsgIcon::None, {}, shell::MsgButtons::OK, this);
+        core::MsgBox(QStringLiteral("Password is blank."), core::MsgIcon::None, {}, core::MsgButtons::OK, this);
         txtPassword_->setFocus();
     }
 
-    shell::StationContext &context = shell::station();
     bool accepted = false;
     try {
-        db::Connection &connection = context.connection();
+        db::Connection &connection = core::session().connection();
         QString problem;
-        const components::CipherSettings cipher = shell::settings::cipherSettings(connection.connectionText(), &problem);
+        const core::CipherSettings cipher = core::settings::cipherSettings(connection.connectionText(), &problem);
         if (!cipher.isValid()) {
-            shell::MsgBox(problem.isEmpty() ? QStringLiteral("The password cipher is not configured.") : problem,
-                          shell::MsgIcon::Critical, {}, shell::MsgButtons::OK, this);
+            core::MsgBox(problem.isEmpty() ? QStringLiteral("The password cipher is not configured.") : problem,
+                          core::MsgIcon::Critical, {}, core::MsgButtons::OK, this);
             return;
         }
         accepted = logOffAccepted(connection, cipher, txtUserName_->text(), txtPassword_->text());
     } catch (const db::DbError &e) {
-        shell::MsgBox(e.text(), shell::MsgIcon::Critical, {}, shell::MsgButtons::OK, this);
+        core::showError(QStringLiteral("Unable to check the employee ID and password."), e, this);
         return;
     }
     if (!accepted) {
-        shell::MsgBox(QStringLiteral("Invalid Username or Password"), shell::MsgIcon::Question, {},
-                      shell::MsgButtons::OK, this);
+        core::MsgBox(QStringLiteral("Invalid Username or Password"), core::MsgIcon::Question, {},
+                      core::MsgButtons::OK, this);
         return;
     }
-    if (context.LogonComponent)
-        context.LogonComponent->setEmployeeCode(txtUserName_->text());
+    if (const auto &logon = components::installed().LogonComponent)
+        logon->setEmployeeCode(txtUserName_->text());
     ended_ = true;
     accept();
 }
 
 void frmLogOff::cmdClose_Click()
 {
-    const shell::MsgAnswer answer =
-        shell::MsgBox(QStringLiteral("Are you sure you want to exit the OUT-PATIENT REGISTRATION program ?"),
-                      shell::MsgIcon::Question, QStringLiteral("Verification"), shell::MsgButtons::YesNo, this);
-    if (answer != shell::MsgAnswer::Yes)
+    const core::MsgAnswer answer =
+        core::MsgBox(QStringLiteral("Are you sure you want to exit the OUT-PATIENT REGISTRATION program ?"),
+                      core::MsgIcon::Question, QStringLiteral("Verification"), core::MsgButtons::YesNo, this);
+    if (answer != core::MsgAnswer::Yes)
         return;
     ended_ = true;
     accept();

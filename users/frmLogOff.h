@@ -1,5 +1,7 @@
 #pragma once
 
+#include "users/UserAccounts.h"
+
 #include "components/LogonCheck.h"
 
 #include <QDialog>
@@ -10,12 +12,6 @@ class QPushButton;
 namespace db { class Connection; }
 
 namespace users {
-
-// The log-off check: the employee id as typed and the password must match a row of
-// PASSWORD..tbPasswordMain (the id exactly as stored, letter case included; the password through
-// the cipher, so its letter case matters too). Throws db::DbError when the table cannot be read.
-bool logOffAccepted(db::Connection &connection, const components::CipherSettings &cipher,
-                    const QString &employeeId, const QString &password);
 
 // The log-off window: the user gives an employee id and password that the password table
 // accepts before the program ends, or confirms "&Close".

@@ -2,12 +2,12 @@
 
 #include "components/Components.h"
 #include "db/Connection.h"
-#include "shell/MessageService.h"
-#include "shell/SharedProcedures.h"
-#include "shell/StationContext.h"
+#include "core/MessageService.h"
+#include "shell/KeyFilterUi.h"
+#include "components/ComponentSet.h"
+#include "core/Session.h"
 #include "users/clsUserSetting.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -22,60 +22,6 @@
 #include <QVBoxLayout>
 
 namespace users {
-
-const QList<RightsTab> &rightsTabs()
-{
-    static const QList<RightsTab> tabs = {
-        {"Menu", "grdMenu", "", "1"},      {"File", "grdFile", "A", "2"},  {"Reports", "grdReports", "B", "2"},
-        {"Charging", "grdCharge", "E", "2"}, {"Icons", "grdIcons", "F", "3"}, {"Clinical", "grdClinical", "G", "4"},
-    };
-    return tabs;
-}
-
-QList<SettingUser> loadSettingUsers(db::Connection &connection)
-{
-    db::Recordset rs = connection.openRecordset(
-        QStringLiteral("Select P.EmployeeID, ") + QStringLiteral(" Upper(Patient_Data.dbo.fn_GetEmployeeName(P.EmployeeID)) as [Employee Name], ")
-        + QStringLiteral(" Max (DepartmentID)") + QStringLiteral(" From Password..tbPasswordMaster P ")
-        + QStringLiteral(" Left Outer Join Password..tbPasswordMain M on P.EmployeeID = M.EmployeeID")
-        + QStringLiteral(" Where Upper(M.LastName) like '' + '%' and (DepartmentID = '00' or DepartmentID = '18')")
-        + QStringLiteral(" GROUP BY p.EmployeeID"));
-    QList<SettingUser> users;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        users.append({rs.field(0).toString(), rs.field(1).toString(), rs.field(2).toString()});
-    return users;
-}
-
-QList<MenuRight> loadUserMenu(db::Connection &connection, const QString &employeeId, const QString &group,
-                              const QString &level)
-{
-    db::Recordset rs = connection.callProcedure(QStringLiteral("Patient_Data..sp_AOPD_GetUserMenu"),
-                                                {employeeId.trimmed(), group, level});
-    QList<MenuRight> rows;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        rows.append({rs.field(0).toString(), rs.field(1).toString(), rs.field(2).toString()});
-    return rows;
-}
-
-void saveUserRights(db::Connection &connection, const QString &employeeId, const QList<QList<MenuRight>> &tabs)
-{
-    const QString user = employeeId.trimmed();
-    const bool own = !connection.inTransaction();
-    if (own)
-        connection.beginTrans();
-    try {
-        for (const QList<MenuRight> &tab : tabs)
-            for (const MenuRight &row : tab)
-                connection.callProcedure(QStringLiteral("Patient_Data..sp_AOPD_SaveUserRights"),
-                                         {user, row.code, row.status == QLatin1String("1") ? 1 : 0});
-        if (own)
-            connection.commitTrans();
-    } catch (...) {
-        if (own)
-            connection.rollbackTrans();
-        throw;
-    }
-}
 
 namespace {
 
@@ -213,9 +159,9 @@ void frmUserSetting::loadUsers()
 {
     QList<SettingUser> users;
     try {
-        users = loadSettingUsers(shell::station().connection());
+        users = loadSettingUsers(core::session().connection());
     } catch (const db::DbError &e) {
-        shell::MsgBox(e.text(), shell::MsgIcon::Critical, {}, shell::MsgButtons::OK, this);
+        core::showError(QStringLiteral("Unable to list the users."), e, this);
     }
     grdUsers_->setRowCount(int(users.size()));
     for (int row = 0; row < users.size(); ++row) {
@@ -278,8 +224,8 @@ void frmUserSetting::chooseUser(int row)
         return;
     const QString department = grdUsers_->item(row, 3) ? grdUsers_->item(row, 3)->text().trimmed() : QString();
     if (department != QLatin1String("00") && department != QLatin1String("18")) {
-        shell::MsgBox(QStringLiteral("Invalid User! Please verify your department!"), shell::MsgIcon::None, {},
-                      shell::MsgButtons::OK, this);
+        core::MsgBox(QStringLiteral("Invalid User! Please verify your department!"), core::MsgIcon::None, {},
+                      core::MsgButtons::OK, this);
         return;
     }
     sstUserSetting_->setTabEnabled(1, true);
@@ -295,14 +241,14 @@ void frmUserSetting::loadRights()
 {
     cmdSave_->setEnabled(false);
     try {
-        db::Connection &connection = shell::station().connection();
+        db::Connection &connection = core::session().connection();
         for (int i = 0; i < grids_.size(); ++i) {
             const RightsTab &tab = rightsTabs()[i];
             fillGrid(grids_[i], loadUserMenu(connection, editedUser_, QString::fromLatin1(tab.group),
                                              QString::fromLatin1(tab.level)));
         }
     } catch (const db::DbError &e) {
-        shell::MsgBox(e.text(), shell::MsgIcon::Critical, {}, shell::MsgButtons::OK, this);
+        core::showError(QStringLiteral("Unable to load the user's rights."), e, this);
         return;
     }
     cmdSave_->setEnabled(true);
@@ -380,29 +326,22 @@ void frmUserSetting::cmdSave_Click()
 {
     if (editedUser_.trimmed().isEmpty())
         return;
-    shell::StationContext &context = shell::station();
     try {
-        saveUserRights(context.connection(), editedUser_, gridRights());
+        saveUserRights(core::session().connection(), editedUser_, gridRights());
     } catch (const db::DbError &e) {
-        shell::MsgBox(QStringLiteral("The user rights were not saved:\n") + e.text(), shell::MsgIcon::Critical, {},
-                      shell::MsgButtons::OK, this);
+        core::showError(QStringLiteral("Unable to save the user rights."), e, this);
         return;
     }
     // One's own rights take effect at once; another user's at their next start.
-    const QString self = context.LogonComponent ? context.LogonComponent->EmployeeCode() : context.EmployeeCode;
+    const auto &logon = components::installed().LogonComponent;
+    const QString self = logon ? logon->EmployeeCode() : core::session().EmployeeCode;
     if (editedUser_.trimmed().compare(self.trimmed(), Qt::CaseInsensitive) == 0) {
         try {
             userSetting().Load_UserSetting(self);
         } catch (const UserSettingError &e) {
-            shell::MsgBox(e.description() + QStringLiteral("\n") + e.cause(), shell::MsgIcon::Critical, {},
-                          shell::MsgButtons::OK, this);
+            core::MsgBox(e.description() + QStringLiteral("\n") + e.cause(), core::MsgIcon::Critical, {},
+                          core::MsgButtons::OK, this);
         }
-    }
-    if (!context.SeaFarer) {
-        if (QObject *host = userSetting().menuHost())
-            for (const char *name : {"mnuPEME", "menuOMP"})
-                if (auto *action = host->findChild<QAction *>(QString::fromLatin1(name)))
-                    action->setVisible(false);
     }
     accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "users/UserAccounts.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QList>
@@ -15,39 +17,6 @@ class QTableWidget;
 namespace db { class Connection; }
 
 namespace users {
-
-// ---- The rights editor's reads and writes ---------------------------------------------------
-
-struct SettingUser {
-    QString employeeId;
-    QString name;         // upper case
-    QString department;   // "00" or "18"
-};
-
-struct MenuRight {
-    QString code;          // the menu id
-    QString description;
-    QString status;        // "1" on, "0" off
-};
-
-// One tab of the rights editor: its caption, grid and the group and level it lists.
-struct RightsTab {
-    const char *caption;
-    const char *grid;
-    const char *group;
-    const char *level;
-};
-const QList<RightsTab> &rightsTabs();
-
-// Every employee of the departments "00" and "18". Throws db::DbError.
-QList<SettingUser> loadSettingUsers(db::Connection &connection);
-// The menu rows of one tab for a user (Patient_Data..sp_AOPD_GetUserMenu). Throws db::DbError.
-QList<MenuRight> loadUserMenu(db::Connection &connection, const QString &employeeId, const QString &group,
-                              const QString &level);
-// Stores every row's status (1 when "1", else 0) through Patient_Data..sp_AOPD_SaveUserRights,
-// tab by tab and row by row, in one transaction: either every row is stored or none. Throws
-// db::DbError.
-void saveUserRights(db::Connection &connection, const QString &employeeId, const QList<QList<MenuRight>> &tabs);
 
 // ---- The window --------------------------------------------------------------------------------
 

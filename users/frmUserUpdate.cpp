@@ -1,8 +1,8 @@
 #include "users/frmUserUpdate.h"
 
 #include "db/Connection.h"
-#include "shell/MessageService.h"
-#include "shell/StationContext.h"
+#include "core/MessageService.h"
+#include "core/Session.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,31 +16,6 @@
 #include <QVBoxLayout>
 
 namespace users {
-
-QString userUpdateSearchType(bool hospitalNumber, bool idNumber, bool userId)
-{
-    if (hospitalNumber && !idNumber && !userId)
-        return QStringLiteral("1");
-    if (!hospitalNumber && !idNumber && userId)
-        return QStringLiteral("2");
-    if (!hospitalNumber && idNumber && !userId)
-        return QStringLiteral("4");
-    if (hospitalNumber && idNumber && !userId)
-        return QStringLiteral("5");
-    if (hospitalNumber && !idNumber && userId)
-        return QStringLiteral("6");
-    if (!hospitalNumber && idNumber && userId)
-        return QStringLiteral("7");
-    return QStringLiteral("1");
-}
-
-db::Recordset searchUserUpdates(db::Connection &connection, const QString &userId, const QString &hospitalNumber,
-                                const QString &type, const QString &idNumber)
-{
-    return connection.callProcedure(QStringLiteral("Patient_Data..Sp_Adm_SearchUserUpdates"),
-                                    {QString(), QString(), userId.trimmed(), hospitalNumber.trimmed(), type,
-                                     idNumber.trimmed()});
-}
 
 namespace {
 const QStringList kColumns = {QStringLiteral("Hospital #"), QStringLiteral("Admission#"), QStringLiteral("Patient Name"),
@@ -173,10 +148,10 @@ void frmUserUpdate::cmdSearch_Click()
 {
     db::Recordset rs;
     try {
-        rs = searchUserUpdates(shell::station().connection(), txtUserID_->text(), txtHospNum_->text(), searchType(),
+        rs = searchUserUpdates(core::session().connection(), txtUserID_->text(), txtHospNum_->text(), searchType(),
                                txtIDNum_->text());
     } catch (const db::DbError &e) {
-        shell::MsgBox(e.text(), shell::MsgIcon::Critical, {}, shell::MsgButtons::OK, this);
+        core::showError(QStringLiteral("Unable to search the registration changes."), e, this);
         return;
     }
     // An earlier search's rows never stand for this one's.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "users/UserAccounts.h"
+
 #include "db/Recordset.h"
 
 #include <QDialog>
@@ -13,17 +15,6 @@ class QTableWidget;
 namespace db { class Connection; }
 
 namespace users {
-
-// The search type of the user-update viewer from its three filter boxes: "1" hospital number,
-// "2" user, "4" ID number, "5" hospital and ID number, "6" hospital number and user, "7" ID number
-// and user; none or all three search by hospital number ("1").
-QString userUpdateSearchType(bool hospitalNumber, bool idNumber, bool userId);
-
-// The recorded registration changes (Patient_Data..Sp_Adm_SearchUserUpdates, open period):
-// hospital number, admission number, patient name, transaction date, user name and remarks, by
-// position. Throws db::DbError.
-db::Recordset searchUserUpdates(db::Connection &connection, const QString &userId, const QString &hospitalNumber,
-                                const QString &type, const QString &idNumber);
 
 // The user-update viewer ("User Update").
 class frmUserUpdate : public QDialog {

@@ -8,18 +8,18 @@ namespace testsupport {
 
 struct ScriptedMessages::State {
     QList<RecordedMessage> messages;
-    QQueue<shell::MsgAnswer> answers;
+    QQueue<core::MsgAnswer> answers;
     QQueue<std::optional<QString>> inputs;
     std::function<void(const RecordedMessage &)> *onMessage = nullptr;
 };
 
 namespace {
 
-class ScriptedService : public shell::MessageService {
+class ScriptedService : public core::MessageService {
 public:
     explicit ScriptedService(std::shared_ptr<ScriptedMessages::State> state) : state_(std::move(state)) {}
 
-    shell::MsgAnswer show(const shell::Message &message, QWidget *) override
+    core::MsgAnswer show(const core::Message &message, QWidget *) override
     {
         RecordedMessage recorded;
         recorded.kind = RecordedMessage::Kind::Box;
@@ -39,7 +39,7 @@ public:
         return recorded.answer;
     }
 
-    std::optional<QString> input(const shell::InputRequest &request, QWidget *) override
+    std::optional<QString> input(const core::InputRequest &request, QWidget *) override
     {
         RecordedMessage recorded;
         recorded.kind = RecordedMessage::Kind::Input;
@@ -67,16 +67,16 @@ private:
 ScriptedMessages::ScriptedMessages() : state_(std::make_shared<State>())
 {
     state_->onMessage = &onMessage;
-    previous_ = shell::MessageService::install(std::make_unique<ScriptedService>(state_));
+    previous_ = core::MessageService::install(std::make_unique<ScriptedService>(state_));
 }
 
 ScriptedMessages::~ScriptedMessages()
 {
     state_->onMessage = nullptr;
-    shell::MessageService::install(std::move(previous_));
+    core::MessageService::install(std::move(previous_));
 }
 
-void ScriptedMessages::answer(shell::MsgAnswer answer) { state_->answers.enqueue(answer); }
+void ScriptedMessages::answer(core::MsgAnswer answer) { state_->answers.enqueue(answer); }
 void ScriptedMessages::answerInput(const QString &text) { state_->inputs.enqueue(text); }
 void ScriptedMessages::cancelInput() { state_->inputs.enqueue(std::nullopt); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/MessageService.h"
+#include "core/MessageService.h"
 
 #include <QList>
 #include <QString>
@@ -17,9 +17,9 @@ struct RecordedMessage {
     Kind kind = Kind::Box;
     QString text;                 // the box's text or the input box's prompt
     QString title;
-    shell::MsgIcon icon = shell::MsgIcon::None;
-    shell::MsgButtons buttons = shell::MsgButtons::OK;
-    shell::MsgAnswer answer = shell::MsgAnswer::OK;   // boxes
+    core::MsgIcon icon = core::MsgIcon::None;
+    core::MsgButtons buttons = core::MsgButtons::OK;
+    core::MsgAnswer answer = core::MsgAnswer::OK;   // boxes
     QString inputText;            // input boxes: the text answered
     bool inputCancelled = false;  // input boxes: answered with Cancel
     bool scripted = false;        // false: nothing was queued, the default answer was given
@@ -30,7 +30,7 @@ struct RecordedMessage {
 // button (input boxes: Cancel). Restores the previous service when destroyed.
 //
 //     ScriptedMessages messages;   // #include "support/ScriptedMessages.h"
-//     messages.answer(shell::MsgAnswer::Yes);
+//     messages.answer(core::MsgAnswer::Yes);
 //     ... drive the window ...
 //     QCOMPARE(messages.texts(), QStringList{"Are you sure to close this form?"});
 class ScriptedMessages {
@@ -41,7 +41,7 @@ public:
     ScriptedMessages &operator=(const ScriptedMessages &) = delete;
 
     // Queue the answer of the next message box.
-    void answer(shell::MsgAnswer answer);
+    void answer(core::MsgAnswer answer);
     // Queue the answer of the next input box: a text, or Cancel.
     void answerInput(const QString &text);
     void cancelInput();
@@ -63,7 +63,7 @@ public:
 
 private:
     std::shared_ptr<State> state_;
-    std::unique_ptr<shell::MessageService> previous_;
+    std::unique_ptr<core::MessageService> previous_;
 };
 
 } // namespace testsupport

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace app {
+namespace core {
 // "1.0.0": the station's version, shown in the main window's caption and by --version.
 QString version();
 }

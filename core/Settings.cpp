@@ -1,4 +1,4 @@
-#include "shell/Settings.h"
+#include "core/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-namespace shell::settings {
+namespace core::settings {
 
 namespace {
 
@@ -104,9 +104,9 @@ int parseSeed(const QString &text)
     return ok ? value : -1;
 }
 
-components::CipherSettings cipherSettings(const QString &connectionText, QString *error)
+CipherSettings cipherSettings(const QString &connectionText, QString *error)
 {
-    components::CipherSettings cipher;
+    CipherSettings cipher;
     QString where;
     const QString folder = embeddedFolder(connectionText);
     std::unique_ptr<QSettings> source;
@@ -137,4 +137,4 @@ QString logoPath()
     return QFileInfo::exists(beside) ? beside : QString();
 }
 
-} // namespace shell::settings
+} // namespace core::settings

@@ -1,5 +1,5 @@
-#include "app/Version.h"
+#include "core/Version.h"
 
-namespace app {
+namespace core {
 QString version() { return QStringLiteral(CLINORA_VERSION); }
 }

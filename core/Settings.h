@@ -1,14 +1,23 @@
 #pragma once
 
-#include "components/LogonCheck.h"
-
 #include <QString>
 
 #include <memory>
 
 class QSettings;
 
-namespace shell::settings {
+namespace core {
+
+// The password table's cipher settings: a 13-letter key and a seed below 255.
+struct CipherSettings {
+    QString key;
+    int seed = -1;
+    bool isValid() const { return key.size() == 13 && seed >= 0 && seed < 255; }
+};
+
+} // namespace core
+
+namespace core::settings {
 
 // Where the station's settings live.
 //
@@ -43,7 +52,7 @@ QString embeddedFolder(const QString &connectionText);
 // embedded folder's station.ini when the connection is embedded, else from the [Security]
 // section of the station's settings (CipherKey, CipherSeed). An invalid result (and `error`
 // filled) when they are missing or malformed. The values are never logged.
-components::CipherSettings cipherSettings(const QString &connectionText, QString *error = nullptr);
+CipherSettings cipherSettings(const QString &connectionText, QString *error = nullptr);
 // Reads a seed written in decimal ("171") or hexadecimal ("&HAB", "0xAB"); -1 when not a number.
 int parseSeed(const QString &text);
 
@@ -51,4 +60,4 @@ int parseSeed(const QString &text);
 // when it exists; empty when there is none.
 QString logoPath();
 
-} // namespace shell::settings
+} // namespace core::settings

@@ -4,14 +4,15 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 class QWidget;
 
-namespace shell {
+namespace core {
 
 // Every message box and input box of the station goes through the one MessageService: the
-// station's own windows never create a QMessageBox or QInputDialog themselves. The real service
-// shows Qt dialogs; tests install a scripted one (tests/support/ScriptedMessages.h) that records
+// station's own windows never create a QMessageBox or QInputDialog themselves. The station
+// installs the service that shows Qt dialogs (shell/MessageBoxUi.h); tests install a scripted one (tests/support/ScriptedMessages.h) that records
 // each message and answers it.
 
 enum class MsgIcon { None, Information, Warning, Critical, Question };
@@ -26,6 +27,7 @@ struct Message {
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::OK;
     int defaultButton = 0;         // 0 the first button, 1 the second, 2 the third
+    QString details;               // shown only on request (the statement, the server's text)
 };
 
 struct InputRequest {
@@ -45,7 +47,7 @@ public:
     // Asks for a line of text; nullopt when the user cancels.
     virtual std::optional<QString> input(const InputRequest &request, QWidget *parent = nullptr) = 0;
 
-    // The service in force. Until one is installed, the dialog service.
+    // The service in force. Until one is installed, the log service.
     static MessageService &instance();
     // Installs `service` and returns the one it replaces (nullptr for the built-in one).
     static std::unique_ptr<MessageService> install(std::unique_ptr<MessageService> service);
@@ -56,8 +58,9 @@ public:
     static MsgAnswer buttonAnswer(MsgButtons buttons, int index);
 };
 
-// The service that shows Qt dialogs.
-class DialogMessageService : public MessageService {
+// Until a program installs its own service (the station installs the dialog one), messages go to
+// the log and every box answers as if it were closed without a button.
+class LogMessageService : public MessageService {
 public:
     MsgAnswer show(const Message &message, QWidget *parent = nullptr) override;
     std::optional<QString> input(const InputRequest &request, QWidget *parent = nullptr) override;
@@ -72,4 +75,16 @@ QString InputBox(const QString &prompt, const QString &title = {}, const QString
 
 QString defaultMessageTitle();   // "Clinora"
 
-} // namespace shell
+// The one way a failure reaches the clerk: a short sentence (the station's own words where it
+// has them, "Unable to ..." where it has none), a critical icon, and what failed technically (the
+// statement, the server's number and text) only as details.
+void showError(const QString &sentence, const QString &details, QWidget *parent = nullptr,
+               const QString &title = {});
+// The same for an exception: details from a db::DbError (number, text, statement) or what() of
+// any other.
+void showError(const QString &sentence, const std::exception &error, QWidget *parent = nullptr,
+               const QString &title = {});
+// The details text of an exception as showError writes it.
+QString errorDetails(const std::exception &error);
+
+} // namespace core

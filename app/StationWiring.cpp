@@ -1,0 +1,116 @@
+#include "StationWiring.h"
+
+#include "components/ComponentSet.h"
+#include "components/Components.h"
+#include "core/MessageService.h"
+#include "core/Session.h"
+#include "outpatients/OutPatientListModel.h"
+#include "outpatients/frmSearchOPD.h"
+#include "reports/ReportRunner.h"
+#include "reports/frmReportOptions.h"
+#include "reports/frmReportViewer.h"
+#include "shell/frmModuleLocation.h"
+#include "users/UserAccounts.h"
+#include "users/UserMenusUi.h"
+#include "users/clsUserSetting.h"
+#include "users/frmLogOff.h"
+#include "users/frmUserSetting.h"
+#include "users/frmUserUpdate.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace app {
+
+namespace {
+
+QString loadUserMenus(QWidget *window, const QString &employeeCode)
+{
+    users::clsUserSetting &settings = users::userSetting();
+    users::applyMenuRights(settings, window);
+    settings.Initialize_Menu();
+    try {
+        settings.Load_UserSetting(employeeCode);
+    } catch (const users::UserSettingError &e) {
+        return e.description() + QStringLiteral(" (") + QString::number(e.number()) + QStringLiteral(", ") + e.source()
+            + QStringLiteral(")\n") + e.cause();
+    }
+    return {};
+}
+
+bool logOff(QWidget *parent)
+{
+    users::frmLogOff window(parent);
+    window.exec();
+    if (window.programEnded())
+        return true;
+    const auto &logon = components::installed().LogonComponent;
+    const QString employee = logon ? logon->EmployeeCode() : core::session().EmployeeCode;
+    try {
+        users::resetChargeSlipCounter(core::session().connection(), employee);
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("Unable to reset the user's charge-slip counter."), e, parent);
+    }
+    return false;
+}
+
+void showActiveDoctors(QWidget *parent)
+{
+    try {
+        reports::PrepareReport(QStringLiteral("\\Reports\\ListDoctors.rpt"), {});
+        reports::ShowReport(false, QStringLiteral("List OF Active Doctors"), false, parent);
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("Unable to show the list of active doctors."), e, parent);
+    }
+}
+
+} // namespace
+
+shell::MainWindowHooks stationHooks()
+{
+    shell::MainWindowHooks hooks;
+    auto list = std::make_shared<QPointer<outpatients::frmSearchOPD>>();
+    hooks.openPatientList = [list](QMdiArea *area) -> QWidget * {
+        if (!*list) {
+            outpatients::frmSearchOPD *created = outpatients::createOutPatientList();
+            created->setFormType(QStringLiteral("Edit"));
+            created->setAttribute(Qt::WA_DeleteOnClose);
+            QMdiSubWindow *sub = area->addSubWindow(created);
+            sub->showMaximized();
+            *list = created;
+        }
+        if (auto *sub = qobject_cast<QMdiSubWindow *>((*list)->parentWidget())) {
+            sub->show();
+            area->setActiveSubWindow(sub);
+        }
+        return *list;
+    };
+    hooks.patientListRowCount = [list]() -> int { return *list ? (*list)->model().rowCount() : 0; };
+    hooks.selectedAdmissionNumber = [list]() -> QString { return *list ? (*list)->AdmissionNumber() : QString(); };
+    hooks.loadUserMenus = loadUserMenus;
+    hooks.openUserSettings = [](QWidget *parent) {
+        users::frmUserSetting window(parent);
+        window.exec();
+        // The seafarers' menus stay as the hospital has them, whatever the rights say.
+        if (auto *main = qobject_cast<shell::frmMain *>(parent))
+            main->applySeaFarer();
+    };
+    hooks.openUserUpdates = [](QWidget *parent) {
+        users::frmUserUpdate window(parent);
+        window.exec();
+    };
+    hooks.logOff = logOff;
+    hooks.openReportWindow = [](QWidget *parent, const QString &window, const QString &type, bool, bool offerExport) {
+        reports::openReportWindow(parent, window, type, offerExport);
+    };
+    hooks.showActiveDoctors = showActiveDoctors;
+    hooks.openModuleLocation = [](QWidget *parent, std::function<void()> onSaved) {
+        shell::frmModuleLocation window(parent);
+        window.onSaved = std::move(onSaved);
+        window.exec();
+    };
+    return hooks;
+}
+
+} // namespace app

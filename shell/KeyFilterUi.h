@@ -1,0 +1,17 @@
+#pragma once
+
+#include "shell/SharedProcedures.h"
+
+class QLineEdit;
+class QWidget;
+
+namespace shell {
+
+// The key filters installed on a window's controls: typed and pasted text both go through them.
+void installNameFilter(QLineEdit *box);                          // FilterNameKey
+void installUpperFilter(QLineEdit *box);                         // UpperKey
+void installSetFilter(QLineEdit *box, const QString &allowed);   // FilterKeyToSet
+// The same on any widget through an event filter (owned by the widget).
+void installKeyFilter(QWidget *widget, KeyFilterFunction filter);
+
+} // namespace shell

@@ -1,0 +1,104 @@
+#include "users/UserAccounts.h"
+
+#include "db/Connection.h"
+#include "db/PasswordCipher.h"
+#include "db/Transaction.h"
+
+#include <stdexcept>
+
+namespace users {
+
+const QList<RightsTab> &rightsTabs()
+{
+    static const QList<RightsTab> tabs = {
+        {"Menu", "grdMenu", "", "1"},      {"File", "grdFile", "A", "2"},  {"Reports", "grdReports", "B", "2"},
+        {"Charging", "grdCharge", "E", "2"}, {"Icons", "grdIcons", "F", "3"}, {"Clinical", "grdClinical", "G", "4"},
+    };
+    return tabs;
+}
+
+QList<SettingUser> loadSettingUsers(db::Connection &connection)
+{
+    db::Recordset rs = connection.openRecordset(
+        QStringLiteral("Select P.EmployeeID, ") + QStringLiteral(" Upper(Patient_Data.dbo.fn_GetEmployeeName(P.EmployeeID)) as [Employee Name], ")
+        + QStringLiteral(" Max (DepartmentID)") + QStringLiteral(" From Password..tbPasswordMaster P ")
+        + QStringLiteral(" Left Outer Join Password..tbPasswordMain M on P.EmployeeID = M.EmployeeID")
+        + QStringLiteral(" Where Upper(M.LastName) like '' + '%' and (DepartmentID = '00' or DepartmentID = '18')")
+        + QStringLiteral(" GROUP BY p.EmployeeID"));
+    QList<SettingUser> users;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        users.append({rs.field(0).toString(), rs.field(1).toString(), rs.field(2).toString()});
+    return users;
+}
+
+QList<MenuRight> loadUserMenu(db::Connection &connection, const QString &employeeId, const QString &group,
+                              const QString &level)
+{
+    db::Recordset rs = connection.callProcedure(QStringLiteral("Patient_Data..sp_AOPD_GetUserMenu"),
+                                                {employeeId.trimmed(), group, level});
+    QList<MenuRight> rows;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        rows.append({rs.field(0).toString(), rs.field(1).toString(), rs.field(2).toString()});
+    return rows;
+}
+
+void saveUserRights(db::Connection &connection, const QString &employeeId, const QList<QList<MenuRight>> &tabs)
+{
+    const QString user = employeeId.trimmed();
+    db::Transaction transaction(connection);
+    for (const QList<MenuRight> &tab : tabs)
+        for (const MenuRight &row : tab)
+            connection.callProcedure(QStringLiteral("Patient_Data..sp_AOPD_SaveUserRights"),
+                                     {user, row.code, row.status == QLatin1String("1") ? 1 : 0});
+    transaction.commit();
+}
+
+bool logOffAccepted(db::Connection &connection, const core::CipherSettings &cipher,
+                    const QString &employeeId, const QString &password)
+{
+    if (!cipher.isValid())
+        throw std::invalid_argument("The password cipher's key and seed are not configured.");
+    const QString enciphered =
+        db::PasswordCipher(QStringLiteral("E"), cipher.key, cipher.seed, password.trimmed()).trimmed();
+    db::Recordset rs = connection.openRecordset(
+        QStringLiteral("SELECT distinct EmployeeID, Password from PASSWORD..tbPasswordMain where EmployeeID = ?"),
+        {employeeId});
+    if (rs.recordCount() == 0)
+        return false;
+    rs.moveFirst();
+    // The server compares the id without regard to case; the window wants it as stored.
+    return employeeId == rs.field(QStringLiteral("EmployeeID")).toString().trimmed()
+        && enciphered == rs.field(QStringLiteral("Password")).toString().trimmed();
+}
+
+void resetChargeSlipCounter(db::Connection &connection, const QString &employeeId)
+{
+    connection.execute(QStringLiteral("UPDATE PATIENT_DATA..tbOPDChargeSlip set Counter = 0 where EmpId = ?"), {employeeId});
+}
+
+QString userUpdateSearchType(bool hospitalNumber, bool idNumber, bool userId)
+{
+    if (hospitalNumber && !idNumber && !userId)
+        return QStringLiteral("1");
+    if (!hospitalNumber && !idNumber && userId)
+        return QStringLiteral("2");
+    if (!hospitalNumber && idNumber && !userId)
+        return QStringLiteral("4");
+    if (hospitalNumber && idNumber && !userId)
+        return QStringLiteral("5");
+    if (hospitalNumber && !idNumber && userId)
+        return QStringLiteral("6");
+    if (!hospitalNumber && idNumber && userId)
+        return QStringLiteral("7");
+    return QStringLiteral("1");
+}
+
+db::Recordset searchUserUpdates(db::Connection &connection, const QString &userId, const QString &hospitalNumber,
+                                const QString &type, const QString &idNumber)
+{
+    return connection.callProcedure(QStringLiteral("Patient_Data..Sp_Adm_SearchUserUpdates"),
+                                    {QString(), QString(), userId.trimmed(), hospitalNumber.trimmed(), type,
+                                     idNumber.trimmed()});
+}
+
+} // namespace users
