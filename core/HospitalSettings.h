@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace db { class Connection; }
+
 namespace core {
 
 // The hospital's record and the module's switches, read at start-up (the charging switches again
@@ -81,5 +83,9 @@ struct HospitalSettings {
 
 // The settings of this run. Start-up reads them; windows and logic read them.
 HospitalSettings &hospitalSettings();
+
+// CurDate from the server; the workstation's date when the server cannot say. Never throws.
+void RefreshServerDate(db::Connection *connection, HospitalSettings &settings);
+void RefreshServerDate();   // on the run's settings and the session's connection
 
 } // namespace core

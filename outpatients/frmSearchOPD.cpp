@@ -12,7 +12,6 @@
 #include "core/HospitalSettings.h"
 #include "core/Session.h"
 #include "outpatients/OpdCommands.h"
-#include "shell/Startup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -787,7 +786,7 @@ void frmSearchOPD::EditRegistration()
         }
     };
     int days = 0;
-    step(1, [&] { shell::RefreshServerDate(&connection_, core::hospitalSettings()); });
+    step(1, [&] { core::RefreshServerDate(&connection_, core::hospitalSettings()); });
     step(2, [&] { days = daysSinceVisit(admDate_, core::hospitalSettings().CurDate); });
     if (days < 2) {
         auto reg = components::installed().RegistrationComponent;

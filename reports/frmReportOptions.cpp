@@ -1,5 +1,8 @@
 #include "reports/frmReportOptions.h"
 
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
+
 #include "db/Connection.h"
 #include "reports/ReportRunner.h"
 #include "reports/frmReportViewer.h"
@@ -39,7 +42,7 @@ ReportOptionWindow::ReportOptionWindow(QWidget *parent, const QString &name, con
     connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
     // The dates start from the server's date, read afresh.
     if (core::session().hasConnection())
-        shell::RefreshServerDate();
+        core::RefreshServerDate();
 }
 
 QDate ReportOptionWindow::today() const

@@ -183,30 +183,6 @@ void ReloadHospitalCharging(db::Connection &connection, core::HospitalSettings &
     settings.IsHSDirectCharging = flag(rs, "IsHSDirectCharging");
 }
 
-void RefreshServerDate(db::Connection *connection, core::HospitalSettings &settings)
-{
-    QDateTime serverDate;
-    if (connection) {
-        try {
-            db::Recordset rs = connection->openRecordset(
-                QStringLiteral("Select GetDate() As CurDate from patient_Data..tbHospitalInfo"));
-            if (rs.recordCount() > 0) {
-                rs.moveFirst();
-                serverDate = rs.field(QStringLiteral("CurDate")).toDateTime();
-            }
-        } catch (const std::exception &) {
-            serverDate = QDateTime();
-        }
-    }
-    settings.CurDate = serverDate.isValid() ? serverDate : QDateTime(QDate::currentDate(), QTime(0, 0));
-}
-
-void RefreshServerDate()
-{
-    core::Session &session = core::session();
-    RefreshServerDate(session.hasConnection() ? &session.connection() : nullptr, core::hospitalSettings());
-}
-
 // ---- The start-up sequence -----------------------------------------------------------------
 
 Startup::Startup(components::ComponentSet &components, core::Session &session, core::HospitalSettings &settings,

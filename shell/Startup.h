@@ -103,8 +103,5 @@ void LoadStatTimeWindows(db::Connection &connection, core::HospitalSettings &set
 void LoadSeaFarer(db::Connection &connection, core::HospitalSettings &settings);
 // The charging switches, re-read whenever requests are saved.
 void ReloadHospitalCharging(db::Connection &connection, core::HospitalSettings &settings);
-// CurDate from the server; the workstation's date when the server cannot say. Never throws.
-void RefreshServerDate(db::Connection *connection, core::HospitalSettings &settings);
-void RefreshServerDate();   // on the run's settings and connection
 
 } // namespace shell

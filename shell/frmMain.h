@@ -92,11 +92,11 @@ public:
     void cmdAssessmentStatus_Click();
     void logOff();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
     // The seafarers' report menus ("PEME Reports", "OMP Report") follow the hospital's switch.
     void applySeaFarer();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildHeader();

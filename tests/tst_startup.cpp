@@ -529,16 +529,16 @@ private slots:
         TestDatabase database(TestDatabase::Demo, kNow);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         StationContext &c = context();
-        shell::RefreshServerDate(&database.connection(), c);
+        core::RefreshServerDate(&database.connection(), c);
         QCOMPARE(c.CurDate, kNow);
 
         const QDateTime today(QDate::currentDate(), QTime(0, 0));
         QCOMPARE(database.exec(QStringLiteral("DELETE FROM Patient_Data..tbHospitalInfo")), QString());
-        shell::RefreshServerDate(&database.connection(), c);
+        core::RefreshServerDate(&database.connection(), c);
         QCOMPARE(c.CurDate, today);
 
         c.CurDate = kNow;
-        shell::RefreshServerDate(nullptr, c);
+        core::RefreshServerDate(nullptr, c);
         QCOMPARE(c.CurDate, today);
     }
 
