@@ -2,12 +2,15 @@
 // refuse what the menus disable), the seafarer check, the holiday banner across a date change,
 // the location labels, the module-location reload, log-off, the report items and the About window.
 
+#include "app/StationWiring.h"
 #include "core/Version.h"
 #include "db/Connection.h"
 #include "db/EmbeddedBackend.h"
 #include "server/EmbeddedServer.h"
 #include "core/Settings.h"
-#include "shell/StationContext.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
 #include "support/ScriptedMessages.h"
@@ -53,6 +56,8 @@ std::unique_ptr<frmMain> makeWindow(Calls &calls)
 {
     auto window = std::make_unique<frmMain>();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The station's own hooks for the user's menus and windows, the recorders for the rest.
+    window->hooks() = app::stationHooks();
     shell::MainWindowHooks &h = window->hooks();
     auto list = std::make_shared<QPointer<QMdiSubWindow>>();
     h.openPatientList = [&calls, list](QMdiArea *area) -> QWidget * {
@@ -66,8 +71,9 @@ std::unique_ptr<frmMain> makeWindow(Calls &calls)
         area->setActiveSubWindow(*list);
         return (*list)->widget();
     };
-    h.openReportWindow = [&calls](QWidget *, const QString &w, const QString &type, bool modal) {
-        calls.reports << w + QLatin1Char('|') + type + QLatin1Char('|') + (modal ? QStringLiteral("modal") : QStringLiteral("modeless"));
+    h.openReportWindow = [&calls](QWidget *, const QString &w, const QString &type, bool modal, bool offerExport) {
+        calls.reports << w + QLatin1Char('|') + type + QLatin1Char('|') + (modal ? QStringLiteral("modal") : QStringLiteral("modeless"))
+                + (offerExport ? QStringLiteral("|export") : QString());
     };
     h.openReceivableCharges = [&calls](QWidget *) { ++calls.receivable; };
     h.openModuleLocation = [&calls](QWidget *, std::function<void()> onSaved) {
@@ -206,11 +212,9 @@ private slots:
         QCOMPARE(action(window.get(), QStringLiteral("mnuPEME"))->isVisible(), seaFarer != 0);
         QCOMPARE(action(window.get(), QStringLiteral("menuOMP"))->isVisible(), seaFarer != 0);
         if (seaFarer) {
-            // A PEME report is marked exportable before its window opens.
-            core::hospitalSettings().ExportableReport = false;
+            // A PEME report's window is told that its report may be exported.
             QVERIFY(window->runMenu(QStringLiteral("mnuPEMEByCompany")));
-            QVERIFY(core::hospitalSettings().ExportableReport);
-            QCOMPARE(calls.reports, QStringList{QStringLiteral("Period|PXC|modal")});
+            QCOMPARE(calls.reports, QStringList{QStringLiteral("Period|PXC|modal|export")});
         }
     }
 
@@ -472,7 +476,7 @@ private slots:
         testsupport::ScriptedMessages messages;
         frmMain window;
         window.setAttribute(Qt::WA_DeleteOnClose, false);
-        window.hooks() = shell::stationHooks();
+        window.hooks() = app::stationHooks();
         window.MDIForm_Load();
         QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
         auto *list = window.mdiArea()->subWindowList().first()->widget();
@@ -523,7 +527,7 @@ private slots:
         QVERIFY(mainwin::logIn(database, QStringLiteral("NURSE"), QStringLiteral("nurse")));
         Calls calls;
         auto window = makeWindow(calls);
-        window->hooks().openPatientList = shell::stationHooks().openPatientList;
+        window->hooks().openPatientList = app::stationHooks().openPatientList;
         window->resize(1100, 700);
         window->MDIForm_Load();
         window->showNormal();

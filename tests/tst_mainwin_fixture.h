@@ -5,7 +5,9 @@
 
 #include "components/Logon.h"
 #include "core/Settings.h"
-#include "shell/StationContext.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
 #include "support/TestDatabase.h"
 #include "users/clsUserSetting.h"
 

@@ -12,7 +12,9 @@
 #include "outpatients/OutPatientListQuery.h"
 #include "outpatients/frmSearchOPD.h"
 #include "shell/Startup.h"
-#include "shell/StationContext.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
 #include "users/clsUserSetting.h"
 
 #include <QApplication>
@@ -54,15 +56,13 @@ public:
     QString writeHosp, writeAdm;
     void Init() override { ++inits; }
     void NewRegistration() override { ++edits; }
-    void GetPatientAndRegister() override
-    {
-        ++registrations;
-        if (registered && owner_) {
-            owner_->setProperty("HospNum", writeHosp);
-            owner_->setProperty("AdmissionNumber", writeAdm);
-        }
-    }
+    QString lastName = QStringLiteral("DOE");
+    void GetPatientAndRegister() override { ++registrations; }
     bool AlreadyRegistered() const override { return registered; }
+    components::RegisteredVisit LastRegistered() const override
+    {
+        return registered ? components::RegisteredVisit{writeHosp, writeAdm, lastName} : components::RegisteredVisit{};
+    }
     QString hosp() const { return hospNum_; }
     QString adm() const { return admissionNumber_; }
 };
@@ -377,13 +377,12 @@ void TestOpdList::editRegistrationOnTheServerClock()
     fx.standard();
     fx.setNow(server);
     testsupport::ScriptedMessages messages;
-    shell::StationContext &ctx = shell::station();
     auto reg = std::make_shared<RecordingRegistration>();
-    ctx.RegistrationComponent = reg;
-    ctx.CurDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));   // stale: the rule refreshes it
-    ctx.PrintQueueNo = true;
+    components::installed().RegistrationComponent = reg;
+    core::hospitalSettings().CurDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));   // stale: the rule refreshes it
+    core::session().PrintQueueNo = true;
     users::clsUserSetting settings;
-    frmSearchOPD w(fx.c(), ctx, settings);
+    frmSearchOPD w(fx.c(), core::session().rights);
     w.setReportType(QStringLiteral("C"));
     w.Form_Load();
     QCheckBox *discharged = w.findChild<QCheckBox *>(QStringLiteral("chkDischarged"));
@@ -396,7 +395,7 @@ void TestOpdList::editRegistrationOnTheServerClock()
     w.openPanel(0);
     QCOMPARE(w.AdmDate(), QStringLiteral("03/09/2026 11:59PM"));
     w.EditRegistration();
-    QCOMPARE(ctx.CurDate, server);
+    QCOMPARE(core::hospitalSettings().CurDate, server);
     if (edits) {
         QCOMPARE(reg->edits, 1);
         QCOMPARE(reg->hosp(), QStringLiteral("H006"));
@@ -486,14 +485,13 @@ void TestOpdList::transactionsMessages()
     fx.exec(QStringLiteral("UPDATE Patient_Data..tbOutPatient SET AccountNum = ?, BillingDate = ?, LateCharges = ? WHERE IDNum = 'V001'"),
             {account, billing, late});
     testsupport::ScriptedMessages messages;
-    shell::StationContext &ctx = shell::station();
-    ctx.isAllowRequestChargeOnCashPatient = allowCash;
+    core::hospitalSettings().isAllowRequestChargeOnCashPatient = allowCash;
     bool opened = false;
     setVisitWindowOpener(VisitWindow::ClinicalProcedures, [&opened](const VisitKey &v, QWidget *) {
         opened = v.admissionNumber == QLatin1String("V001") && v.hospNum == QLatin1String("H001");
     });
     users::clsUserSetting settings;
-    frmSearchOPD w(fx.c(), ctx, settings);
+    frmSearchOPD w(fx.c(), core::session().rights);
     w.setReportType(QStringLiteral("C"));
     w.Form_Load();
     w.findChild<QLineEdit *>(QStringLiteral("txtSearch(2)"))->setText(QStringLiteral("V001"));
@@ -559,16 +557,15 @@ void TestOpdList::rightsSwitchThePanel()
     fx.standard();
     const QString menuId = menuIdOf(property);
     QVERIFY2(!menuId.isEmpty(), qPrintable(property));
-    shell::StationContext &ctx = shell::station();
     users::clsUserSetting settings;
-    frmSearchOPD w(fx.c(), ctx, settings);
+    frmSearchOPD w(fx.c(), core::session().rights);
     w.setReportType(QStringLiteral("C"));
 
     for (const bool right : {true, false}) {
         fx.exec(QStringLiteral("DELETE FROM Patient_Data..tbOPDUserSetting"));
         fx.exec(QStringLiteral("INSERT INTO Patient_Data..tbOPDUserSetting (EmployeeID, menuid, Status) VALUES ('NURSE', ?, ?)"),
                 {menuId, right ? QStringLiteral("True") : QStringLiteral("False")});
-        settings.Load_UserSetting(fx.c(), ctx, QStringLiteral("NURSE"));
+        settings.Load_UserSetting(fx.c(), core::session(), components::installed(), QStringLiteral("NURSE"));
         w.Form_Load();
         QPushButton *button = w.findChild<QPushButton *>(control);
         QVERIFY(button);
@@ -584,10 +581,9 @@ void TestOpdList::typeNamePressEnterReadRows()
     Fixture fx;
     fx.standard();
     testsupport::ScriptedMessages messages;
-    shell::StationContext &ctx = shell::station();
-    ctx.isAllowCodeIncVitalSigns = true;
+    core::hospitalSettings().isAllowCodeIncVitalSigns = true;
     users::clsUserSetting settings;
-    frmSearchOPD w(fx.c(), ctx, settings);
+    frmSearchOPD w(fx.c(), core::session().rights);
     w.setReportType(QStringLiteral("A"));
     w.Form_Load();
     w.show();
@@ -647,22 +643,18 @@ void TestOpdList::newRegistrationWritesNumbersBack()
 {
     Fixture fx;
     fx.standard();
-    shell::StationContext &ctx = shell::station();
     auto reg = std::make_shared<RecordingRegistration>();
     reg->registered = true;
     reg->writeHosp = QStringLiteral("H777");
     reg->writeAdm = QStringLiteral("V777");
-    ctx.RegistrationComponent = reg;
-    ctx.PickedLastName = QStringLiteral("DOE");
-    ctx.SelectedHospNum = QStringLiteral("OLD");
+    components::installed().RegistrationComponent = reg;
     users::clsUserSetting settings;
-    frmSearchOPD w(fx.c(), ctx, settings);
+    frmSearchOPD w(fx.c(), core::session().rights);
     w.setReportType(QStringLiteral("A"));
     w.Form_Load();
     const int before = w.model().rowCount();
     w.NewRegistration();
     QCOMPARE(reg->registrations, 1);
-    QCOMPARE(ctx.SelectedHospNum, QString());
     QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("txtSearch(2)"))->text(), QStringLiteral("V777"));
     QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("txtSearch(1)"))->text(), QStringLiteral("H777"));
     QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("txtSearch(0)"))->text(), QStringLiteral("DOE"));
@@ -679,12 +671,11 @@ void TestOpdList::newRegistrationRefusedWhileChargeWindowOpen()
     Fixture fx;
     fx.standard();
     testsupport::ScriptedMessages messages;
-    shell::StationContext &ctx = shell::station();
     auto reg = std::make_shared<RecordingRegistration>();
-    ctx.RegistrationComponent = reg;
-    ctx.ChargeWindowOpen = true;
+    components::installed().RegistrationComponent = reg;
     users::clsUserSetting settings;
-    frmSearchOPD w(fx.c(), ctx, settings);
+    frmSearchOPD w(fx.c(), core::session().rights);
+    w.chargeWindowOpen = [] { return true; };
     w.setReportType(QStringLiteral("C"));
     w.Form_Load();
     w.NewRegistration();
@@ -698,9 +689,8 @@ void TestOpdList::dischargedBoxClearsTheList()
 {
     Fixture fx;
     fx.standard();
-    shell::StationContext &ctx = shell::station();
     users::clsUserSetting settings;
-    frmSearchOPD w(fx.c(), ctx, settings);
+    frmSearchOPD w(fx.c(), core::session().rights);
     w.setReportType(QStringLiteral("A"));
     w.Form_Load();
     w.show();
@@ -725,10 +715,9 @@ void TestOpdList::closeEndsTheMdiChild()
 {
     Fixture fx;
     fx.standard();
-    shell::StationContext &ctx = shell::station();
     users::clsUserSetting settings;
     QMdiArea area;
-    QPointer<frmSearchOPD> w = new frmSearchOPD(fx.c(), ctx, settings);
+    QPointer<frmSearchOPD> w = new frmSearchOPD(fx.c(), core::session().rights);
     w->setReportType(QStringLiteral("A"));
     w->Form_Load();
     area.addSubWindow(w)->show();
@@ -744,9 +733,8 @@ void TestOpdList::panelShowsThePhoto()
     Fixture fx;
     fx.standard();
     testsupport::ScriptedMessages messages;
-    shell::StationContext &ctx = shell::station();
     users::clsUserSetting settings;
-    frmSearchOPD w(fx.c(), ctx, settings);
+    frmSearchOPD w(fx.c(), core::session().rights);
     w.setReportType(QStringLiteral("A"));
     w.Form_Load();
     w.show();
@@ -766,7 +754,7 @@ void TestOpdList::panelShowsThePhoto()
     QImage face(50, 50, QImage::Format_RGB32);
     face.fill(Qt::darkGreen);
     photo->storePhoto(face);
-    ctx.PhotoComponent = photo;
+    components::installed().PhotoComponent = photo;
     w.openPanel(0);
     QCOMPARE(picture->text(), QStringLiteral("No photo"));   // another patient
     w.openPanel(1);
@@ -783,15 +771,14 @@ void TestOpdList::screenshotOnDemo()
         QSKIP("set CLINORA_OPD_GRAB to a folder to save the pictures");
     testsupport::TestDatabase database(testsupport::TestDatabase::Demo);
     QVERIFY2(database.isValid(), qPrintable(database.error()));
-    shell::StationContext &ctx = shell::station();
-    shell::LoadOPDSettings(database.connection(), ctx);
+    shell::LoadOPDSettings(database.connection(), core::hospitalSettings());
     users::clsUserSetting settings;
-    settings.Load_UserSetting(database.connection(), ctx, QStringLiteral("ADMIN"));
+    settings.Load_UserSetting(database.connection(), core::session(), components::installed(), QStringLiteral("ADMIN"));
     auto photo = std::make_shared<components::PhotoComponent>();
     photo->setConnection(&database.connection());
     photo->setSaveToDatabase(true);
-    ctx.PhotoComponent = photo;
-    frmSearchOPD w(database.connection(), ctx, settings);
+    components::installed().PhotoComponent = photo;
+    frmSearchOPD w(database.connection(), core::session().rights);
     w.setReportType(QStringLiteral("A"));
     w.resize(1280, 700);
     w.Form_Load();

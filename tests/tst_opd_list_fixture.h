@@ -8,6 +8,8 @@
 #include "server/EmbeddedServer.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
+#include "components/ComponentSet.h"
+#include "core/Session.h"
 #include "users/clsUserSetting.h"
 
 #include <QDateTime>
@@ -66,7 +68,7 @@ struct Fixture {
     }
 
     // Gives user NURSE the right named by a user-settings property and loads NURSE's settings.
-    void grant(users::clsUserSetting &settings, shell::StationContext &context, const QString &property)
+    void grant(users::clsUserSetting &settings, const QString &property)
     {
         QString menuId;
         for (int id = 1; id < 400 && menuId.isEmpty(); ++id)
@@ -74,7 +76,7 @@ struct Fixture {
                 menuId = QString::number(id);
         QVERIFY2(!menuId.isEmpty(), qPrintable(property));
         exec(QStringLiteral("INSERT INTO Patient_Data..tbOPDUserSetting (EmployeeID, menuid, Status) VALUES ('NURSE', ?, 'True')"), {menuId});
-        settings.Load_UserSetting(c(), context, QStringLiteral("NURSE"));
+        settings.Load_UserSetting(c(), core::session(), components::installed(), QStringLiteral("NURSE"));
     }
 
     // The standard data set of the list tests.

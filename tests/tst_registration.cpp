@@ -9,7 +9,9 @@
 #include "components/RegistrationComponent.h"
 #include "outpatients/OutPatientListQuery.h"
 #include "outpatients/frmSearchOPD.h"
-#include "shell/StationContext.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
 #include "users/clsUserSetting.h"
 
 #include <QApplication>
@@ -255,16 +257,15 @@ void TestRegistration::roundTripFromTheList()
     Fixture fx;
     fx.standard();
     testsupport::ScriptedMessages messages;
-    shell::StationContext &ctx = shell::station();
     auto reg = std::make_shared<RegistrationComponent>();
     reg->setConnection(&fx.c());
     auto finder = std::make_shared<FinderComponent>();
     finder->InitConnection(&fx.c(), QString());
     reg->setFinder(finder);
-    ctx.RegistrationComponent = reg;
+    components::installed().RegistrationComponent = reg;
     users::clsUserSetting settings;
-    fx.grant(settings, ctx, QStringLiteral("NewRegistration"));
-    outpatients::frmSearchOPD w(fx.c(), ctx, settings);
+    fx.grant(settings, QStringLiteral("NewRegistration"));
+    outpatients::frmSearchOPD w(fx.c(), core::session().rights);
     w.setReportType(QStringLiteral("A"));
     w.Form_Load();
     w.show();
@@ -310,13 +311,12 @@ void TestRegistration::duplicateWarningCanStopTheSave()
                QDateTime(QDate(1980, 1, 2), QTime(0, 0)));
     testsupport::ScriptedMessages messages;
     messages.answer(core::MsgAnswer::No);
-    shell::StationContext &ctx = shell::station();
     auto reg = std::make_shared<RegistrationComponent>();
     reg->setConnection(&fx.c());
     reg->Init();
     reg->setNameBox(QStringLiteral("LastName"), QStringLiteral("DOE"));
     reg->setNameBox(QStringLiteral("FirstName"), QStringLiteral("JANE"));
-    ctx.RegistrationComponent = reg;
+    components::installed().RegistrationComponent = reg;
 
     int dialogs = 0;
     std::function<void(QWidget *)> fill = [&](QWidget *form) {

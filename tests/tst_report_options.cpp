@@ -5,7 +5,9 @@
 #include "reports/ReportOutput.h"
 #include "reports/ReportRunner.h"
 #include "reports/frmReportOptions.h"
-#include "shell/StationContext.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 
@@ -68,10 +70,9 @@ private slots:
         QVERIFY2(database_->isValid(), qPrintable(database_->error()));
         ReportRunner::instance().setReportsFolder(reportFiles());
         ReportRunner::instance().setConnection(&database_->connection());
-        auto &ctx = shell::station();
-        ctx.Company = QStringLiteral("DEMO GENERAL HOSPITAL");
-        ctx.Address1 = QStringLiteral("1 Hospital Road");
-        ctx.CurDate = Now;
+        core::hospitalSettings().Company = QStringLiteral("DEMO GENERAL HOSPITAL");
+        core::hospitalSettings().Address1 = QStringLiteral("1 Hospital Road");
+        core::hospitalSettings().CurDate = Now;
     }
 
     void cleanupTestCase()

@@ -4,7 +4,9 @@
 #include "reports/ReportOutput.h"
 #include "reports/ReportRunner.h"
 #include "reports/frmReportViewer.h"
-#include "shell/StationContext.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 
@@ -92,12 +94,10 @@ private slots:
 
     void init()
     {
-        auto &ctx = shell::station();
-        ctx.Company = QStringLiteral("DEMO GENERAL HOSPITAL");
-        ctx.Address1 = QStringLiteral("1 Hospital Road");
-        ctx.IsAllowOPDExportReport = false;
-        ctx.ExportableReport = false;
-        ctx.CurDate = Now;
+        core::hospitalSettings().Company = QStringLiteral("DEMO GENERAL HOSPITAL");
+        core::hospitalSettings().Address1 = QStringLiteral("1 Hospital Road");
+        core::hospitalSettings().IsAllowOPDExportReport = false;
+        core::hospitalSettings().CurDate = Now;
         ReportRunner::instance().release();
     }
 
@@ -186,14 +186,11 @@ private slots:
         QFETCH(bool, yes);
         QFETCH(bool, asked);
         QFETCH(bool, exported);
-        auto &ctx = shell::station();
-        ctx.IsAllowOPDExportReport = allowed;
-        ctx.ExportableReport = armed;
+        core::hospitalSettings().IsAllowOPDExportReport = allowed;
         ScriptedMessages messages;
         messages.answer(yes ? core::MsgAnswer::Yes : core::MsgAnswer::No);
         auto &runner = ReportRunner::instance();
-        runner.PrepareReport(QStringLiteral("\\Reports\\ListDoctors.rpt"), {});
-        QCOMPARE(ctx.ExportableReport, false);   // one shot, whatever happened
+        runner.PrepareReport(QStringLiteral("\\Reports\\ListDoctors.rpt"), {}, armed);
         QCOMPARE(messages.contains(QStringLiteral("Do you wish to export the report?")), asked);
         if (asked)
             QCOMPARE(messages.messages().first().title, QStringLiteral("Export Report to Disk"));
@@ -204,28 +201,23 @@ private slots:
             QVERIFY(messages.contains(QStringLiteral("Report was successfully exported to ") + QDir::toNativeSeparators(file)));
             QFile::remove(file);
         }
-        // The next report is not offered again.
+        // A report prepared without the offer is not offered.
         messages.clear();
         runner.PrepareReport(QStringLiteral("\\Reports\\ListDoctors.rpt"), {});
         QCOMPARE(messages.count(), 0);
     }
 
-    void exportFlagIsClearedEvenWhenTheReportFails()
+    void exportIsNotOfferedWhenTheReportFails()
     {
-        auto &ctx = shell::station();
-        ctx.IsAllowOPDExportReport = true;
-        ctx.ExportableReport = true;
+        core::hospitalSettings().IsAllowOPDExportReport = true;
         ScriptedMessages messages;
-        QVERIFY_THROWS_EXCEPTION(ReportError, ReportRunner::instance().PrepareReport(QStringLiteral("\\Reports\\NoSuch.rpt"), {}));
-        QCOMPARE(ctx.ExportableReport, false);
+        QVERIFY_THROWS_EXCEPTION(ReportError, ReportRunner::instance().PrepareReport(QStringLiteral("\\Reports\\NoSuch.rpt"), {}, true));
         QCOMPARE(messages.count(), 0);
     }
 
     void onDatabaseSetsNoHospitalTextsAndOffersNoExport()
     {
-        auto &ctx = shell::station();
-        ctx.IsAllowOPDExportReport = true;
-        ctx.ExportableReport = true;
+        core::hospitalSettings().IsAllowOPDExportReport = true;
         ScriptedMessages messages;
         auto &runner = ReportRunner::instance();
         runner.PrepareReportOnDatabase(QStringLiteral("\\Reports\\ListDoctors.rpt"), QStringLiteral("BILLING"), {});
@@ -264,11 +256,11 @@ private slots:
             v.exportTo(xlsx);
             QVERIFY(QFileInfo(xlsx).size() > 0);
         });
-        runner.ShowReport(false, QStringLiteral("List OF Active Doctors"), false);
+        reports::ShowReport(false, QStringLiteral("List OF Active Doctors"), false);
         QVERIFY(seen);
         QVERIFY(!runner.current());
         // Nothing prepared: nothing to show, never the report shown before.
-        QVERIFY_THROWS_EXCEPTION(ReportError, runner.ShowReport(false, QStringLiteral("Again"), false));
+        QVERIFY_THROWS_EXCEPTION(ReportError, reports::ShowReport(false, QStringLiteral("Again"), false));
     }
 
     void groupTreeWhenAsked()
@@ -282,7 +274,7 @@ private slots:
             auto *tree = v.findChild<QWidget *>(QStringLiteral("tvGroupTree"));
             visible = tree && tree->isVisible();
         });
-        runner.ShowReport(true, QStringLiteral("Doctors"), false);
+        reports::ShowReport(true, QStringLiteral("Doctors"), false);
         QVERIFY(groups > 0);
         QVERIFY(visible);
     }

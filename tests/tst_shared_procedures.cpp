@@ -5,7 +5,9 @@
 #include "db/Connection.h"
 #include "server/EmbeddedServer.h"
 #include "shell/KeyFilterUi.h"
-#include "shell/StationContext.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 
@@ -215,9 +217,7 @@ private slots:
         const QDateTime moment(QDate(2026, 4, 2), QTime(17, 0, 1));
         testsupport::TestDatabase database(testsupport::TestDatabase::Empty, moment);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
-        StationContext context;
-        QCOMPARE(ServerNow(database.connection(), context), moment);
-        QCOMPARE(context.ServerDateTime, moment);
+        QCOMPARE(ServerNow(database.connection()), moment);
     }
 
     void holidayFlagIsNeverCleared()
@@ -227,7 +227,7 @@ private slots:
         QVERIFY(database.exec(QStringLiteral("INSERT INTO Build_File..tbcoHolidays (HolidayName, HolidayGreeting, HolidayDate, isFixed) VALUES (?, ?, ?, ?)"),
                               {QStringLiteral("CHRISTMAS DAY"), QStringLiteral("MERRY CHRISTMAS"),
                                QDateTime(QDate(2000, 12, 25), QTime(0, 0)), 1}).isEmpty());
-        StationContext context;
+        core::HospitalSettings context;
         QVERIFY(!IsHolidayToday(database.connection(), context));
         QVERIFY(context.HolidayName.isEmpty());
 
@@ -274,44 +274,38 @@ private slots:
         QVERIFY(!CheckHMOAccount(database.connection(), QStringLiteral("H100")));
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().title, QStringLiteral("Application Error"));
-        QCOMPARE(messages.last().icon, MsgIcon::Warning);
+        QCOMPARE(messages.last().icon, core::MsgIcon::Warning);
         QVERIFY(messages.last().text.endsWith(QStringLiteral("\nin prjClinora.mod_RegOPDFunc.CheckHMOAccount at line 1")));
     }
 
     // ---- Re-validation --------------------------------------------------------------------
     void revalidationOffCallsNothing()
     {
-        StationContext context;
         auto logon = std::make_shared<CountingLogon>();
         logon->answer = QStringLiteral("ADMIN");
-        context.LogonComponent = logon;
-        context.ValidateUserOnTransaction = false;
-        RevalidateTransactionUser(context);
+        RevalidateTransactionUser(false, logon.get());
         QCOMPARE(logon->validations, 0);
         QCOMPARE(logon->code, QStringLiteral("NURSE"));
     }
 
     void revalidationKeepsTheConfirmedUser()
     {
-        StationContext context;
         auto logon = std::make_shared<CountingLogon>();
-        context.LogonComponent = logon;
-        context.ValidateUserOnTransaction = true;
 
         logon->answer = QStringLiteral("ADMIN");
-        RevalidateTransactionUser(context);
+        RevalidateTransactionUser(true, logon.get());
         QCOMPARE(logon->validations, 1);
         QCOMPARE(logon->code, QStringLiteral("ADMIN"));
 
         // A cancelled prompt answers nothing: the user of record stays.
         logon->answer.clear();
-        RevalidateTransactionUser(context);
+        RevalidateTransactionUser(true, logon.get());
         QCOMPARE(logon->validations, 2);
         QCOMPARE(logon->code, QStringLiteral("ADMIN"));
 
         // Errors are ignored.
         logon->throwOnValidate = true;
-        RevalidateTransactionUser(context);
+        RevalidateTransactionUser(true, logon.get());
         QCOMPARE(logon->validations, 3);
         QCOMPARE(logon->code, QStringLiteral("ADMIN"));
     }

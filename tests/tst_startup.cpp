@@ -1,4 +1,4 @@
-// Start-up: the sequence and its order, the loaders of the station context, the log-on
+// Start-up: the sequence and its order, the loaders of the hospital settings, the log-on
 // component and its dialogs, the other built-in components, and the workstation's location.
 
 #include "support/ScriptedMessages.h"
@@ -11,7 +11,9 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "core/Settings.h"
-#include "shell/StationContext.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
 #include "shell/Startup.h"
 #include "shell/frmModuleLocation.h"
 #include "shell/frmSplash.h"
@@ -27,7 +29,6 @@
 #include <functional>
 
 using components::ComponentFactory;
-using shell::StationContext;
 using shell::Startup;
 using testsupport::ScriptedMessages;
 using testsupport::TestDatabase;
@@ -100,7 +101,6 @@ QStringList startupProgIds()
 class tst_Startup : public QObject {
     Q_OBJECT
 
-    StationContext &context() { return StationContext::instance(); }
     ComponentFactory &factory() { return ComponentFactory::instance(); }
 
     // Runs start-up on `database` with a scripted log-in, recording events.
@@ -110,7 +110,7 @@ class tst_Startup : public QObject {
     {
         factory().setLogonOptions(database.logonOptions(user, password));
         static std::unique_ptr<Startup> startup;
-        startup = std::make_unique<Startup>(context(), factory());
+        startup = std::make_unique<Startup>(components::installed(), core::session(), core::hospitalSettings(), factory());
         startup->setSplash(&splash);
         startup->showMainWindow = [&events] { events.append(QStringLiteral("main window")); };
         startup->showModuleLocation = [&events] { events.append(QStringLiteral("module location")); };
@@ -128,7 +128,7 @@ private slots:
 
     void init()
     {
-        context().reset();
+        components::resetStation();
         factory().restoreBuiltins();
         factory().clearCreated();
         factory().setLogonOptions({});
@@ -137,7 +137,7 @@ private slots:
 
     void cleanup()
     {
-        context().reset();
+        components::resetStation();
         factory().restoreBuiltins();
     }
 
@@ -174,34 +174,32 @@ private slots:
         // The main window comes up before the splash window closes; the location is set.
         QCOMPARE(events, (QStringList{QStringLiteral("splash shown"), QStringLiteral("main window"),
                                       QStringLiteral("splash closed")}));
-
-        StationContext &c = context();
-        QCOMPARE(c.StationCode, QStringLiteral("OPD"));
-        QCOMPARE(c.StationName, QStringLiteral("Clinora"));
-        QCOMPARE(c.RevenueID, QStringLiteral("OP"));
-        QCOMPARE(c.EmployeeCode, QStringLiteral("ADMIN"));
-        QCOMPARE(c.Password, QStringLiteral("admin"));
-        QVERIFY(!c.Company.isEmpty());
-        QCOMPARE(c.CurDate, kNow);
-        QCOMPARE(c.connection().commandTimeout(), 120);
-        QCOMPARE(c.OPDLocation, QStringLiteral("OPD MAIN"));
-        QVERIFY(c.DrugListComponent2 && !c.DrugListComponent2->isGeneric());
-        QVERIFY(!c.Bygeneric);   // only the charging reload reads it
+        QCOMPARE(core::session().StationCode, QStringLiteral("OPD"));
+        QCOMPARE(core::session().StationName, QStringLiteral("Clinora"));
+        QCOMPARE(core::session().RevenueID, QStringLiteral("OP"));
+        QCOMPARE(core::session().EmployeeCode, QStringLiteral("ADMIN"));
+        // The station keeps no copy of the password: the session has none.
+        QVERIFY(!core::hospitalSettings().Company.isEmpty());
+        QCOMPARE(core::hospitalSettings().CurDate, kNow);
+        QCOMPARE(core::session().connection().commandTimeout(), 120);
+        QCOMPARE(core::session().OPDLocation, QStringLiteral("OPD MAIN"));
+        QVERIFY(components::installed().DrugListComponent2 && !components::installed().DrugListComponent2->isGeneric());
+        QVERIFY(!core::hospitalSettings().Bygeneric);   // only the charging reload reads it
         // Every instance is in place and the configured ones carry their configuration.
-        QVERIFY(c.LookupComponent1 && c.LookupComponent2 && c.LookupComponent3 && c.IcdComponent && c.FinderComponent
-                && c.RegistrationComponent && c.LabViewerComponent && c.DrugCatalogComponent && c.DrugListComponent1
-                && c.KeyFilterComponent && c.PhotoComponent && c.ServicesComponent && c.ClaimFormComponent
-                && c.WardOrdersComponent && c.WardResultsComponent && c.WardStayResultsComponent && c.WardStayComponent
-                && c.ScriptShell && c.StatementComponent && c.ImagingComponent);
-        QCOMPARE(c.LookupComponent1->CompanyName(), c.Company);
-        QVERIFY(c.LookupComponent1->SearchMode());
-        QCOMPARE(c.LookupComponent1->Connection(), &c.connection());
-        QCOMPARE(c.RegistrationComponent->StationN(), QStringLiteral("OPD"));
-        QCOMPARE(c.FinderComponent->EXEName(), QStringLiteral("OPD"));
-        QCOMPARE(c.FinderComponent->connection(), &c.connection());
-        QCOMPARE(c.DrugListComponent2->connectionText(), c.connection().connectionText());
-        QCOMPARE(c.ImagingComponent->RevenueID(), QStringLiteral("OP"));
-        QCOMPARE(c.ClaimFormComponent->ActiveConnection(), &c.connection());
+        QVERIFY(components::installed().LookupComponent1 && components::installed().LookupComponent2 && components::installed().LookupComponent3 && components::installed().IcdComponent && components::installed().FinderComponent
+                && components::installed().RegistrationComponent && components::installed().LabViewerComponent && components::installed().DrugCatalogComponent && components::installed().DrugListComponent1
+                && components::installed().KeyFilterComponent && components::installed().PhotoComponent && components::installed().ServicesComponent && components::installed().ClaimFormComponent
+                && components::installed().WardOrdersComponent && components::installed().WardResultsComponent && components::installed().WardStayResultsComponent && components::installed().WardStayComponent
+                && components::installed().ScriptShell && components::installed().StatementComponent && components::installed().ImagingComponent);
+        QCOMPARE(components::installed().LookupComponent1->CompanyName(), core::hospitalSettings().Company);
+        QVERIFY(components::installed().LookupComponent1->SearchMode());
+        QCOMPARE(components::installed().LookupComponent1->Connection(), &core::session().connection());
+        QCOMPARE(components::installed().RegistrationComponent->StationN(), QStringLiteral("OPD"));
+        QCOMPARE(components::installed().FinderComponent->EXEName(), QStringLiteral("OPD"));
+        QCOMPARE(components::installed().FinderComponent->connection(), &core::session().connection());
+        QCOMPARE(components::installed().DrugListComponent2->connectionText(), core::session().connection().connectionText());
+        QCOMPARE(components::installed().ImagingComponent->RevenueID(), QStringLiteral("OP"));
+        QCOMPARE(components::installed().ClaimFormComponent->ActiveConnection(), &core::session().connection());
     }
 
     void moduleLocationWhenEmpty_data()
@@ -238,7 +236,7 @@ private slots:
         ScriptedMessages messages;
         QStringList events;
         RecordingSplash splash(events);
-        Startup startup(context(), factory());
+        Startup startup(components::installed(), core::session(), core::hospitalSettings(), factory());
         startup.setSplash(&splash);
         startup.showMainWindow = [&events] { events.append(QStringLiteral("main window")); };
         startup.showModuleLocation = [&events] { events.append(QStringLiteral("module location")); };
@@ -254,7 +252,7 @@ private slots:
         QCOMPARE(events, QStringList());
         QCOMPARE(messages.count(), 0);
         QCOMPARE(factory().created(), QStringList{progids::Logon});
-        QVERIFY(!context().hasConnection());
+        QVERIFY(!core::session().hasConnection());
     }
 
     void refusedScriptedLogInEnds()
@@ -344,13 +342,12 @@ private slots:
         QCOMPARE(database.exec(QStringLiteral("UPDATE Patient_Data..tbHospitalInfo SET IsHMORate = ?, AllowZeroOnHand = ?, ClientName = ?"),
                                {stored, stored, QStringLiteral("VRT")}),
                  QString());
-        StationContext &c = context();
-        c.isHMORate = !expected;
-        c.AllowZeroOnHand = !expected;
-        QCOMPARE(shell::LoadHospitalFlags(database.connection(), c), QStringLiteral("VRT"));
-        QCOMPARE(c.isHMORate, expected);
-        QCOMPARE(c.AllowZeroOnHand, expected);
-        QCOMPARE(c.ClientName, QStringLiteral("VRT"));
+        core::hospitalSettings().isHMORate = !expected;
+        core::hospitalSettings().AllowZeroOnHand = !expected;
+        QCOMPARE(shell::LoadHospitalFlags(database.connection(), core::hospitalSettings()), QStringLiteral("VRT"));
+        QCOMPARE(core::hospitalSettings().isHMORate, expected);
+        QCOMPARE(core::hospitalSettings().AllowZeroOnHand, expected);
+        QCOMPARE(core::hospitalSettings().ClientName, QStringLiteral("VRT"));
     }
 
     void loadersWithoutRowKeepTheirValues()
@@ -359,24 +356,23 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         QCOMPARE(database.exec(QStringLiteral("DELETE FROM Patient_Data..tbHospitalInfo")), QString());
         QCOMPARE(database.exec(QStringLiteral("DELETE FROM Patient_Data..tbOPD_settings")), QString());
-        StationContext &c = context();
-        c.ClientName = QStringLiteral("KLN");
-        c.isAllowVeldana = true;
-        c.isAllowDischargeWithPending = true;
-        c.isAllowWeekendRate = true;
-        c.OPDHolidayStatTimeEnd = QStringLiteral("06:00:00");
-        c.Company = QStringLiteral("Kept");
-        QCOMPARE(shell::LoadHospitalFlags(database.connection(), c), QString());
-        shell::LoadOPDSettings(database.connection(), c);
-        shell::LoadMarkupSettings(database.connection(), c);
-        shell::LoadStatTimeWindows(database.connection(), c);
-        shell::ReloadHospitalCharging(database.connection(), c);
-        QCOMPARE(c.ClientName, QString());   // the client code alone becomes empty
-        QVERIFY(c.isAllowVeldana);
-        QVERIFY(c.isAllowDischargeWithPending);
-        QVERIFY(c.isAllowWeekendRate);
-        QCOMPARE(c.OPDHolidayStatTimeEnd, QStringLiteral("06:00:00"));
-        QCOMPARE(c.Company, QStringLiteral("Kept"));
+        core::hospitalSettings().ClientName = QStringLiteral("KLN");
+        core::hospitalSettings().isAllowVeldana = true;
+        core::hospitalSettings().isAllowDischargeWithPending = true;
+        core::hospitalSettings().isAllowWeekendRate = true;
+        core::hospitalSettings().OPDHolidayStatTimeEnd = QStringLiteral("06:00:00");
+        core::hospitalSettings().Company = QStringLiteral("Kept");
+        QCOMPARE(shell::LoadHospitalFlags(database.connection(), core::hospitalSettings()), QString());
+        shell::LoadOPDSettings(database.connection(), core::hospitalSettings());
+        shell::LoadMarkupSettings(database.connection(), core::hospitalSettings());
+        shell::LoadStatTimeWindows(database.connection(), core::hospitalSettings());
+        shell::ReloadHospitalCharging(database.connection(), core::hospitalSettings());
+        QCOMPARE(core::hospitalSettings().ClientName, QString());   // the client code alone becomes empty
+        QVERIFY(core::hospitalSettings().isAllowVeldana);
+        QVERIFY(core::hospitalSettings().isAllowDischargeWithPending);
+        QVERIFY(core::hospitalSettings().isAllowWeekendRate);
+        QCOMPARE(core::hospitalSettings().OPDHolidayStatTimeEnd, QStringLiteral("06:00:00"));
+        QCOMPARE(core::hospitalSettings().Company, QStringLiteral("Kept"));
     }
 
     void settingsLoadersReadTheirSwitches()
@@ -388,19 +384,18 @@ private slots:
                      "IsAllowSendClearance = NULL, isAllowValidationOnChargingEntries = 7, isAllowWeekendRate = 1, "
                      "isAllowAfterFivePMRate = NULL, isPostChargeMarkUp = 1, isAllowSocializeHMORate = 0")),
                  QString());
-        StationContext &c = context();
-        c.IsAllowSendClearance = true;
-        c.isAllowAfterFivePMRate = true;
-        shell::LoadOPDSettings(database.connection(), c);
-        shell::LoadMarkupSettings(database.connection(), c);
-        QVERIFY(c.isAllowDischargeWithPending);
-        QVERIFY(!c.isAllowCodeIncVitalSigns);
-        QVERIFY(!c.IsAllowSendClearance);
-        QVERIFY(c.isAllowValidationOnChargingEntries);
-        QVERIFY(c.isAllowWeekendRate);
-        QVERIFY(!c.isAllowAfterFivePMRate);
-        QVERIFY(c.isPostChargeMarkUp);
-        QVERIFY(!c.isAllowSocializeHMORate);
+        core::hospitalSettings().IsAllowSendClearance = true;
+        core::hospitalSettings().isAllowAfterFivePMRate = true;
+        shell::LoadOPDSettings(database.connection(), core::hospitalSettings());
+        shell::LoadMarkupSettings(database.connection(), core::hospitalSettings());
+        QVERIFY(core::hospitalSettings().isAllowDischargeWithPending);
+        QVERIFY(!core::hospitalSettings().isAllowCodeIncVitalSigns);
+        QVERIFY(!core::hospitalSettings().IsAllowSendClearance);
+        QVERIFY(core::hospitalSettings().isAllowValidationOnChargingEntries);
+        QVERIFY(core::hospitalSettings().isAllowWeekendRate);
+        QVERIFY(!core::hospitalSettings().isAllowAfterFivePMRate);
+        QVERIFY(core::hospitalSettings().isPostChargeMarkUp);
+        QVERIFY(!core::hospitalSettings().isAllowSocializeHMORate);
     }
 
     void nullInAnUnguardedModuleSwitchEndsStartup_data()
@@ -429,7 +424,7 @@ private slots:
         embedded.exec(QStringLiteral("UPDATE patient_data.tbOPD_settings SET %1 = NULL").arg(column));
 
         try {
-            shell::LoadOPDSettings(database.connection(), context());
+            shell::LoadOPDSettings(database.connection(), core::hospitalSettings());
             QFAIL("a null switch was read");
         } catch (const db::DbError &e) {
             QCOMPARE(e.number(), 94);
@@ -452,7 +447,7 @@ private slots:
     {
         shell::frmSplash splash;
         QCOMPARE(splash.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
-        Startup startup(context(), factory());
+        Startup startup(components::installed(), core::session(), core::hospitalSettings(), factory());
         startup.setSplash(&splash);
         splash.showSplash();
         startup.ShowStartupProgress(QStringLiteral("first"));
@@ -491,10 +486,9 @@ private slots:
         QStringList events;
         RecordingSplash splash(events);
         QCOMPARE(runStartup(database, events, splash), Startup::Outcome::Running);
-        StationContext &c = context();
-        QCOMPARE(c.ClientName, client);
-        const QStringList windows = {c.OPDWeekendStatTimeStart, c.OPDWeekendStatTimeEnd, c.OPDHolidayStatTimeStart,
-                                     c.OPDHolidayStatTimeEnd};
+        QCOMPARE(core::hospitalSettings().ClientName, client);
+        const QStringList windows = {core::hospitalSettings().OPDWeekendStatTimeStart, core::hospitalSettings().OPDWeekendStatTimeEnd, core::hospitalSettings().OPDHolidayStatTimeStart,
+                                     core::hospitalSettings().OPDHolidayStatTimeEnd};
         if (loaded)
             QCOMPARE(windows, (QStringList{QStringLiteral("08:00:00"), QStringLiteral("17:00:00"),
                                            QStringLiteral("07:30:00"), QStringLiteral("12:00:00")}));
@@ -511,35 +505,32 @@ private slots:
                      "IsXRDirectCharging = 0, Company = ?, Address1 = ?"),
                                {QStringLiteral("ST. JUDE HOSPITAL"), QStringLiteral("1 MAIN ST")}),
                  QString());
-        StationContext &c = context();
-        c.IsNursePrint = true;
-        c.Address1 = QStringLiteral("FIRST COPY");
-        shell::ReloadHospitalCharging(database.connection(), c);
-        QVERIFY(c.Bygeneric);
-        QVERIFY(!c.IsNursePrint);
-        QVERIFY(c.IsLBDirectCharging);
-        QVERIFY(!c.IsXRDirectCharging);
-        QCOMPARE(c.Company, QStringLiteral("ST. JUDE HOSPITAL"));
-        QCOMPARE(c.ChargingAddress1, QStringLiteral("1 MAIN ST"));
-        QCOMPARE(c.Address1, QStringLiteral("FIRST COPY"));
+        core::hospitalSettings().IsNursePrint = true;
+        core::hospitalSettings().Address1 = QStringLiteral("FIRST COPY");
+        shell::ReloadHospitalCharging(database.connection(), core::hospitalSettings());
+        QVERIFY(core::hospitalSettings().Bygeneric);
+        QVERIFY(!core::hospitalSettings().IsNursePrint);
+        QVERIFY(core::hospitalSettings().IsLBDirectCharging);
+        QVERIFY(!core::hospitalSettings().IsXRDirectCharging);
+        QCOMPARE(core::hospitalSettings().Company, QStringLiteral("ST. JUDE HOSPITAL"));
+        QCOMPARE(core::hospitalSettings().Address1, QStringLiteral("FIRST COPY"));
     }
 
     void refreshServerDateFallsBackToTheWorkstation()
     {
         TestDatabase database(TestDatabase::Demo, kNow);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
-        StationContext &c = context();
-        core::RefreshServerDate(&database.connection(), c);
-        QCOMPARE(c.CurDate, kNow);
+        core::RefreshServerDate(&database.connection(), core::hospitalSettings());
+        QCOMPARE(core::hospitalSettings().CurDate, kNow);
 
         const QDateTime today(QDate::currentDate(), QTime(0, 0));
         QCOMPARE(database.exec(QStringLiteral("DELETE FROM Patient_Data..tbHospitalInfo")), QString());
-        core::RefreshServerDate(&database.connection(), c);
-        QCOMPARE(c.CurDate, today);
+        core::RefreshServerDate(&database.connection(), core::hospitalSettings());
+        QCOMPARE(core::hospitalSettings().CurDate, today);
 
-        c.CurDate = kNow;
-        core::RefreshServerDate(nullptr, c);
-        QCOMPARE(c.CurDate, today);
+        core::hospitalSettings().CurDate = kNow;
+        core::RefreshServerDate(nullptr, core::hospitalSettings());
+        QCOMPARE(core::hospitalSettings().CurDate, today);
     }
 
     // ---- The log-on component --------------------------------------------------------------
@@ -813,7 +804,7 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("2ND FLOOR "));
         window.findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
         QCOMPARE(core::settings::opdLocation(), QStringLiteral("2ND FLOOR"));
-        QCOMPARE(context().OPDLocation, QStringLiteral("2ND FLOOR"));
+        QCOMPARE(core::session().OPDLocation, QStringLiteral("2ND FLOOR"));
         QCOMPARE(reloads, 1);
         QVERIFY(!window.isVisible());
     }

@@ -4,10 +4,13 @@
 #include "components/Components.h"
 #include "db/Connection.h"
 #include "server/EmbeddedServer.h"
-#include "shell/StationContext.h"
+#include "components/ComponentSet.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 #include "tst_mainwin_fixture.h"
+#include "users/UserMenusUi.h"
 #include "users/clsUserSetting.h"
 #include "users/frmLogOff.h"
 #include "users/frmUserSetting.h"
@@ -83,10 +86,11 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         MenuHost host;
         clsUserSetting settings;
-        settings.setMenuHost(&host);
-        shell::StationContext context;
+        users::applyMenuRights(settings, &host);
+        core::Session context;
+        components::ComponentSet components;
         settings.Initialize_Menu();
-        settings.Load_UserSetting(database.connection(), context, QStringLiteral("NOBODY"));
+        settings.Load_UserSetting(database.connection(), context, components, QStringLiteral("NOBODY"));
 
         QVERIFY(host.action(QStringLiteral("mnuFile"))->isEnabled());
         for (const QString &menu : clsUserSetting::switchableMenus()) {
@@ -125,11 +129,12 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         MenuHost host;
         clsUserSetting settings;
-        settings.setMenuHost(&host);
-        shell::StationContext context;
+        users::applyMenuRights(settings, &host);
+        core::Session context;
+        components::ComponentSet components;
         settings.Initialize_Menu();
         addRow(database, QStringLiteral("U1"), menuId, QStringLiteral("True"));
-        settings.Load_UserSetting(database.connection(), context, QStringLiteral("U1"));
+        settings.Load_UserSetting(database.connection(), context, components, QStringLiteral("U1"));
         QVERIFY(host.action(menu)->isEnabled());
         QVERIFY(host.action(menu)->isVisible());   // visibility is never switched
         int enabled = 0;
@@ -140,7 +145,7 @@ private slots:
         // The same id with "False" disables it again.
         database.exec(QStringLiteral("UPDATE Patient_Data..tbOPDUserSetting SET Status = ? WHERE EmployeeID = ?"),
                       {QStringLiteral("False"), QStringLiteral("U1")});
-        settings.Load_UserSetting(database.connection(), context, QStringLiteral("U1"));
+        settings.Load_UserSetting(database.connection(), context, components, QStringLiteral("U1"));
         QVERIFY(!host.action(menu)->isEnabled());
     }
 
@@ -150,10 +155,11 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         MenuHost host;
         clsUserSetting settings;
-        settings.setMenuHost(&host);
-        shell::StationContext context;
+        users::applyMenuRights(settings, &host);
+        core::Session context;
+        components::ComponentSet components;
         addRow(database, QStringLiteral("U1"), QStringLiteral("1"), QStringLiteral("False"));
-        settings.Load_UserSetting(database.connection(), context, QStringLiteral("U1"));
+        settings.Load_UserSetting(database.connection(), context, components, QStringLiteral("U1"));
         QVERIFY(host.action(QStringLiteral("mnuFile"))->isEnabled());
     }
 
@@ -183,16 +189,17 @@ private slots:
         TestDatabase database;
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         clsUserSetting settings;
-        shell::StationContext context;
+        core::Session context;
+        components::ComponentSet components;
         addRow(database, QStringLiteral("U1"), menuId, QStringLiteral("True"));
-        settings.Load_UserSetting(database.connection(), context, QStringLiteral("U1"));
+        settings.Load_UserSetting(database.connection(), context, components, QStringLiteral("U1"));
         QCOMPARE(settings.property(property), QStringLiteral("True"));
         for (const QString &other : clsUserSetting::propertyNames())
             if (other != property)
                 QVERIFY2(!settings.isOn(other), qPrintable(other));
 
         database.exec(QStringLiteral("UPDATE Patient_Data..tbOPDUserSetting SET Status = ?"), {QStringLiteral("true ")});
-        settings.Load_UserSetting(database.connection(), context, QStringLiteral("U1"));
+        settings.Load_UserSetting(database.connection(), context, components, QStringLiteral("U1"));
         QCOMPARE(settings.property(property), QStringLiteral("False"));   // only "True" is on
     }
 
@@ -201,19 +208,20 @@ private slots:
         TestDatabase database;
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         clsUserSetting settings;
-        shell::StationContext context;
+        core::Session context;
+        components::ComponentSet components;
         auto finder = std::make_shared<components::PatientFinder>();
-        context.FinderComponent = finder;
+        components.FinderComponent = finder;
         struct Registration : components::Registration {
             bool hmo() const { return allowHmoTagging_; }
             bool cf4() const { return allowCf4Entries_; }
             bool cf4OnRegistration() const { return allowCf4OnRegistration_; }
         };
         auto registration = std::make_shared<Registration>();
-        context.RegistrationComponent = registration;
+        components.RegistrationComponent = registration;
         for (const char *id : {"78", "82", "90", "92", "93", "94"})
             addRow(database, QStringLiteral("U1"), QString::fromLatin1(id), QStringLiteral("True"));
-        settings.Load_UserSetting(database.connection(), context, QStringLiteral("U1"));
+        settings.Load_UserSetting(database.connection(), context, components, QStringLiteral("U1"));
         QVERIFY(context.AssessmentDiscountRight);
         QVERIFY(context.ValidateUserOnTransaction);
         QVERIFY(finder->RegisterWithNewHospNum());
@@ -223,7 +231,7 @@ private slots:
         QCOMPARE(settings.AllowCF4Entries(), QStringLiteral("True"));
 
         database.exec(QStringLiteral("UPDATE Patient_Data..tbOPDUserSetting SET Status = ?"), {QStringLiteral("False")});
-        settings.Load_UserSetting(database.connection(), context, QStringLiteral("U1"));
+        settings.Load_UserSetting(database.connection(), context, components, QStringLiteral("U1"));
         QVERIFY(!context.AssessmentDiscountRight);
         QVERIFY(!context.ValidateUserOnTransaction);
         QVERIFY(!finder->RegisterWithNewHospNum());
@@ -245,11 +253,12 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         MenuHost host;
         clsUserSetting settings;
-        settings.setMenuHost(&host);
-        shell::StationContext context;
+        users::applyMenuRights(settings, &host);
+        core::Session context;
+        components::ComponentSet components;
         settings.Initialize_Menu();
         addRow(database, QStringLiteral("U1"), menuId, QStringLiteral("True"));
-        settings.Load_UserSetting(database.connection(), context, QStringLiteral("U1"));
+        settings.Load_UserSetting(database.connection(), context, components, QStringLiteral("U1"));
         for (const QString &menu : clsUserSetting::switchableMenus())
             QVERIFY2(!host.action(menu)->isEnabled(), qPrintable(menu));
         for (const QString &property : clsUserSetting::propertyNames())
@@ -262,12 +271,13 @@ private slots:
         TestDatabase database;
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         clsUserSetting settings;
-        shell::StationContext context;
+        core::Session context;
+        components::ComponentSet components;
         addRow(database, QStringLiteral("U1"), QStringLiteral("62"), QStringLiteral("True"));
         addRow(database, QStringLiteral("U1"), QStringLiteral("63"), QStringLiteral("False"));
         addRow(database, QStringLiteral("U1"), QStringLiteral("62"), QStringLiteral("False"));
         addRow(database, QStringLiteral("U1"), QStringLiteral("63"), QStringLiteral("True"));
-        settings.Load_UserSetting(database.connection(), context, QStringLiteral("U1"));
+        settings.Load_UserSetting(database.connection(), context, components, QStringLiteral("U1"));
         QCOMPARE(settings.NewRegistration(), QStringLiteral("False"));
         QCOMPARE(settings.EditRegistration(), QStringLiteral("True"));
     }
@@ -278,9 +288,10 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         database.server().exec(QStringLiteral("DROP TABLE patient_data.tbOPDUserSetting"));
         clsUserSetting settings;
-        shell::StationContext context;
+        core::Session context;
+        components::ComponentSet components;
         try {
-            settings.Load_UserSetting(database.connection(), context, QStringLiteral("U1"));
+            settings.Load_UserSetting(database.connection(), context, components, QStringLiteral("U1"));
             QFAIL("no error raised");
         } catch (const users::UserSettingError &e) {
             QCOMPARE(e.number(), qint64(0x80040064));
@@ -344,7 +355,7 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
         MenuHost host;
-        users::userSetting().setMenuHost(&host);
+        users::applyMenuRights(users::userSetting(), &host);
         users::userSetting().Initialize_Menu();
         users::userSetting().Load_UserSetting(QStringLiteral("ADMIN"));
         QVERIFY(host.action(QStringLiteral("mnuReceivableCharges"))->isEnabled());
@@ -387,7 +398,7 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
         MenuHost host;
-        users::userSetting().setMenuHost(&host);
+        users::applyMenuRights(users::userSetting(), &host);
         users::userSetting().Initialize_Menu();
         users::userSetting().Load_UserSetting(QStringLiteral("ADMIN"));
 
