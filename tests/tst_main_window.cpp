@@ -271,7 +271,7 @@ private slots:
         Calls calls;
         auto window = makeWindow(calls);
         window->MDIForm_Load();
-        window->hooks().openReportWindow = nullptr;
+        window->hooks().openReportWindow = app::stationHooks().openReportWindow;   // the station's own
         QString opened;
         mainwin::whenModal([&opened](QWidget *modal) {
             opened = QString::fromLatin1(modal->metaObject()->className());

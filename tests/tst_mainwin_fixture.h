@@ -30,7 +30,7 @@ inline bool logIn(testsupport::TestDatabase &database, const QString &user, cons
     logon->showmain();
     if (!logon->connected())
         return false;
-    components::installed().LogonComponent = logon;
+    components::installed().setLogon(logon);
     core::session().EmployeeCode = logon->EmployeeCode();
     return true;
 }
