@@ -932,7 +932,7 @@ private slots:
         const Translation t = translate(tsql, srv.catalog());
         if (t.kind == Translation::Kind::Procedure) {
             QVERIFY(!t.procedure.isEmpty());
-            return;
+            QSKIP("a procedure call: translated only here; tst_procedures runs the procedure");
         }
         try {
             srv.execute(tsql, QVariantList(t.parameterCount, QStringLiteral("1")));
