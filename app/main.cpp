@@ -40,7 +40,7 @@ QString prepareDemoFolder(const QString &folder)
         return QStringLiteral("Cannot create the demo folder %1.").arg(folder);
     try {
         server::EmbeddedServer embedded(folder);
-        const server::ResultSet rows = embedded.query(QStringLiteral("SELECT count(*) FROM patient_data.tbHospitalInfo"));
+        const server::ResultSet rows = embedded.query(QStringLiteral("SELECT count(*) FROM tbHospitalInfo"));
         const bool empty = rows.rows.isEmpty() || rows.rows.first().value(0).toLongLong() == 0;
         if (empty)
             server::createDemo(embedded);

@@ -348,10 +348,10 @@ EmbeddedServer::EmbeddedServer(const QString &folder)
     if (!QDir().mkpath(folder_))
         throw ServerError(errors::Internal, QStringLiteral("Cannot create the database folder %1").arg(folder_));
     clock_.loadFrom(folder_);
-    createMissingDatabases();
+    createStoreIfMissing();
 
-    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK) {
+    const QByteArray path = storePath(folder_).toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const QString message = sqliteMessage(db_);
         sqlite3_close(db_);
         db_ = nullptr;
@@ -359,15 +359,23 @@ EmbeddedServer::EmbeddedServer(const QString &folder)
     }
     sqlite3_extended_result_codes(db_, 1);
     setBusyTimeout(30000);
-    registerFunctions();
-    attachDatabases();
-    createViews();
+    try {
+        registerFunctions();
+        openStore();
+        createViews();
+    } catch (...) {
+        while (sqlite3_stmt *stmt = sqlite3_next_stmt(db_, nullptr))
+            sqlite3_finalize(stmt);
+        statements_.clear();
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
 }
 
 EmbeddedServer::~EmbeddedServer()
 {
     statements_.clear();
-    oneOffs_.clear();
     if (db_) {
         // What is left (the queries of SQL-defined server functions) goes with the connection.
         while (sqlite3_stmt *stmt = sqlite3_next_stmt(db_, nullptr))
@@ -376,73 +384,102 @@ EmbeddedServer::~EmbeddedServer()
     }
 }
 
+QString EmbeddedServer::storePath(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("clinora.db"));
+}
+
 void EmbeddedServer::fail(const QString &what, int rc)
 {
     const QString message = sqliteMessage(db_);
     throw ServerError(errorNumberFor(rc, message), what.isEmpty() ? message : what + QStringLiteral(": ") + message);
 }
 
-void EmbeddedServer::createMissingDatabases()
+void EmbeddedServer::createStoreIfMissing()
 {
-    // Two stations may start on an empty folder at once: one creates, the other waits.
-    QLockFile lock(QDir(folder_).filePath(QStringLiteral(".create.lock")));
+    const QDir dir(folder_);
+    const QString path = storePath(folder_);
+    if (QFileInfo::exists(path))
+        return;
+    // A folder of the earlier layout (one file per database, each committed on its own) is left
+    // as it is: this server does not read it, and must not make an empty store beside it.
+    QStringList oldFiles;
+    for (const QString &name : Catalog::tableDatabases())
+        if (QFileInfo::exists(dir.filePath(name + QStringLiteral(".db"))))
+            oldFiles << name + QStringLiteral(".db");
+    if (!oldFiles.isEmpty())
+        throw ServerError(errors::Internal,
+                          QStringLiteral("The folder %1 holds databases of an earlier layout (%2), one file per "
+                                         "database, which this version does not open. They are left untouched. "
+                                         "Use a new folder (clinora-sql --connect embedded:<new folder> "
+                                         "--create-demo makes the demo there), or move those files away.")
+                              .arg(folder_, oldFiles.join(QStringLiteral(", "))));
+
+    // Two stations may start on an empty folder at once: one creates, the other waits. The store
+    // is built aside and renamed into place, so that it exists only whole.
+    QLockFile lock(dir.filePath(QStringLiteral(".create.lock")));
     lock.setStaleLockTime(60000);
     if (!lock.tryLock(60000))
         throw ServerError(errors::Busy, QStringLiteral("Another program is creating the databases in %1").arg(folder_));
-    for (const QString &name : Catalog::tableDatabases()) {
-        const QString path = QDir(folder_).filePath(name + QStringLiteral(".db"));
-        if (QFileInfo::exists(path))
-            continue;
-        const QString partial = path + QStringLiteral(".new");
-        QFile::remove(partial);
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(partial.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-            != SQLITE_OK) {
-            const QString message = sqliteMessage(db);
-            sqlite3_close(db);
-            throw ServerError(errors::Internal, QStringLiteral("Cannot create %1: %2").arg(path, message));
-        }
-        registerTsqlCollation(db);
-        try {
-            execScript(db, QStringLiteral("PRAGMA journal_mode=WAL;"), path);
-            const QString script = readResource(QStringLiteral(":/server/sql/%1.sql").arg(name));
-            execScript(db, QStringLiteral("BEGIN;") + script + QStringLiteral("\n;COMMIT;"),
-                       QStringLiteral("Creating database %1").arg(name));
-        } catch (...) {
-            sqlite3_close(db);
-            QFile::remove(partial);
-            QFile::remove(partial + QStringLiteral("-wal"));
-            QFile::remove(partial + QStringLiteral("-shm"));
-            throw;
-        }
-        // Switch back to a rollback journal so the finished file is one file to rename; it goes
-        // to WAL again when attached.
-        execScript(db, QStringLiteral("PRAGMA journal_mode=DELETE;"), path);
+    if (QFileInfo::exists(path))
+        return;
+    const QString partial = path + QStringLiteral(".new");
+    auto removePartial = [&] {
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(partial + QLatin1String(suffix));
+    };
+    removePartial();   // what a creation cut short left
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(partial.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
+        const QString message = sqliteMessage(db);
         sqlite3_close(db);
-        if (!QFile::rename(partial, path))
-            throw ServerError(errors::Internal, QStringLiteral("Cannot create %1").arg(path));
+        throw ServerError(errors::Internal, QStringLiteral("Cannot create %1: %2").arg(path, message));
+    }
+    registerTsqlCollation(db);
+    try {
+        // A rollback journal while it is built: the finished file is one file to rename. It goes
+        // to write-ahead logging when opened.
+        execScript(db, QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN;"), path);
+        for (const QString &name : Catalog::tableDatabases()) {
+            const QString script = readResource(QStringLiteral(":/server/sql/%1.sql").arg(name));
+            if (script.isEmpty())
+                throw ServerError(errors::Internal, QStringLiteral("No schema for database %1").arg(name));
+            execScript(db, script + QStringLiteral("\n;"), QStringLiteral("Creating database %1").arg(name));
+        }
+        execScript(db, QStringLiteral("COMMIT;"), path);
+    } catch (...) {
+        sqlite3_close(db);
+        removePartial();
+        throw;
+    }
+    sqlite3_close(db);
+    if (!QFile::rename(partial, path)) {
+        removePartial();
+        throw ServerError(errors::Internal, QStringLiteral("Cannot create %1").arg(path));
     }
 }
 
-void EmbeddedServer::attachDatabases()
+void EmbeddedServer::openStore()
 {
+    execScript(db_, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"),
+               QStringLiteral("Opening %1").arg(storePath(folder_)));
+    if (scalar(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        throw ServerError(errors::Internal, QStringLiteral("Cannot open %1 with write-ahead logging").arg(storePath(folder_)));
+    // Which database owns which table, from the schema scripts: Billing..tbMaster is refused.
+    static const QRegularExpression createTable(QStringLiteral("CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
     for (const QString &name : Catalog::tableDatabases()) {
-        const QString path = QDir(folder_).filePath(name + QStringLiteral(".db"));
-        // The schema name is one of ours; only the path is a value.
-        exec(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(name), {path});
-        execScript(db_, QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=FULL;").arg(name),
-                   QStringLiteral("Opening database %1").arg(name));
-        // Bit columns, for `bit = 'true'` in statements.
-        const ResultSet tables = query(
-            QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table'").arg(name));
-        for (const QVariantList &row : tables.rows) {
-            const ResultSet cols = query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, ?2)"),
-                                         {row.value(0), name});
-            for (const QVariantList &c : cols.rows)
-                if (c.value(1).toString().startsWith(QLatin1String("BIT"), Qt::CaseInsensitive))
-                    catalog_.addBitColumn(c.value(0).toString());
-        }
+        const QString script = readResource(QStringLiteral(":/server/sql/%1.sql").arg(name));
+        for (auto it = createTable.globalMatch(script); it.hasNext();)
+            catalog_.addTable(name, it.next().captured(1));
     }
+    // Bit columns, for `bit = 'true'` in statements.
+    const ResultSet cols = query(QStringLiteral(
+        "SELECT c.name, c.type FROM sqlite_master t, pragma_table_info(t.name) c WHERE t.type = 'table'"));
+    for (const QVariantList &c : cols.rows)
+        if (c.value(1).toString().startsWith(QLatin1String("BIT"), Qt::CaseInsensitive))
+            catalog_.addBitColumn(c.value(0).toString());
 }
 
 void EmbeddedServer::createViews()

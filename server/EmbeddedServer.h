@@ -15,12 +15,17 @@ struct sqlite3_stmt;
 
 namespace server {
 
-// The embedded stand-in of the hospital's database server: one SQLite file per database in a
-// folder, attached under the database's name, answering the T-SQL the station sends.
+// The embedded stand-in of the hospital's database server, answering the T-SQL the station sends.
+// Every database's tables live in one SQLite file of the folder (the store, clinora.db), in
+// write-ahead-log mode, so that a transaction over several databases is committed at once.
 class EmbeddedServer {
 public:
-    // Opens (and on first use creates) the databases in `folder`. Throws ServerError.
+    // Opens (and on first use creates) the databases in `folder`. Throws ServerError, also for a
+    // folder of the earlier one-file-per-database layout, which it leaves untouched.
     explicit EmbeddedServer(const QString &folder);
+
+    // The store file of a folder.
+    static QString storePath(const QString &folder);
     ~EmbeddedServer();
     EmbeddedServer(const EmbeddedServer &) = delete;
     EmbeddedServer &operator=(const EmbeddedServer &) = delete;
@@ -54,8 +59,8 @@ private:
     Statement &prepare(const QString &sqliteSql);
     void bind(sqlite3_stmt *stmt, const QVariantList &params, int expected);
     ResultSet readRows(Statement &statement);
-    void createMissingDatabases();
-    void attachDatabases();
+    void createStoreIfMissing();
+    void openStore();
     void createViews();
     void registerFunctions();
     [[noreturn]] void fail(const QString &what, int rc);

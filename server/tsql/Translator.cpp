@@ -156,7 +156,10 @@ void resolveNames(QList<Token> &t, const Catalog &catalog)
             r.text = object.toLower();
             r.value = r.text;
         } else {
-            r = Token::raw(catalog.objectName(db.toLower(), object.toLower()));
+            const QString name = catalog.objectName(db.toLower(), object.toLower());
+            if (name.isEmpty())
+                fail(QStringLiteral("Invalid object name '%1..%2'.").arg(db, object));
+            r = Token::raw(name);
         }
         r.position = t.at(i).position;
         r.spaceBefore = t.at(i).spaceBefore;
