@@ -726,21 +726,47 @@ ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &
                 args.append(params.at(a.parameter));
             }
         }
-        // A procedure's writes stand or fall together.
-        exec(QStringLiteral("SAVEPOINT procedure_call"));
-        try {
-            ProcedureContext context(*this, result.sets, result.rowsAffected);
-            (*procedure)(context, args);
-        } catch (...) {
+        // A procedure's writes stand or fall together. Inside the caller's transaction (begun as
+        // a writer) a savepoint is enough.
+        if (inTransaction()) {
+            exec(QStringLiteral("SAVEPOINT procedure_call"));
             try {
-                exec(QStringLiteral("ROLLBACK TO procedure_call"));
-                exec(QStringLiteral("RELEASE procedure_call"));
+                ProcedureContext context(*this, result.sets, result.rowsAffected);
+                (*procedure)(context, args);
             } catch (...) {
+                try {
+                    exec(QStringLiteral("ROLLBACK TO procedure_call"));
+                    exec(QStringLiteral("RELEASE procedure_call"));
+                } catch (...) {
+                }
+                throw;
             }
-            throw;
+            exec(QStringLiteral("RELEASE procedure_call"));
+            return result;
         }
-        exec(QStringLiteral("RELEASE procedure_call"));
-        return result;
+        // On its own, a call runs in a transaction of its own. It starts as a reader, so that the
+        // many calls that only read never wait for a writer. A call that reads and then writes
+        // while another station writes cannot become a writer (SQLite answers "locked" at once,
+        // without waiting): it is rolled back and run again from the start as a writer, which
+        // waits for the other station for up to the command timeout.
+        for (int attempt = 0;; ++attempt) {
+            exec(attempt == 0 ? QStringLiteral("BEGIN DEFERRED") : QStringLiteral("BEGIN IMMEDIATE"));
+            try {
+                result = ExecResult();
+                ProcedureContext context(*this, result.sets, result.rowsAffected);
+                (*procedure)(context, args);
+                exec(QStringLiteral("COMMIT"));
+                return result;
+            } catch (const ServerError &e) {
+                rollbackAfterFailure();
+                if (attempt == 0 && e.number() == errors::Busy)
+                    continue;
+                throw;
+            } catch (...) {
+                rollbackAfterFailure();
+                throw;
+            }
+        }
     }
 
     Statement &s = prepare(t.sql);
@@ -775,6 +801,13 @@ void EmbeddedServer::rollbackTransaction()
 {
     if (inTransaction())
         exec(QStringLiteral("ROLLBACK"));
+}
+
+void EmbeddedServer::rollbackAfterFailure() noexcept
+{
+    if (!inTransaction())
+        return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool EmbeddedServer::inTransaction() const

@@ -64,6 +64,7 @@ private:
     void createViews();
     void registerFunctions();
     [[noreturn]] void fail(const QString &what, int rc);
+    void rollbackAfterFailure() noexcept;
 
     QString folder_;
     QString hostName_;
