@@ -392,6 +392,11 @@ QString EmbeddedServer::storePath(const QString &folder)
 void EmbeddedServer::fail(const QString &what, int rc)
 {
     const QString message = sqliteMessage(db_);
+    // SQLite's own limits on nesting (its parser's stack, its expression depth), which a
+    // translated statement may reach before the translator's: SQL Server's error 191.
+    if (message.contains(QLatin1String("parser stack overflow"))
+        || message.contains(QLatin1String("Expression tree is too large")))
+        throw ServerError(errors::NestedTooDeeply, tsql::nestedTooDeeplyMessage());
     throw ServerError(errorNumberFor(rc, message), what.isEmpty() ? message : what + QStringLiteral(": ") + message);
 }
 
@@ -518,11 +523,11 @@ void EmbeddedServer::setBusyTimeout(int milliseconds)
     sqlite3_busy_timeout(db_, milliseconds);
 }
 
-EmbeddedServer::Statement &EmbeddedServer::prepare(const QString &sqliteSql)
+std::shared_ptr<EmbeddedServer::Statement> EmbeddedServer::prepare(const QString &sqliteSql)
 {
-    auto it = statements_.find(sqliteSql);
-    if (it != statements_.end() && !it.value()->busy)
-        return *it.value();
+    std::shared_ptr<Statement> cached = statements_.find(sqliteSql);
+    if (cached && !cached->busy)
+        return cached;
     auto statement = std::make_shared<Statement>();
     const QByteArray text = sqliteSql.toUtf8();
     const int rc = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
@@ -531,18 +536,11 @@ EmbeddedServer::Statement &EmbeddedServer::prepare(const QString &sqliteSql)
         fail(QString(), rc);
     if (!statement->stmt)
         throw ServerError(errors::Syntax, QStringLiteral("Empty statement"));
-    if (it == statements_.end()) {
-        if (statements_.size() > 500)
-            statements_.clear();
+    // The cached one is running (a server function re-entering the same statement): this call
+    // gets a private copy, finalized when the call is over.
+    if (!cached)
         statements_.insert(sqliteSql, statement);
-        return *statement;
-    }
-    // The cached one is running (a server function re-entering the same statement): use a
-    // private copy for this call, kept alive among the last few one-offs.
-    oneOffs_.append(statement);
-    if (oneOffs_.size() > 16)
-        oneOffs_.removeFirst();
-    return *statement;
+    return statement;
 }
 
 void EmbeddedServer::bind(sqlite3_stmt *stmt, const QVariantList &params, int expected)
@@ -658,7 +656,8 @@ struct StatementUse {
 
 ResultSet EmbeddedServer::query(const QString &sqliteSql, const QVariantList &params)
 {
-    Statement &s = prepare(sqliteSql);
+    const std::shared_ptr<Statement> held = prepare(sqliteSql);
+    Statement &s = *held;
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, 0);
     return readRows(s);
@@ -666,7 +665,8 @@ ResultSet EmbeddedServer::query(const QString &sqliteSql, const QVariantList &pa
 
 QVariant EmbeddedServer::scalar(const QString &sqliteSql, const QVariantList &params)
 {
-    Statement &s = prepare(sqliteSql);
+    const std::shared_ptr<Statement> held = prepare(sqliteSql);
+    Statement &s = *held;
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, 0);
     const int rc = sqlite3_step(s.stmt);
@@ -679,7 +679,8 @@ QVariant EmbeddedServer::scalar(const QString &sqliteSql, const QVariantList &pa
 
 qint64 EmbeddedServer::exec(const QString &sqliteSql, const QVariantList &params)
 {
-    Statement &s = prepare(sqliteSql);
+    const std::shared_ptr<Statement> held = prepare(sqliteSql);
+    Statement &s = *held;
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, 0);
     int rc;
@@ -692,16 +693,15 @@ qint64 EmbeddedServer::exec(const QString &sqliteSql, const QVariantList &params
 
 ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &params)
 {
-    std::shared_ptr<Cached> cached = translations_.value(tsqlText);
+    // Held for the whole call: a server function's statements may evict it from the cache.
+    std::shared_ptr<Cached> cached = translations_.find(tsqlText);
     if (!cached) {
         cached = std::make_shared<Cached>();
         try {
             cached->translation = tsql::translate(tsqlText, catalog_);
         } catch (const tsql::TranslateError &e) {
-            throw ServerError(errors::Syntax, e.message());
+            throw ServerError(e.number(), e.message());
         }
-        if (translations_.size() > 2000)
-            translations_.clear();
         translations_.insert(tsqlText, cached);
     }
     const tsql::Translation &t = cached->translation;
@@ -769,7 +769,8 @@ ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &
         }
     }
 
-    Statement &s = prepare(t.sql);
+    const std::shared_ptr<Statement> held = prepare(t.sql);
+    Statement &s = *held;
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, t.parameterCount);
     if (sqlite3_column_count(s.stmt) > 0) {

@@ -2,6 +2,7 @@
 
 #include "server/Catalog.h"
 #include "server/Clock.h"
+#include "server/LruCache.h"
 #include "server/ResultSet.h"
 
 #include <QHash>
@@ -26,6 +27,10 @@ public:
 
     // The store file of a folder.
     static QString storePath(const QString &folder);
+
+    // How many prepared statements and translations the server keeps, by text.
+    static constexpr int kStatementCacheSize = 500;
+    static constexpr int kTranslationCacheSize = 2000;
     ~EmbeddedServer();
     EmbeddedServer(const EmbeddedServer &) = delete;
     EmbeddedServer &operator=(const EmbeddedServer &) = delete;
@@ -56,7 +61,9 @@ public:
 
 private:
     struct Statement;
-    Statement &prepare(const QString &sqliteSql);
+    // The prepared statement of a text, from the cache or prepared now; a private one when the
+    // cached one is running (a server function re-entering it). Hold it while it runs.
+    std::shared_ptr<Statement> prepare(const QString &sqliteSql);
     void bind(sqlite3_stmt *stmt, const QVariantList &params, int expected);
     ResultSet readRows(Statement &statement);
     void createStoreIfMissing();
@@ -71,10 +78,9 @@ private:
     sqlite3 *db_ = nullptr;
     Clock clock_;
     Catalog catalog_;
-    QHash<QString, std::shared_ptr<Statement>> statements_;   // prepared SQLite statements by text
-    QList<std::shared_ptr<Statement>> oneOffs_;               // re-entered statements' private copies
+    LruCache<Statement> statements_{kStatementCacheSize};   // prepared SQLite statements by text
     struct Cached;
-    QHash<QString, std::shared_ptr<Cached>> translations_;    // translated T-SQL by text
+    LruCache<Cached> translations_{kTranslationCacheSize};  // translated T-SQL by text
 };
 
 // The collation of every text column: case-insensitive and blind to trailing blanks, as SQL

@@ -1354,9 +1354,26 @@ void write(const Seq &seq, QString &out)
 
 } // namespace
 
+QString nestedTooDeeplyMessage()
+{
+    return QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the query or break it up "
+                          "into smaller queries.");
+}
+
 Translation translate(const QString &tsql, const Catalog &catalog)
 {
     QList<Token> tokens = tokenize(tsql);
+    // Before anything walks the statement level by level: deeper nesting is refused, never
+    // followed down to the end of the stack.
+    int depth = 0;
+    for (const Token &t : tokens) {
+        if (t.isPunct('(')) {
+            if (++depth > kMaxNesting)
+                throw TranslateError(nestedTooDeeplyMessage(), TranslateError::NestedTooDeeply);
+        } else if (t.isPunct(')')) {
+            --depth;
+        }
+    }
     while (!tokens.isEmpty() && tokens.last().isPunct(';'))
         tokens.removeLast();
     if (tokens.isEmpty())
