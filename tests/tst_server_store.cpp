@@ -245,6 +245,7 @@ private slots:
             QVERIFY2(valid, "refused by SQL Server, run here");
         } catch (const db::DbError &e) {
             QVERIFY2(!valid, qPrintable(e.info().description));
+            QCOMPARE(e.info().number, 208);
             QVERIFY2(e.info().description.contains(QLatin1String("Invalid object name")), qPrintable(e.info().description));
         }
     }

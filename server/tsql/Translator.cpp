@@ -158,7 +158,8 @@ void resolveNames(QList<Token> &t, const Catalog &catalog)
         } else {
             const QString name = catalog.objectName(db.toLower(), object.toLower());
             if (name.isEmpty())
-                fail(QStringLiteral("Invalid object name '%1..%2'.").arg(db, object));
+                throw TranslateError(QStringLiteral("Invalid object name '%1..%2'.").arg(db, object),
+                                     TranslateError::UnknownObject);
             r = Token::raw(name);
         }
         r.position = t.at(i).position;

@@ -44,9 +44,10 @@ constexpr int kMaxNesting = 32;
 class TranslateError : public std::runtime_error {
 public:
     // SQL Server's message numbers: 102 for what the translator refuses or cannot parse, 191 for
-    // a statement nested too deeply.
+    // a statement nested too deeply, 208 for a table named in a database that does not hold it.
     static constexpr int Syntax = 102;
     static constexpr int NestedTooDeeply = 191;
+    static constexpr int UnknownObject = 208;
 
     explicit TranslateError(const QString &message, int number = Syntax)
         : std::runtime_error(message.toStdString()), message_(message), number_(number) {}
