@@ -36,7 +36,7 @@
 
 namespace {
 
-// The default connection's folder gets the demo hospital when it holds no database yet.
+// The default connection's folder gets the demo hospital when its databases hold no data yet.
 // Returns an error text, empty when the folder is ready.
 QString prepareDemoFolder(const QString &folder)
 {
@@ -44,10 +44,17 @@ QString prepareDemoFolder(const QString &folder)
         return QStringLiteral("Cannot create the demo folder %1.").arg(folder);
     try {
         server::EmbeddedServer embedded(folder);
-        const server::ResultSet rows = embedded.query(QStringLiteral("SELECT count(*) FROM patient_data.tbHospitalInfo"));
-        const bool empty = rows.rows.isEmpty() || rows.rows.first().value(0).toLongLong() == 0;
-        if (empty)
-            server::createDemo(embedded);
+        const QString count = QStringLiteral("SELECT count(*) FROM tbHospitalInfo");
+        if (embedded.scalar(count).toLongLong() == 0) {
+            // An empty store (also one whose demo was cut short) gets the demo, made whole or not
+            // at all. Another station starting on the folder at the same time may make it first.
+            try {
+                server::createDemo(embedded);
+            } catch (const server::ServerError &) {
+                if (embedded.scalar(count).toLongLong() == 0)
+                    throw;
+            }
+        }
     } catch (const std::exception &e) {
         return QStringLiteral("Cannot create the demo database in %1:\n%2").arg(folder, QString::fromUtf8(e.what()));
     }

@@ -19,33 +19,22 @@ const char *const directListSelect =
     "          CASE WHEN CAST(substr(o.AdmDate,12,2) AS INTEGER) < 12 THEN 'AM' ELSE 'PM' END), "
     " m.AccountNum, o.BillingDate, o.ExpirationDate, o.OPDStatus, m.FileNum, s.Service, "
     " p.LastName || ', ' || p.FirstName || ' ' || p.MiddleName, "
-    " CASE WHEN EXISTS (SELECT 1 FROM station.tbNurseVitalSigns v WHERE v.Idnum = o.IDNum "
+    " CASE WHEN EXISTS (SELECT 1 FROM tbNurseVitalSigns v WHERE v.Idnum = o.IDNum "
     "   AND trim(ifnull(v.BP,'')) NOT IN ('', '/') AND trim(ifnull(v.Temperature,'')) <> '' "
     "   AND trim(ifnull(v.PulseRate,'')) <> '' AND trim(ifnull(v.RespRate,'')) <> '') THEN '1' ELSE '0' END "
-    "FROM patient_data.tbOutPatient o "
-    " LEFT JOIN patient_data.tbMaster m ON o.HospNum = m.HospNum "
-    " LEFT JOIN build_file.tbCoService s ON o.ServiceID1 = s.ServiceID "
-    " LEFT JOIN password.tbPasswordMaster p ON o.UserID = p.EmployeeID "
+    "FROM tbOutPatient o "
+    " LEFT JOIN tbMaster m ON o.HospNum = m.HospNum "
+    " LEFT JOIN tbCoService s ON o.ServiceID1 = s.ServiceID "
+    " LEFT JOIN tbPasswordMaster p ON o.UserID = p.EmployeeID "
     "WHERE o.OPDStatus <> 'R' AND ifnull(o.ERNum,'') = '' ";
 const char *const directListOrder = " ORDER BY o.AdmDate DESC LIMIT 500";
 
 DirectSqlite::DirectSqlite(const QString &folder)
 {
-    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    const QByteArray path = server::EmbeddedServer::storePath(folder).toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open sqlite");
     server::registerTsqlCollation(db_);
-    for (const QString &name : server::Catalog::tableDatabases()) {
-        sqlite3_stmt *attach = nullptr;
-        const QByteArray sql = QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(name).toUtf8();
-        const QByteArray path = QDir(folder).filePath(name + QStringLiteral(".db")).toUtf8();
-        if (sqlite3_prepare_v2(db_, sql.constData(), -1, &attach, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        sqlite3_bind_text(attach, 1, path.constData(), int(path.size()), SQLITE_STATIC);
-        const int rc = sqlite3_step(attach);
-        sqlite3_finalize(attach);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
 }
 
 DirectSqlite::~DirectSqlite() { sqlite3_close(db_); }

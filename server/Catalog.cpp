@@ -31,7 +31,15 @@ QString Catalog::objectName(const QString &database, const QString &object) cons
     const QString obj = object.toLower();
     if (views_.contains(db + QStringLiteral("..") + obj))
         return QStringLiteral("temp.") + db + QStringLiteral("__") + obj;
-    return db + QLatin1Char('.') + obj;
+    const auto owner = tables_.constFind(obj);
+    if (owner != tables_.constEnd() && owner.value() != db)
+        return {};
+    return obj;
+}
+
+void Catalog::addTable(const QString &database, const QString &table)
+{
+    tables_.insert(table.toLower(), database.toLower());
 }
 
 void Catalog::addInlineFunction(const QString &name, const QString &sql)

@@ -10,16 +10,23 @@ namespace server {
 // What the translator needs to know of the server's objects. All names are compared in lower case.
 class Catalog {
 public:
-    // Databases that hold tables, each a SQLite file attached under its name.
+    // Databases that hold tables. All their tables live in the server's one store file, each under
+    // its own name (table names are unique across the databases).
     static const QStringList &tableDatabases();
     // Databases that only own procedures (no file).
     static const QStringList &procedureDatabases();
 
     bool hasDatabase(const QString &database) const;
 
-    // The SQLite spelling of db..object: "patient_data.tboutpatient" for a table; views that
-    // read across databases are TEMP views named "<db>__<view>", spelled "temp.<db>__<view>".
+    // The SQLite spelling of db..object: the table's own name ("tboutpatient") for a table; views
+    // that read across databases are TEMP views named "<db>__<view>", spelled "temp.<db>__<view>".
+    // Empty when the object is a table of another database. A name the catalogue does not know
+    // (a work table made at run time) is spelled as it is.
     QString objectName(const QString &database, const QString &object) const;
+
+    // The database whose schema script creates `table`.
+    void addTable(const QString &database, const QString &table);
+    QString databaseOfTable(const QString &table) const { return tables_.value(table.toLower()); }
 
     // Scalar server functions, by bare lower-case name (fn_getemployeename, …).
     bool isFunction(const QString &name) const { return functions_.contains(name.toLower()); }
@@ -41,6 +48,7 @@ private:
     QSet<QString> functions_;
     QSet<QString> bitColumns_;
     QHash<QString, QString> inlineFunctions_;
+    QHash<QString, QString> tables_;   // table -> database
 };
 
 } // namespace server

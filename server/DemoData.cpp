@@ -396,7 +396,7 @@ void DemoWriter::insert(const QString &target, const QList<QVariantList> &rows)
 void DemoWriter::hospital()
 {
     insertOne(QStringLiteral(
-                  "patient_data.tbHospitalInfo (HospitalID, Company, Address1, Address2, TelephoneNo, MTSServerName, "
+                  "tbHospitalInfo (HospitalID, Company, Address1, Address2, TelephoneNo, MTSServerName, "
                   "TINNO, ClientName, IsHMORate, IsOPDstatRate, IsAllowOPDShowLabSpecimen, IsAllowOPDChargeChangePrice, "
                   "isAllowOPDRegisterInpatient, IsAllowOPDCheckLabSection, IsAllowOPDAssessmentRateG, isAllowVeldana, "
                   "isAllowOPDSearchBarangay, isAllowOPDSearchCardNumber, IsAllowOPDMABRate, IsAllowOPDUpdateHMOLOA, "
@@ -418,7 +418,7 @@ void DemoWriter::hospital()
                0, 0, 0, 0, 0, 0, 0, 0});
 
     insertOne(QStringLiteral(
-                  "patient_data.tbOPD_settings (isAllowRequestChargeOnCashPatient, isAllowPromptApprovalNumEntry, "
+                  "tbOPD_settings (isAllowRequestChargeOnCashPatient, isAllowPromptApprovalNumEntry, "
                   "isAllowCodeIncVitalSigns, isAllowDischargeWithPending, IsAllowSendClearance, IsAllowSysandPathExamForm, "
                   "isAllowValidationOnChargingEntries, isAllowAfterFivePMRate, isAllowHolidayRate, isAllowNewOPStatRate, "
                   "isAllowWeekendRate, isAllowAfterFiveLabChemOnly, isAllowAfterFiveAllRevenues, isAllowHomeService, "
@@ -430,7 +430,7 @@ void DemoWriter::hospital()
                QStringLiteral("12:00:00"), QStringLiteral("00:00:00"), QStringLiteral("12:00:00"), 30, 20, 10,
                10, 15, 25, 25, 30, 40, 40});
 
-    insert(QStringLiteral("patient_data.tbOPDReqEntrySettings (EntryID, Entry, Status)"),
+    insert(QStringLiteral("tbOPDReqEntrySettings (EntryID, Entry, Status)"),
            {{QStringLiteral("01"), QStringLiteral("ADDRESS"), 1},
             {QStringLiteral("02"), QStringLiteral("BIRTH DATE"), 1},
             {QStringLiteral("03"), QStringLiteral("CIVIL STATUS"), 0},
@@ -438,7 +438,7 @@ void DemoWriter::hospital()
             {QStringLiteral("05"), QStringLiteral("RELIGION"), 0},
             {QStringLiteral("06"), QStringLiteral("ATTENDING DOCTOR"), 1}});
 
-    insertOne(QStringLiteral("billing.tbCardSettings (PointsValue)"), {1.0});
+    insertOne(QStringLiteral("tbCardSettings (PointsValue)"), {1.0});
 }
 
 void DemoWriter::masterFiles()
@@ -455,7 +455,7 @@ void DemoWriter::masterFiles()
         rows.append({text(t.id), text(t.name), QStringLiteral("N"), QVariant(), 0, QVariant(), QStringLiteral("A"),
                      QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("N"), 0, QVariant()});
     }
-    insert(QStringLiteral("build_file.tbCoRevenueCode (RevenueID, ItemName, OPDActive, LocationID, Ispackage, "
+    insert(QStringLiteral("tbCoRevenueCode (RevenueID, ItemName, OPDActive, LocationID, Ispackage, "
                           "StockCardRevenueID, RecordStatus, DRCR, LGRP, WithItems, SearchInventory, CMCode)"),
            rows);
 
@@ -464,7 +464,7 @@ void DemoWriter::masterFiles()
         for (const Department &d : kDepartments)
             if (QByteArray(d.id) != "MD")
                 rows.append({text(t.id), text(d.id), t.rate});
-    insert(QStringLiteral("build_file.tbcodiscountrates (DiscountType, RevenueID, Rate)"), rows);
+    insert(QStringLiteral("tbcodiscountrates (DiscountType, RevenueID, Rate)"), rows);
 
     // Exam price lists with every rate class filled; laboratory exams with section and specimen.
     rows.clear();
@@ -486,22 +486,22 @@ void DemoWriter::masterFiles()
             labSpecimens.append({text(e.specimen), text(e.id)});
         }
     }
-    insert(QStringLiteral("billing.tbBillExamListing (RevenueID, ItemID, Description, FixRate, IsPatientCard, RateA, "
+    insert(QStringLiteral("tbBillExamListing (RevenueID, ItemID, Description, FixRate, IsPatientCard, RateA, "
                           "RateB, RateC, RateD, RateE, RateF, RateG, RateH, RateI, RateSA, Status, Common)"),
            rows);
-    insert(QStringLiteral("build_file.tbcoLabExam (LabExamID, LabExam, LabSectionID, isSpecial, stat, Automarkup)"), lab);
+    insert(QStringLiteral("tbcoLabExam (LabExamID, LabExam, LabSectionID, isSpecial, stat, Automarkup)"), lab);
     QList<QVariantList> specimens;
     for (const Specimen &sp : kSpecimens)
         specimens.append({text(sp.id), text(sp.name)});
-    insert(QStringLiteral("build_file.tbcoLabSpecimen (SpecimenID, Specimen)"), specimens);
+    insert(QStringLiteral("tbcoLabSpecimen (SpecimenID, Specimen)"), specimens);
     labSpecimens.append({QStringLiteral("PLS"), QStringLiteral("CBC")});
-    insert(QStringLiteral("build_file.tbcoLabSpecimenExam (SpecimenID, LabExamID)"), labSpecimens);
+    insert(QStringLiteral("tbcoLabSpecimenExam (SpecimenID, LabExamID)"), labSpecimens);
 
     rows.clear();
     for (const Doctor &d : kDoctors)
         rows.append({text(d.id), text(d.last), text(d.first), text(d.middle), text(d.clinic), text(d.specialization),
                      QStringLiteral("A")});
-    insert(QStringLiteral("build_file.tbCoDoctor (DoctorID, LastName, FirstName, MiddleName, DrClinic, Specialization, "
+    insert(QStringLiteral("tbCoDoctor (DoctorID, LastName, FirstName, MiddleName, DrClinic, Specialization, "
                           "Status)"),
            rows);
     rows.clear();
@@ -510,19 +510,19 @@ void DemoWriter::masterFiles()
         rows.append({text(d.id), QStringLiteral("FOLLOW-UP CONSULTATION"), 300.0, 1});
         rows.append({text(d.id), QStringLiteral("MEDICAL CERTIFICATE"), 150.0, 0});
     }
-    insert(QStringLiteral("build_file.tbCoDoctorBill (DoctorID, Description, Amount, Status)"), rows);
+    insert(QStringLiteral("tbCoDoctorBill (DoctorID, Description, Amount, Status)"), rows);
 
     rows.clear();
     for (const Service &sv : kServices)
         rows.append({text(sv.id), text(sv.name), QStringLiteral("A")});
-    insert(QStringLiteral("build_file.tbCoService (ServiceID, Service, Status)"), rows);
+    insert(QStringLiteral("tbCoService (ServiceID, Service, Status)"), rows);
 
     rows.clear();
     for (const Address &a : kAddresses)
         rows.append({text(a.town) + QStringLiteral(", ") + text(a.province), text(a.province), text(a.zip)});
-    insert(QStringLiteral("build_file.tbCoAddress (Address, Province, ZipCode)"), rows);
+    insert(QStringLiteral("tbCoAddress (Address, Province, ZipCode)"), rows);
 
-    insert(QStringLiteral("build_file.tbCoDiet (DietID, Diet)"),
+    insert(QStringLiteral("tbCoDiet (DietID, Diet)"),
            {{QStringLiteral("REG"), QStringLiteral("REGULAR DIET")},
             {QStringLiteral("SOFT"), QStringLiteral("SOFT DIET")},
             {QStringLiteral("LIQ"), QStringLiteral("CLEAR LIQUID DIET")},
@@ -530,7 +530,7 @@ void DemoWriter::masterFiles()
             {QStringLiteral("LSLF"), QStringLiteral("LOW SALT, LOW FAT DIET")},
             {QStringLiteral("NPO"), QStringLiteral("NOTHING BY MOUTH")}});
 
-    insert(QStringLiteral("build_file.tbcootherrevenue (otherRevenueid, otherRevenue, othersectionid, Amount, Status)"),
+    insert(QStringLiteral("tbcootherrevenue (otherRevenueid, otherRevenue, othersectionid, Amount, Status)"),
            {{QStringLiteral("ER01"), QStringLiteral("EMERGENCY ROOM FEE"), QStringLiteral("ER"), 500.0, QStringLiteral("A")},
             {QStringLiteral("ER02"), QStringLiteral("MINOR SUTURING"), QStringLiteral("ER"), 800.0, QStringLiteral("A")},
             {QStringLiteral("ER03"), QStringLiteral("WOUND DRESSING"), QStringLiteral("ER"), 250.0, QStringLiteral("A")},
@@ -544,15 +544,15 @@ void DemoWriter::masterFiles()
     for (const Company &c : kCompanies)
         rows.append({text(c.account), text(c.name), text(c.rateClass), c.hmo ? 1 : 0, c.va ? 1 : 0,
                      c.specialized ? 1 : 0, QStringLiteral("A")});
-    insert(QStringLiteral("build_file.tbCoCompany (AccountNum, Company, RateClass, IsHMO, IsVA, IsSpecialized, Status)"),
+    insert(QStringLiteral("tbCoCompany (AccountNum, Company, RateClass, IsHMO, IsVA, IsSpecialized, Status)"),
            rows);
-    insert(QStringLiteral("build_file.tbCoCompanyRates (AccountNum, RevenueID, ItemID, RateA, VARate)"),
+    insert(QStringLiteral("tbCoCompanyRates (AccountNum, RevenueID, ItemID, RateA, VARate)"),
            {{QStringLiteral("CO001"), QStringLiteral("LB"), QStringLiteral("CBC"), 200.0, QVariant()},
             {QStringLiteral("CO001"), QStringLiteral("XR"), QStringLiteral("CXRPA"), 280.0, QVariant()},
             {QStringLiteral("VA001"), QStringLiteral("LB"), QStringLiteral("CBC"), QVariant(), 150.0},
             {QStringLiteral("VA001"), QStringLiteral("PH"), QStringLiteral("PH0001"), QVariant(), 2.0}});
 
-    insert(QStringLiteral("build_file.tbCoICD (ICDCode, Description)"),
+    insert(QStringLiteral("tbCoICD (ICDCode, Description)"),
            {{QStringLiteral("A09"), QStringLiteral("INFECTIOUS GASTROENTERITIS AND COLITIS, UNSPECIFIED")},
             {QStringLiteral("B34.9"), QStringLiteral("VIRAL INFECTION, UNSPECIFIED")},
             {QStringLiteral("E11.9"), QStringLiteral("TYPE 2 DIABETES MELLITUS WITHOUT COMPLICATIONS")},
@@ -568,7 +568,7 @@ void DemoWriter::masterFiles()
 
     // Packages: charged as one line of the package department (components with a stock location
     // are issued from stock), and the out-patient packages of the package window.
-    insert(QStringLiteral("build_file.tbCoPackageItems (PackageID, RevenueID, SummaryCode, ItemID, Quantity, Amount, "
+    insert(QStringLiteral("tbCoPackageItems (PackageID, RevenueID, SummaryCode, ItemID, Quantity, Amount, "
                           "LocationID)"),
            {{QStringLiteral("EXEC01"), QStringLiteral("LB"), QStringLiteral("LB"), QStringLiteral("CBC"), 1, 250.0, QVariant()},
             {QStringLiteral("EXEC01"), QStringLiteral("LB"), QStringLiteral("LB"), QStringLiteral("FBS"), 1, 150.0, QVariant()},
@@ -581,11 +581,11 @@ void DemoWriter::masterFiles()
             {QStringLiteral("PREEMP"), QStringLiteral("LB"), QStringLiteral("LB"), QStringLiteral("UA"), 1, 120.0, QVariant()},
             {QStringLiteral("PREEMP"), QStringLiteral("XR"), QStringLiteral("XR"), QStringLiteral("CXRPA"), 1, 350.0, QVariant()},
             {QStringLiteral("PREEMP"), QStringLiteral("CS"), QStringLiteral("CS"), QStringLiteral("CS0001"), 1, 7.0, QStringLiteral("21")}});
-    insert(QStringLiteral("build_file.tbCoAdmPackage (PackageID, Description, Amount, PackageType, Status)"),
+    insert(QStringLiteral("tbCoAdmPackage (PackageID, Description, Amount, PackageType, Status)"),
            {{QStringLiteral("OPD01"), QStringLiteral("BASIC OPD CHECK-UP"), 900.0, 10, QStringLiteral("A")},
             {QStringLiteral("OPD02"), QStringLiteral("DIABETIC MONITORING"), 1500.0, 10, QStringLiteral("A")},
             {QStringLiteral("OPD03"), QStringLiteral("PRENATAL PACKAGE"), 2200.0, 10, QStringLiteral("A")}});
-    insert(QStringLiteral("build_file.tbCoAdmPackage_Items (PackageID, RevenueID, ExamID, Description, Quantity, Amount, "
+    insert(QStringLiteral("tbCoAdmPackage_Items (PackageID, RevenueID, ExamID, Description, Quantity, Amount, "
                           "LocationID, SpecimenID, LabSectionID)"),
            {{QStringLiteral("OPD01"), QStringLiteral("LB"), QStringLiteral("CBC"), QStringLiteral("COMPLETE BLOOD COUNT"), 1, 250.0, QVariant(), QStringLiteral("BLD"), QStringLiteral("H")},
             {QStringLiteral("OPD01"), QStringLiteral("LB"), QStringLiteral("UA"), QStringLiteral("URINALYSIS"), 1, 120.0, QVariant(), QStringLiteral("URN"), QStringLiteral("C")},
@@ -600,7 +600,7 @@ void DemoWriter::masterFiles()
             {QStringLiteral("OPD03"), QStringLiteral("LB"), QStringLiteral("CBC"), QStringLiteral("COMPLETE BLOOD COUNT"), 1, 250.0, QVariant(), QStringLiteral("BLD"), QStringLiteral("H")},
             {QStringLiteral("OPD03"), QStringLiteral("LB"), QStringLiteral("UA"), QStringLiteral("URINALYSIS"), 1, 120.0, QVariant(), QStringLiteral("URN"), QStringLiteral("C")}});
 
-    insert(QStringLiteral("station.tbNurseShifts (Shift, TimeStart, TimeEnd, Status)"),
+    insert(QStringLiteral("tbNurseShifts (Shift, TimeStart, TimeEnd, Status)"),
            {{QStringLiteral("7AM - 3PM"), QStringLiteral("07:00:00"), QStringLiteral("15:00:00"), QStringLiteral("1")},
             {QStringLiteral("3PM - 11PM"), QStringLiteral("15:00:00"), QStringLiteral("23:00:00"), QStringLiteral("1")},
             {QStringLiteral("11PM - 7AM"), QStringLiteral("23:00:00"), QStringLiteral("07:00:00"), QStringLiteral("1")},
@@ -616,10 +616,10 @@ void DemoWriter::stock()
                       i.cost, i.cost, i.price, std::round(i.price * 110.0) / 100.0, QStringLiteral("A")});
         onHand.append({text(i.id), i.drug ? QStringLiteral("20") : QStringLiteral("21"), i.onHand});
     }
-    insert(QStringLiteral("inventory.tbInvMaster (ItemID, ItemName, GenericName, Unit, ItemType, RevenueID, listCost, "
+    insert(QStringLiteral("tbInvMaster (ItemID, ItemName, GenericName, Unit, ItemType, RevenueID, listCost, "
                           "AverageCost, SellingPriceIn, SellingPriceOut, Status)"),
            items);
-    insert(QStringLiteral("inventory.tbinvent (ItemID, LocationID, OnHand)"), onHand);
+    insert(QStringLiteral("tbinvent (ItemID, LocationID, OnHand)"), onHand);
 }
 
 void DemoWriter::holidays()
@@ -654,7 +654,7 @@ void DemoWriter::holidays()
     if (o_.holidayToday)
         rows.append({QStringLiteral("HOSPITAL FOUNDATION DAY"), QStringLiteral("HAPPY FOUNDATION DAY!"),
                      QDateTime(today_, QTime(0, 0)), 0});
-    insert(QStringLiteral("build_file.tbcoHolidays (HolidayName, HolidayGreeting, HolidayDate, isFixed)"), rows);
+    insert(QStringLiteral("tbcoHolidays (HolidayName, HolidayGreeting, HolidayDate, isFixed)"), rows);
 }
 
 void DemoWriter::users()
@@ -676,9 +676,9 @@ void DemoWriter::users()
         } catch (const std::invalid_argument &e) {
             refuse(QString::fromUtf8(e.what()));
         }
-        insertOne(QStringLiteral("password.tbPasswordMain (EmployeeID, Password, LastName, FirstName, MiddleName, Status)"),
+        insertOne(QStringLiteral("tbPasswordMain (EmployeeID, Password, LastName, FirstName, MiddleName, Status)"),
                   {u.id, cipher, u.last, u.first, u.middle, QStringLiteral("A")});
-        insertOne(QStringLiteral("password.tbPasswordMaster (EmployeeID, LastName, FirstName, MiddleName, DepartmentID, "
+        insertOne(QStringLiteral("tbPasswordMaster (EmployeeID, LastName, FirstName, MiddleName, DepartmentID, "
                                  "Position)"),
                   {u.id, u.last, u.first, u.middle, u.department, u.position});
         QList<QVariantList> rights;
@@ -688,7 +688,7 @@ void DemoWriter::users()
                 on = std::find(std::begin(kNurseMenus), std::end(kNurseMenus), id) != std::end(kNurseMenus);
             rights.append({u.id, QString::number(id), on ? QStringLiteral("True") : QStringLiteral("False")});
         }
-        insert(QStringLiteral("patient_data.tbOPDUserSetting (EmployeeID, menuid, Status)"), rights);
+        insert(QStringLiteral("tbOPDUserSetting (EmployeeID, menuid, Status)"), rights);
     }
 }
 
@@ -732,19 +732,19 @@ void DemoWriter::patients(const QList<Patient> &list)
             cards.append({p.cardNumber, p.hospNum, double(rng_.bounded(0, 500)), 0.25 * rng_.bounded(4), QStringLiteral("A")});
         extra.append({p.hospNum, QStringLiteral("SELF-EMPLOYED"), QVariant()});
     }
-    insert(QStringLiteral("patient_data.tbMaster (HospNum, LastName, FirstName, MiddleName, Sex, BirthDate, Age, "
+    insert(QStringLiteral("tbMaster (HospNum, LastName, FirstName, MiddleName, Sex, BirthDate, Age, "
                           "CivilStatus, AccountNum, FileNum, CardNumber, HouseStreet, Town, Province, ZipCode, "
                           "Nationality, Religion, TelNo)"),
            rows);
-    insert(QStringLiteral("billing.tbCardHeader (CardNumber, HospNum, Points, OddPoints, Status)"), cards);
-    insert(QStringLiteral("patient_data.tbMaster2 (HospNum, Occupation, Employer)"), extra);
+    insert(QStringLiteral("tbCardHeader (CardNumber, HospNum, Points, OddPoints, Status)"), cards);
+    insert(QStringLiteral("tbMaster2 (HospNum, Occupation, Employer)"), extra);
 }
 
 void DemoWriter::vitalSigns(const QString &idNum, const QDateTime &at, bool complete)
 {
     const QString bp = QStringLiteral("%1/%2").arg(rng_.bounded(100, 150)).arg(rng_.bounded(60, 95));
     const QString temperature = QStringLiteral("%1.%2").arg(rng_.bounded(36, 39)).arg(rng_.bounded(10));
-    insertOne(QStringLiteral("station.tbNurseVitalSigns (Idnum, TransDate, TransDateEnd, BP, Temperature, PulseRate, "
+    insertOne(QStringLiteral("tbNurseVitalSigns (Idnum, TransDate, TransDateEnd, BP, Temperature, PulseRate, "
                              "RespRate, o2sat, NInitial, ProcItemID)"),
               {idNum, at, at.addSecs(300), bp, complete ? QVariant(temperature) : QVariant(QString()),
                complete ? QVariant(QString::number(rng_.bounded(60, 110))) : QVariant(),
@@ -767,7 +767,7 @@ void DemoWriter::visit(const Patient &p, const QString &idNum, const QDateTime &
     else if (plan.state == VisitState::Discharged)
         status = QStringLiteral("E");
     const QVariant erNum = plan.er ? QVariant(QString::fromLatin1(paddedNumber("ER", ++lastErNum_, ""))) : QVariant();
-    insertOne(QStringLiteral("patient_data.tbOutPatient (IDNum, HospNum, AdmDate, ExpirationDate, BillingDate, DcrDate, "
+    insertOne(QStringLiteral("tbOutPatient (IDNum, HospNum, AdmDate, ExpirationDate, BillingDate, DcrDate, "
                              "OPDStatus, ERNum, PatientType, ServiceID1, ServiceID2, DoctorID1, UserID, AccountNum, "
                              "PatientTypeCombo, LateCharges, Age, RoomID, OPClassification, RevokedBy, RevokedDate)"),
               {idNum, p.hospNum, adm, QDateTime(adm.date().addDays(1), QTime(23, 59, 59)),
@@ -784,7 +784,7 @@ void DemoWriter::visit(const Patient &p, const QString &idNum, const QDateTime &
         vitalSigns(idNum, std::min(adm.addSecs(10 * 60), now_), plan.vitals == 1);
 
     if (plan.state == VisitState::Discharged || plan.state == VisitState::Billed) {
-        insertOne(QStringLiteral("patient_data.tbOutPatientHistory (IdNum, HospNum, AdmDiagnosis, Findings, Medications, "
+        insertOne(QStringLiteral("tbOutPatientHistory (IdNum, HospNum, AdmDiagnosis, Findings, Medications, "
                                  "ChiefComplaints, DiagnosisID1, UserID, UpdateDate)"),
                   {idNum, p.hospNum, QStringLiteral("ACUTE UPPER RESPIRATORY INFECTION"),
                    plan.state == VisitState::Discharged ? QVariant(QStringLiteral("ACUTE NASOPHARYNGITIS")) : QVariant(),
@@ -795,7 +795,7 @@ void DemoWriter::visit(const Patient &p, const QString &idNum, const QDateTime &
         // The consultation fee and a medicine, on one charge slip.
         const QString refNum = QStringLiteral("C%1V").arg(++lastSlip_);
         const QDateTime at = std::min(adm.addSecs(30 * 60), now_);
-        insert(QStringLiteral("billing.tbBillOPDailyOut (HospNum, IDNum, RefNum, RevenueID, ItemID, Description, Quantity, "
+        insert(QStringLiteral("tbBillOPDailyOut (HospNum, IDNum, RefNum, RevenueID, ItemID, Description, Quantity, "
                               "Amount, DRCR, TransDate, UserID, RoomID, RequestDept, RequestDoctor)"),
                {{p.hospNum, idNum, refNum, QStringLiteral("MD"), text(kDoctors[doctor].id),
                  QStringLiteral("DR. ") + text(kDoctors[doctor].last), 1, 500.0, QStringLiteral("D"), at,
@@ -803,7 +803,7 @@ void DemoWriter::visit(const Patient &p, const QString &idNum, const QDateTime &
                 {p.hospNum, idNum, refNum, QStringLiteral("PH"), QStringLiteral("PH0001"), QStringLiteral("BIOGESIC 500MG TAB"),
                  10, 35.0, QStringLiteral("D"), at, QStringLiteral("NURSE"), QStringLiteral("ER/OPD"), QStringLiteral("OPD"),
                  text(kDoctors[doctor].id)}});
-        insertOne(QStringLiteral("inventory.tbInvStockcard (IDNum, HospNum, ItemID, LocationID, RevenueID, RefNum, Quantity, "
+        insertOne(QStringLiteral("tbInvStockcard (IDNum, HospNum, ItemID, LocationID, RevenueID, RefNum, Quantity, "
                                  "UnitCost, Amount, TransDate, UserID, TransType)"),
                   {idNum, p.hospNum, QStringLiteral("PH0001"), QStringLiteral("20"), QStringLiteral("PH"), refNum, 10, 3.5, 35.0,
                    at, QStringLiteral("NURSE"), QStringLiteral("CHG")});
@@ -847,7 +847,7 @@ void DemoWriter::visitsOfToday(const QList<Patient> &list)
         const QString id = pendingVisits.first();
         const QString hosp = list.first().hospNum;
         const QDateTime at = std::min(midnight.addSecs(sinceMidnight / (n + 1) + 900), now_);
-        insert(QStringLiteral("station.tbNurseLogBook (Hospnum, idnum, PatientType, ItemID, RevenueID, SectionID, Description, "
+        insert(QStringLiteral("tbNurseLogBook (Hospnum, idnum, PatientType, ItemID, RevenueID, SectionID, Description, "
                               "Amount, Quantity, Requestdate, DoctorID, UserID, StationID, Stat, SpecimenID, TransNum, "
                               "RequestNum, RecordStatus)"),
                {{hosp, id, QStringLiteral("O"), QStringLiteral("CBC"), QStringLiteral("LB"), QStringLiteral("H"),
@@ -856,16 +856,16 @@ void DemoWriter::visitsOfToday(const QList<Patient> &list)
                 {hosp, id, QStringLiteral("O"), QStringLiteral("CXRPA"), QStringLiteral("XR"), QString(), QStringLiteral("CHEST PA"),
                  350.0, 1, at, QStringLiteral("D001"), QStringLiteral("NURSE"), QStringLiteral("OPD"), QStringLiteral("N"),
                  QString(), 1, QString(), QStringLiteral(" ")}});
-        insert(QStringLiteral("station.tbNurseCommunicationFile (Hospnum, idnum, ItemID, RevenueID, Description, Amount, Quantity, "
+        insert(QStringLiteral("tbNurseCommunicationFile (Hospnum, idnum, ItemID, RevenueID, Description, Amount, Quantity, "
                               "RequestDate, RequestNum, UserID, RecordStatus)"),
                {{hosp, id, QStringLiteral("CBC"), QStringLiteral("LB"), QStringLiteral("COMPLETE BLOOD COUNT"), 250.0, 1, at,
                  QStringLiteral("1"), QStringLiteral("NURSE"), QVariant()}});
-        insertOne(QStringLiteral("patient_data.tbPatient2 (IDNum, DietID, PatientsMed, OkeyOB, transplantID, dialysisID)"),
+        insertOne(QStringLiteral("tbPatient2 (IDNum, DietID, PatientsMed, OkeyOB, transplantID, dialysisID)"),
                   {id, QStringLiteral("REG"), 0, 0, QStringLiteral("0"), QStringLiteral("0")});
         if (pendingVisits.size() > 1) {
             const QString id2 = pendingVisits.at(1);
             const QString assess = QStringLiteral("OP%1").arg(++lastAssessment_);
-            insert(QStringLiteral("billing.tbcashassessment (AssessNum, DepartmentID, Idnum, HospNum, PatientName, RevenueID, "
+            insert(QStringLiteral("tbcashassessment (AssessNum, DepartmentID, Idnum, HospNum, PatientName, RevenueID, "
                                   "ItemID, Quantity, Amount, DoctorID, UserID, TransDate, RecordStatus)"),
                    {{assess, QStringLiteral("OP"), id2, list.at(1).hospNum,
                      list.at(1).last + QStringLiteral(", ") + list.at(1).first, QStringLiteral("LB"), QStringLiteral("FBS"), 1,
@@ -892,14 +892,14 @@ void DemoWriter::earlierVisits(const QList<Patient> &list)
     // An earlier confinement with discharge instructions.
     const Patient &p = list.at(0);
     const QDateTime adm(today_.addDays(-60), QTime(14, 0));
-    insertOne(QStringLiteral("patient_data.tbPatient (IDNum, HospNum, AdmDate, DcrDate, BillingDate, RoomID, AttendingDr1, "
+    insertOne(QStringLiteral("tbPatient (IDNum, HospNum, AdmDate, DcrDate, BillingDate, RoomID, AttendingDr1, "
                              "AccountNum)"),
               {QStringLiteral("00000101"), p.hospNum, adm, adm.addDays(4), adm.addDays(4), QStringLiteral("301-A"),
                QStringLiteral("D001"), p.account});
-    insertOne(QStringLiteral("patient_data.tbPatientHistory (IDNum, AdmDiagnosis, FinalDiagnosis)"),
+    insertOne(QStringLiteral("tbPatientHistory (IDNum, AdmDiagnosis, FinalDiagnosis)"),
               {QStringLiteral("00000101"), QStringLiteral("COMMUNITY-ACQUIRED PNEUMONIA"),
                QStringLiteral("COMMUNITY-ACQUIRED PNEUMONIA, MODERATE RISK")});
-    insertOne(QStringLiteral("station.tbNurseDischargeInstructions (IDNum, Instructions, TransDate, UserID)"),
+    insertOne(QStringLiteral("tbNurseDischargeInstructions (IDNum, Instructions, TransDate, UserID)"),
               {QStringLiteral("00000101"), QStringLiteral("FOLLOW-UP AT THE OPD AFTER ONE WEEK"), adm.addDays(4),
                QStringLiteral("NURSE")});
 }
@@ -935,20 +935,20 @@ void DemoWriter::history()
     QList<Index> indexes;
     {
         const ResultSet rs = s_.query(QStringLiteral(
-            "SELECT name, sql FROM patient_data.sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+            "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
             "AND tbl_name IN ('tbOutPatient', 'tbMaster')"));
         for (const QVariantList &row : rs.rows)
             indexes.append({row.value(0).toString(), row.value(1).toString()});
         for (const Index &ix : indexes)
-            s_.exec(QStringLiteral("DROP INDEX patient_data.\"%1\"").arg(ix.name));
+            s_.exec(QStringLiteral("DROP INDEX \"%1\"").arg(ix.name));
     }
-    s_.exec(QStringLiteral("PRAGMA patient_data.cache_size = -65536"));
+    s_.exec(QStringLiteral("PRAGMA cache_size = -65536"));
 
     // About one patient for every four visits, at least a thousand.
     const qint64 patientCount = std::max<qint64>(1000, visits / 4);
     const qint64 firstPatient = lastHosp_ + 1;
     {
-        auto ins = prepare("INSERT INTO patient_data.tbMaster (HospNum, LastName, FirstName, MiddleName, Sex, BirthDate, "
+        auto ins = prepare("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, Sex, BirthDate, "
                            "Age, AccountNum, FileNum, CardNumber, Town, Province, ZipCode) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?1, ?8, ?9, ?10, ?11, ?12)");
         sqlite3_stmt *st = ins.get();
@@ -988,7 +988,7 @@ void DemoWriter::history()
     // About 700 visits a day, ending the day before the demo's visits of last week.
     const qint64 days = std::max<qint64>(1, (visits + 699) / 700);
     const QDate first = today_.addDays(-8 - days + 1);
-    auto ins = prepare("INSERT INTO patient_data.tbOutPatient (IDNum, HospNum, AdmDate, ExpirationDate, BillingDate, "
+    auto ins = prepare("INSERT INTO tbOutPatient (IDNum, HospNum, AdmDate, ExpirationDate, BillingDate, "
                        "DcrDate, OPDStatus, ERNum, ServiceID1, ServiceID2, DoctorID1, UserID, AccountNum, Age, "
                        "OPClassification, PatientType, RoomID) "
                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?2, ?13, ?14, 'O', 'ER/OPD')");
@@ -1038,25 +1038,18 @@ void DemoWriter::history()
         step(st);
     }
 
-    for (const Index &ix : indexes) {
-        // The stored statement names the index unqualified: build it in Patient_Data again.
-        QString sql = ix.sql;
-        const int at = int(sql.indexOf(ix.name));
-        if (at < 0)
-            throw ServerError(errors::Internal, QStringLiteral("Demo history: cannot rebuild index %1").arg(ix.name));
-        sql.insert(at, QStringLiteral("patient_data."));
-        s_.exec(sql);
-    }
-    s_.exec(QStringLiteral("PRAGMA patient_data.cache_size = -2000"));
+    for (const Index &ix : indexes)
+        s_.exec(ix.sql);
+    s_.exec(QStringLiteral("PRAGMA cache_size = -2000"));
 }
 
 void DemoWriter::counters()
 {
-    s_.exec(QStringLiteral("UPDATE patient_data.tbOPDChargeSlip SET ChargeSlip = ?1, Counter = 0"), {lastSlip_ + 1});
-    s_.exec(QStringLiteral("UPDATE patient_data.tbAdmLastNumber SET TransNum = ?1, LastOPDNum = ?2, LastHospNum = ?3"),
+    s_.exec(QStringLiteral("UPDATE tbOPDChargeSlip SET ChargeSlip = ?1, Counter = 0"), {lastSlip_ + 1});
+    s_.exec(QStringLiteral("UPDATE tbAdmLastNumber SET TransNum = ?1, LastOPDNum = ?2, LastHospNum = ?3"),
             {1, lastOpd_, lastHosp_});
-    s_.exec(QStringLiteral("UPDATE billing.tbAssessmentNum SET AssessmentNum = ?1, CMAdvisenum = 1"), {lastAssessment_ + 1});
-    s_.exec(QStringLiteral("UPDATE station.tbNurseLastNumber SET RequestNum = 2, ReferenceNum = 1"));
+    s_.exec(QStringLiteral("UPDATE tbAssessmentNum SET AssessmentNum = ?1, CMAdvisenum = 1"), {lastAssessment_ + 1});
+    s_.exec(QStringLiteral("UPDATE tbNurseLastNumber SET RequestNum = 2, ReferenceNum = 1"));
 }
 
 void DemoWriter::writeSettingsFile()
@@ -1081,20 +1074,23 @@ void DemoWriter::run()
     if (o_.historyVisits < 0)
         refuse(QStringLiteral("The number of history visits cannot be negative"));
 
-    const ResultSet existing = s_.query(QStringLiteral(
-        "SELECT (SELECT count(*) FROM patient_data.tbHospitalInfo) + (SELECT count(*) FROM patient_data.tbOutPatient) "
-        "+ (SELECT count(*) FROM password.tbPasswordMain) + (SELECT count(*) FROM patient_data.tbMaster)"));
-    if (!existing.rows.isEmpty() && existing.rows.first().value(0).toLongLong() > 0)
-        refuse(QStringLiteral("The databases in %1 already hold data; the demo is written only into new ones")
-                   .arg(s_.folder()));
-
     // A long history is loaded with a rollback journal: the new pages go straight into the file
     // instead of through the write-ahead log. The folder is new, so no other station has it open.
     const bool bulk = o_.historyVisits > 0;
     if (bulk)
-        s_.exec(QStringLiteral("PRAGMA patient_data.journal_mode = DELETE"));
+        s_.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    // The whole demo is one transaction of the one store: a kill at any moment leaves all of it
+    // or none. The settings file is written before the commit: a folder with the file and no
+    // demo is an empty one, and making the demo again writes the file again.
     s_.beginTransaction();
     try {
+        // Looked at inside the transaction: two programs making the demo at once make one.
+        const ResultSet existing = s_.query(QStringLiteral(
+            "SELECT (SELECT count(*) FROM tbHospitalInfo) + (SELECT count(*) FROM tbOutPatient) "
+            "+ (SELECT count(*) FROM tbPasswordMain) + (SELECT count(*) FROM tbMaster)"));
+        if (!existing.rows.isEmpty() && existing.rows.first().value(0).toLongLong() > 0)
+            refuse(QStringLiteral("The databases in %1 already hold data; the demo is written only into new ones")
+                       .arg(s_.folder()));
         hospital();
         masterFiles();
         stock();
@@ -1110,17 +1106,17 @@ void DemoWriter::run()
         earlierVisits(people.mid(6));
         visitsOfToday(people.mid(6));
         counters();
+        writeSettingsFile();
         s_.commitTransaction();
     } catch (...) {
         if (s_.inTransaction())
             s_.rollbackTransaction();
         if (bulk)
-            s_.exec(QStringLiteral("PRAGMA patient_data.journal_mode = WAL"));
+            s_.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         throw;
     }
     if (bulk)
-        s_.exec(QStringLiteral("PRAGMA patient_data.journal_mode = WAL"));
-    writeSettingsFile();
+        s_.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 
 } // namespace

@@ -348,10 +348,10 @@ EmbeddedServer::EmbeddedServer(const QString &folder)
     if (!QDir().mkpath(folder_))
         throw ServerError(errors::Internal, QStringLiteral("Cannot create the database folder %1").arg(folder_));
     clock_.loadFrom(folder_);
-    createMissingDatabases();
+    createStoreIfMissing();
 
-    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK) {
+    const QByteArray path = storePath(folder_).toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const QString message = sqliteMessage(db_);
         sqlite3_close(db_);
         db_ = nullptr;
@@ -359,15 +359,23 @@ EmbeddedServer::EmbeddedServer(const QString &folder)
     }
     sqlite3_extended_result_codes(db_, 1);
     setBusyTimeout(30000);
-    registerFunctions();
-    attachDatabases();
-    createViews();
+    try {
+        registerFunctions();
+        openStore();
+        createViews();
+    } catch (...) {
+        while (sqlite3_stmt *stmt = sqlite3_next_stmt(db_, nullptr))
+            sqlite3_finalize(stmt);
+        statements_.clear();
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
 }
 
 EmbeddedServer::~EmbeddedServer()
 {
     statements_.clear();
-    oneOffs_.clear();
     if (db_) {
         // What is left (the queries of SQL-defined server functions) goes with the connection.
         while (sqlite3_stmt *stmt = sqlite3_next_stmt(db_, nullptr))
@@ -376,73 +384,107 @@ EmbeddedServer::~EmbeddedServer()
     }
 }
 
+QString EmbeddedServer::storePath(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("clinora.db"));
+}
+
 void EmbeddedServer::fail(const QString &what, int rc)
 {
     const QString message = sqliteMessage(db_);
+    // SQLite's own limits on nesting (its parser's stack, its expression depth), which a
+    // translated statement may reach before the translator's: SQL Server's error 191.
+    if (message.contains(QLatin1String("parser stack overflow"))
+        || message.contains(QLatin1String("Expression tree is too large")))
+        throw ServerError(errors::NestedTooDeeply, tsql::nestedTooDeeplyMessage());
     throw ServerError(errorNumberFor(rc, message), what.isEmpty() ? message : what + QStringLiteral(": ") + message);
 }
 
-void EmbeddedServer::createMissingDatabases()
+void EmbeddedServer::createStoreIfMissing()
 {
-    // Two stations may start on an empty folder at once: one creates, the other waits.
-    QLockFile lock(QDir(folder_).filePath(QStringLiteral(".create.lock")));
+    const QDir dir(folder_);
+    const QString path = storePath(folder_);
+    if (QFileInfo::exists(path))
+        return;
+    // A folder of the earlier layout (one file per database, each committed on its own) is left
+    // as it is: this server does not read it, and must not make an empty store beside it.
+    QStringList oldFiles;
+    for (const QString &name : Catalog::tableDatabases())
+        if (QFileInfo::exists(dir.filePath(name + QStringLiteral(".db"))))
+            oldFiles << name + QStringLiteral(".db");
+    if (!oldFiles.isEmpty())
+        throw ServerError(errors::Internal,
+                          QStringLiteral("The folder %1 holds databases of an earlier layout (%2), one file per "
+                                         "database, which this version does not open. They are left untouched. "
+                                         "Use a new folder (clinora-sql --connect embedded:<new folder> "
+                                         "--create-demo makes the demo there), or move those files away.")
+                              .arg(folder_, oldFiles.join(QStringLiteral(", "))));
+
+    // Two stations may start on an empty folder at once: one creates, the other waits. The store
+    // is built aside and renamed into place, so that it exists only whole.
+    QLockFile lock(dir.filePath(QStringLiteral(".create.lock")));
     lock.setStaleLockTime(60000);
     if (!lock.tryLock(60000))
         throw ServerError(errors::Busy, QStringLiteral("Another program is creating the databases in %1").arg(folder_));
-    for (const QString &name : Catalog::tableDatabases()) {
-        const QString path = QDir(folder_).filePath(name + QStringLiteral(".db"));
-        if (QFileInfo::exists(path))
-            continue;
-        const QString partial = path + QStringLiteral(".new");
-        QFile::remove(partial);
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(partial.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-            != SQLITE_OK) {
-            const QString message = sqliteMessage(db);
-            sqlite3_close(db);
-            throw ServerError(errors::Internal, QStringLiteral("Cannot create %1: %2").arg(path, message));
-        }
-        registerTsqlCollation(db);
-        try {
-            execScript(db, QStringLiteral("PRAGMA journal_mode=WAL;"), path);
-            const QString script = readResource(QStringLiteral(":/server/sql/%1.sql").arg(name));
-            execScript(db, QStringLiteral("BEGIN;") + script + QStringLiteral("\n;COMMIT;"),
-                       QStringLiteral("Creating database %1").arg(name));
-        } catch (...) {
-            sqlite3_close(db);
-            QFile::remove(partial);
-            QFile::remove(partial + QStringLiteral("-wal"));
-            QFile::remove(partial + QStringLiteral("-shm"));
-            throw;
-        }
-        // Switch back to a rollback journal so the finished file is one file to rename; it goes
-        // to WAL again when attached.
-        execScript(db, QStringLiteral("PRAGMA journal_mode=DELETE;"), path);
+    if (QFileInfo::exists(path))
+        return;
+    const QString partial = path + QStringLiteral(".new");
+    auto removePartial = [&] {
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(partial + QLatin1String(suffix));
+    };
+    removePartial();   // what a creation cut short left
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(partial.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
+        const QString message = sqliteMessage(db);
         sqlite3_close(db);
-        if (!QFile::rename(partial, path))
-            throw ServerError(errors::Internal, QStringLiteral("Cannot create %1").arg(path));
+        throw ServerError(errors::Internal, QStringLiteral("Cannot create %1: %2").arg(path, message));
+    }
+    registerTsqlCollation(db);
+    try {
+        // A rollback journal while it is built: the finished file is one file to rename. It goes
+        // to write-ahead logging when opened.
+        execScript(db, QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN;"), path);
+        for (const QString &name : Catalog::tableDatabases()) {
+            const QString script = readResource(QStringLiteral(":/server/sql/%1.sql").arg(name));
+            if (script.isEmpty())
+                throw ServerError(errors::Internal, QStringLiteral("No schema for database %1").arg(name));
+            execScript(db, script + QStringLiteral("\n;"), QStringLiteral("Creating database %1").arg(name));
+        }
+        execScript(db, QStringLiteral("COMMIT;"), path);
+    } catch (...) {
+        sqlite3_close(db);
+        removePartial();
+        throw;
+    }
+    sqlite3_close(db);
+    if (!QFile::rename(partial, path)) {
+        removePartial();
+        throw ServerError(errors::Internal, QStringLiteral("Cannot create %1").arg(path));
     }
 }
 
-void EmbeddedServer::attachDatabases()
+void EmbeddedServer::openStore()
 {
+    execScript(db_, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"),
+               QStringLiteral("Opening %1").arg(storePath(folder_)));
+    if (scalar(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        throw ServerError(errors::Internal, QStringLiteral("Cannot open %1 with write-ahead logging").arg(storePath(folder_)));
+    // Which database owns which table, from the schema scripts: Billing..tbMaster is refused.
+    static const QRegularExpression createTable(QStringLiteral("CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
     for (const QString &name : Catalog::tableDatabases()) {
-        const QString path = QDir(folder_).filePath(name + QStringLiteral(".db"));
-        // The schema name is one of ours; only the path is a value.
-        exec(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(name), {path});
-        execScript(db_, QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=FULL;").arg(name),
-                   QStringLiteral("Opening database %1").arg(name));
-        // Bit columns, for `bit = 'true'` in statements.
-        const ResultSet tables = query(
-            QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table'").arg(name));
-        for (const QVariantList &row : tables.rows) {
-            const ResultSet cols = query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, ?2)"),
-                                         {row.value(0), name});
-            for (const QVariantList &c : cols.rows)
-                if (c.value(1).toString().startsWith(QLatin1String("BIT"), Qt::CaseInsensitive))
-                    catalog_.addBitColumn(c.value(0).toString());
-        }
+        const QString script = readResource(QStringLiteral(":/server/sql/%1.sql").arg(name));
+        for (auto it = createTable.globalMatch(script); it.hasNext();)
+            catalog_.addTable(name, it.next().captured(1));
     }
+    // Bit columns, for `bit = 'true'` in statements.
+    const ResultSet cols = query(QStringLiteral(
+        "SELECT c.name, c.type FROM sqlite_master t, pragma_table_info(t.name) c WHERE t.type = 'table'"));
+    for (const QVariantList &c : cols.rows)
+        if (c.value(1).toString().startsWith(QLatin1String("BIT"), Qt::CaseInsensitive))
+            catalog_.addBitColumn(c.value(0).toString());
 }
 
 void EmbeddedServer::createViews()
@@ -481,11 +523,11 @@ void EmbeddedServer::setBusyTimeout(int milliseconds)
     sqlite3_busy_timeout(db_, milliseconds);
 }
 
-EmbeddedServer::Statement &EmbeddedServer::prepare(const QString &sqliteSql)
+std::shared_ptr<EmbeddedServer::Statement> EmbeddedServer::prepare(const QString &sqliteSql)
 {
-    auto it = statements_.find(sqliteSql);
-    if (it != statements_.end() && !it.value()->busy)
-        return *it.value();
+    std::shared_ptr<Statement> cached = statements_.find(sqliteSql);
+    if (cached && !cached->busy)
+        return cached;
     auto statement = std::make_shared<Statement>();
     const QByteArray text = sqliteSql.toUtf8();
     const int rc = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
@@ -494,18 +536,11 @@ EmbeddedServer::Statement &EmbeddedServer::prepare(const QString &sqliteSql)
         fail(QString(), rc);
     if (!statement->stmt)
         throw ServerError(errors::Syntax, QStringLiteral("Empty statement"));
-    if (it == statements_.end()) {
-        if (statements_.size() > 500)
-            statements_.clear();
+    // The cached one is running (a server function re-entering the same statement): this call
+    // gets a private copy, finalized when the call is over.
+    if (!cached)
         statements_.insert(sqliteSql, statement);
-        return *statement;
-    }
-    // The cached one is running (a server function re-entering the same statement): use a
-    // private copy for this call, kept alive among the last few one-offs.
-    oneOffs_.append(statement);
-    if (oneOffs_.size() > 16)
-        oneOffs_.removeFirst();
-    return *statement;
+    return statement;
 }
 
 void EmbeddedServer::bind(sqlite3_stmt *stmt, const QVariantList &params, int expected)
@@ -621,7 +656,8 @@ struct StatementUse {
 
 ResultSet EmbeddedServer::query(const QString &sqliteSql, const QVariantList &params)
 {
-    Statement &s = prepare(sqliteSql);
+    const std::shared_ptr<Statement> held = prepare(sqliteSql);
+    Statement &s = *held;
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, 0);
     return readRows(s);
@@ -629,7 +665,8 @@ ResultSet EmbeddedServer::query(const QString &sqliteSql, const QVariantList &pa
 
 QVariant EmbeddedServer::scalar(const QString &sqliteSql, const QVariantList &params)
 {
-    Statement &s = prepare(sqliteSql);
+    const std::shared_ptr<Statement> held = prepare(sqliteSql);
+    Statement &s = *held;
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, 0);
     const int rc = sqlite3_step(s.stmt);
@@ -642,7 +679,8 @@ QVariant EmbeddedServer::scalar(const QString &sqliteSql, const QVariantList &pa
 
 qint64 EmbeddedServer::exec(const QString &sqliteSql, const QVariantList &params)
 {
-    Statement &s = prepare(sqliteSql);
+    const std::shared_ptr<Statement> held = prepare(sqliteSql);
+    Statement &s = *held;
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, 0);
     int rc;
@@ -655,16 +693,15 @@ qint64 EmbeddedServer::exec(const QString &sqliteSql, const QVariantList &params
 
 ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &params)
 {
-    std::shared_ptr<Cached> cached = translations_.value(tsqlText);
+    // Held for the whole call: a server function's statements may evict it from the cache.
+    std::shared_ptr<Cached> cached = translations_.find(tsqlText);
     if (!cached) {
         cached = std::make_shared<Cached>();
         try {
             cached->translation = tsql::translate(tsqlText, catalog_);
         } catch (const tsql::TranslateError &e) {
-            throw ServerError(errors::Syntax, e.message());
+            throw ServerError(e.number(), e.message());
         }
-        if (translations_.size() > 2000)
-            translations_.clear();
         translations_.insert(tsqlText, cached);
     }
     const tsql::Translation &t = cached->translation;
@@ -689,24 +726,51 @@ ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &
                 args.append(params.at(a.parameter));
             }
         }
-        // A procedure's writes stand or fall together.
-        exec(QStringLiteral("SAVEPOINT procedure_call"));
-        try {
-            ProcedureContext context(*this, result.sets, result.rowsAffected);
-            (*procedure)(context, args);
-        } catch (...) {
+        // A procedure's writes stand or fall together. Inside the caller's transaction (begun as
+        // a writer) a savepoint is enough.
+        if (inTransaction()) {
+            exec(QStringLiteral("SAVEPOINT procedure_call"));
             try {
-                exec(QStringLiteral("ROLLBACK TO procedure_call"));
-                exec(QStringLiteral("RELEASE procedure_call"));
+                ProcedureContext context(*this, result.sets, result.rowsAffected);
+                (*procedure)(context, args);
             } catch (...) {
+                try {
+                    exec(QStringLiteral("ROLLBACK TO procedure_call"));
+                    exec(QStringLiteral("RELEASE procedure_call"));
+                } catch (...) {
+                }
+                throw;
             }
-            throw;
+            exec(QStringLiteral("RELEASE procedure_call"));
+            return result;
         }
-        exec(QStringLiteral("RELEASE procedure_call"));
-        return result;
+        // On its own, a call runs in a transaction of its own. It starts as a reader, so that the
+        // many calls that only read never wait for a writer. A call that reads and then writes
+        // while another station writes cannot become a writer (SQLite answers "locked" at once,
+        // without waiting): it is rolled back and run again from the start as a writer, which
+        // waits for the other station for up to the command timeout.
+        for (int attempt = 0;; ++attempt) {
+            exec(attempt == 0 ? QStringLiteral("BEGIN DEFERRED") : QStringLiteral("BEGIN IMMEDIATE"));
+            try {
+                result = ExecResult();
+                ProcedureContext context(*this, result.sets, result.rowsAffected);
+                (*procedure)(context, args);
+                exec(QStringLiteral("COMMIT"));
+                return result;
+            } catch (const ServerError &e) {
+                rollbackAfterFailure();
+                if (attempt == 0 && e.number() == errors::Busy)
+                    continue;
+                throw;
+            } catch (...) {
+                rollbackAfterFailure();
+                throw;
+            }
+        }
     }
 
-    Statement &s = prepare(t.sql);
+    const std::shared_ptr<Statement> held = prepare(t.sql);
+    Statement &s = *held;
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, t.parameterCount);
     if (sqlite3_column_count(s.stmt) > 0) {
@@ -738,6 +802,13 @@ void EmbeddedServer::rollbackTransaction()
 {
     if (inTransaction())
         exec(QStringLiteral("ROLLBACK"));
+}
+
+void EmbeddedServer::rollbackAfterFailure() noexcept
+{
+    if (!inTransaction())
+        return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool EmbeddedServer::inTransaction() const

@@ -2,6 +2,7 @@
 
 #include "server/Catalog.h"
 #include "server/Clock.h"
+#include "server/LruCache.h"
 #include "server/ResultSet.h"
 
 #include <QHash>
@@ -15,12 +16,21 @@ struct sqlite3_stmt;
 
 namespace server {
 
-// The embedded stand-in of the hospital's database server: one SQLite file per database in a
-// folder, attached under the database's name, answering the T-SQL the station sends.
+// The embedded stand-in of the hospital's database server, answering the T-SQL the station sends.
+// Every database's tables live in one SQLite file of the folder (the store, clinora.db), in
+// write-ahead-log mode, so that a transaction over several databases is committed at once.
 class EmbeddedServer {
 public:
-    // Opens (and on first use creates) the databases in `folder`. Throws ServerError.
+    // Opens (and on first use creates) the databases in `folder`. Throws ServerError, also for a
+    // folder of the earlier one-file-per-database layout, which it leaves untouched.
     explicit EmbeddedServer(const QString &folder);
+
+    // The store file of a folder.
+    static QString storePath(const QString &folder);
+
+    // How many prepared statements and translations the server keeps, by text.
+    static constexpr int kStatementCacheSize = 500;
+    static constexpr int kTranslationCacheSize = 2000;
     ~EmbeddedServer();
     EmbeddedServer(const EmbeddedServer &) = delete;
     EmbeddedServer &operator=(const EmbeddedServer &) = delete;
@@ -51,24 +61,26 @@ public:
 
 private:
     struct Statement;
-    Statement &prepare(const QString &sqliteSql);
+    // The prepared statement of a text, from the cache or prepared now; a private one when the
+    // cached one is running (a server function re-entering it). Hold it while it runs.
+    std::shared_ptr<Statement> prepare(const QString &sqliteSql);
     void bind(sqlite3_stmt *stmt, const QVariantList &params, int expected);
     ResultSet readRows(Statement &statement);
-    void createMissingDatabases();
-    void attachDatabases();
+    void createStoreIfMissing();
+    void openStore();
     void createViews();
     void registerFunctions();
     [[noreturn]] void fail(const QString &what, int rc);
+    void rollbackAfterFailure() noexcept;
 
     QString folder_;
     QString hostName_;
     sqlite3 *db_ = nullptr;
     Clock clock_;
     Catalog catalog_;
-    QHash<QString, std::shared_ptr<Statement>> statements_;   // prepared SQLite statements by text
-    QList<std::shared_ptr<Statement>> oneOffs_;               // re-entered statements' private copies
+    LruCache<Statement> statements_{kStatementCacheSize};   // prepared SQLite statements by text
     struct Cached;
-    QHash<QString, std::shared_ptr<Cached>> translations_;    // translated T-SQL by text
+    LruCache<Cached> translations_{kTranslationCacheSize};  // translated T-SQL by text
 };
 
 // The collation of every text column: case-insensitive and blind to trailing blanks, as SQL

@@ -16,7 +16,7 @@ namespace server {
 class EmbeddedServer;
 
 // What a procedure or a server function sees: the server's SQLite connection (all databases
-// attached: write "patient_data.tbOutPatient"), the server clock, and the results it returns.
+// attached: write "tbOutPatient"), the server clock, and the results it returns.
 // Procedures are written against SQLite directly; the T-SQL translator is not involved.
 class ProcedureContext {
 public:

@@ -41,6 +41,7 @@ private:
 
 namespace errors {
 constexpr int Syntax = 102;           // a construct the translator refuses or cannot parse
+constexpr int NestedTooDeeply = 191;  // a statement nested deeper than the server accepts
 constexpr int UnknownObject = 208;    // table or view that does not exist
 constexpr int UnknownProcedure = 2812;
 constexpr int Busy = 1205;            // another station holds the lock past the timeout

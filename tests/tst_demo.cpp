@@ -71,8 +71,8 @@ private slots:
         Fixture &f = *shared_;
         const server::DemoOptions defaults;
         const server::ResultSet rs = f.server->query(
-            QStringLiteral("SELECT m.Password, p.DepartmentID FROM password.tbPasswordMain m "
-                           "JOIN password.tbPasswordMaster p ON p.EmployeeID = m.EmployeeID WHERE m.EmployeeID = ?1"),
+            QStringLiteral("SELECT m.Password, p.DepartmentID FROM tbPasswordMain m "
+                           "JOIN tbPasswordMaster p ON p.EmployeeID = m.EmployeeID WHERE m.EmployeeID = ?1"),
             {employee});
         QCOMPARE(rs.rows.size(), 1);
         QCOMPARE(rs.rows.first().value(0).toString(),
@@ -81,7 +81,7 @@ private slots:
                 != PasswordCipher(QStringLiteral("E"), defaults.cipherKey, defaults.cipherSeed, password.toUpper()));
         QCOMPARE(rs.rows.first().value(1).toString(), department);
         // The employee id is matched as SQL Server would: without regard to case.
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM password.tbPasswordMain WHERE EmployeeID = ?1"),
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbPasswordMain WHERE EmployeeID = ?1"),
                          {employee.toLower()}),
                  1);
     }
@@ -89,8 +89,8 @@ private slots:
     void exactly_the_two_demo_users()
     {
         Fixture &f = *shared_;
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM password.tbPasswordMain")), 2);
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM password.tbPasswordMaster")), 2);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbPasswordMain")), 2);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbPasswordMaster")), 2);
     }
 
     void cipher_settings_go_to_the_folder_and_the_passwords()
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(ini.value(QStringLiteral("Security/CipherKey")).toString(), options.cipherKey);
         QCOMPARE(ini.value(QStringLiteral("Security/CipherSeed")).toInt(), 200);
         const server::ResultSet rs = f.server->query(
-            QStringLiteral("SELECT Password FROM password.tbPasswordMain WHERE EmployeeID = 'ADMIN'"));
+            QStringLiteral("SELECT Password FROM tbPasswordMain WHERE EmployeeID = 'ADMIN'"));
         QCOMPARE(rs.rows.first().value(0).toString(),
                  PasswordCipher(QStringLiteral("E"), options.cipherKey, 200, QStringLiteral("admin")));
     }
@@ -131,7 +131,7 @@ private slots:
         QFETCH(QString, status);
         Fixture &f = *shared_;
         const server::ResultSet rs = f.server->query(
-            QStringLiteral("SELECT Status FROM patient_data.tbOPDUserSetting WHERE EmployeeID = ?1 AND menuid = ?2"),
+            QStringLiteral("SELECT Status FROM tbOPDUserSetting WHERE EmployeeID = ?1 AND menuid = ?2"),
             {employee, menuId});
         QCOMPARE(rs.rows.size(), 1);
         QCOMPARE(rs.rows.first().value(0).toString(), status);
@@ -140,23 +140,23 @@ private slots:
     void admin_holds_every_right()
     {
         Fixture &f = *shared_;
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOPDUserSetting "
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbOPDUserSetting "
                                         "WHERE EmployeeID = 'ADMIN' AND Status <> 'True'")),
                  0);
-        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOPDUserSetting WHERE EmployeeID = 'ADMIN'")) > 70);
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM tbOPDUserSetting WHERE EmployeeID = 'ADMIN'")) > 70);
     }
 
     void single_row_tables_and_counters_have_their_row_data()
     {
         QTest::addColumn<QString>("table");
-        QTest::newRow("hospital information") << "patient_data.tbHospitalInfo";
-        QTest::newRow("module settings") << "patient_data.tbOPD_settings";
-        QTest::newRow("charge-slip counter") << "patient_data.tbOPDChargeSlip";
-        QTest::newRow("transaction counter") << "patient_data.tbAdmLastNumber";
-        QTest::newRow("assessment counters") << "billing.tbAssessmentNum";
-        QTest::newRow("endoscopy counter") << "clinical_area.tbEndoSlip";
-        QTest::newRow("pulmonary counter") << "clinical_area.tbPulmoSlip";
-        QTest::newRow("card settings") << "billing.tbCardSettings";
+        QTest::newRow("hospital information") << "tbHospitalInfo";
+        QTest::newRow("module settings") << "tbOPD_settings";
+        QTest::newRow("charge-slip counter") << "tbOPDChargeSlip";
+        QTest::newRow("transaction counter") << "tbAdmLastNumber";
+        QTest::newRow("assessment counters") << "tbAssessmentNum";
+        QTest::newRow("endoscopy counter") << "tbEndoSlip";
+        QTest::newRow("pulmonary counter") << "tbPulmoSlip";
+        QTest::newRow("card settings") << "tbCardSettings";
     }
 
     void single_row_tables_and_counters_have_their_row()
@@ -172,17 +172,17 @@ private slots:
         // must find its row.
         QTemporaryDir dir;
         EmbeddedServer srv(dir.path());
-        QCOMPARE(srv.exec(QStringLiteral("UPDATE patient_data.tbOPDChargeSlip SET ChargeSlip = ChargeSlip + 1")), 1);
-        QCOMPARE(srv.exec(QStringLiteral("UPDATE billing.tbAssessmentNum SET CMAdvisenum = CMAdvisenum + 1")), 1);
-        QCOMPARE(srv.exec(QStringLiteral("UPDATE patient_data.tbAdmLastNumber SET TransNum = TransNum + 1")), 1);
-        QCOMPARE(srv.exec(QStringLiteral("UPDATE clinical_area.tbEndoSlip SET requestnum = requestnum + 1")), 1);
+        QCOMPARE(srv.exec(QStringLiteral("UPDATE tbOPDChargeSlip SET ChargeSlip = ChargeSlip + 1")), 1);
+        QCOMPARE(srv.exec(QStringLiteral("UPDATE tbAssessmentNum SET CMAdvisenum = CMAdvisenum + 1")), 1);
+        QCOMPARE(srv.exec(QStringLiteral("UPDATE tbAdmLastNumber SET TransNum = TransNum + 1")), 1);
+        QCOMPARE(srv.exec(QStringLiteral("UPDATE tbEndoSlip SET requestnum = requestnum + 1")), 1);
     }
 
     void first_four_settings_are_never_null()
     {
         Fixture &f = *shared_;
         QCOMPARE(f.count(QStringLiteral(
-                     "SELECT count(*) FROM patient_data.tbOPD_settings WHERE isAllowRequestChargeOnCashPatient IS NULL "
+                     "SELECT count(*) FROM tbOPD_settings WHERE isAllowRequestChargeOnCashPatient IS NULL "
                      "OR isAllowPromptApprovalNumEntry IS NULL OR isAllowCodeIncVitalSigns IS NULL "
                      "OR isAllowDischargeWithPending IS NULL")),
                  0);
@@ -199,22 +199,22 @@ private slots:
         QTest::newRow("discharged") << QStringLiteral("v.DcrDate IS NOT NULL AND v.OPDStatus = 'E'") + listed;
         QTest::newRow("revoked") << QStringLiteral("v.OPDStatus = 'R'");
         QTest::newRow("emergency room") << QStringLiteral("ifnull(v.ERNum, '') <> '' AND v.OPDStatus <> 'R'");
-        QTest::newRow("HMO account") << QStringLiteral("v.AccountNum IN (SELECT AccountNum FROM build_file.tbCoCompany "
+        QTest::newRow("HMO account") << QStringLiteral("v.AccountNum IN (SELECT AccountNum FROM tbCoCompany "
                                                        "WHERE IsHMO = 1)") + listed;
         QTest::newRow("personal account") << QStringLiteral("v.AccountNum = v.HospNum") + listed;
         const QString complete = QStringLiteral(
-            "EXISTS (SELECT 1 FROM station.tbNurseVitalSigns s WHERE s.Idnum = v.IDNum AND ifnull(s.BP, '') <> '' "
+            "EXISTS (SELECT 1 FROM tbNurseVitalSigns s WHERE s.Idnum = v.IDNum AND ifnull(s.BP, '') <> '' "
             "AND ifnull(s.Temperature, '') <> '' AND ifnull(s.PulseRate, '') <> '' AND ifnull(s.RespRate, '') <> '')");
         QTest::newRow("complete vital signs") << complete + listed;
         QTest::newRow("incomplete vital signs") << QStringLiteral("NOT ") + complete + listed;
         QTest::newRow("vital signs begun, incomplete")
             << QStringLiteral("NOT ") + complete
-                   + QStringLiteral(" AND EXISTS (SELECT 1 FROM station.tbNurseVitalSigns s WHERE s.Idnum = v.IDNum)") + listed;
+                   + QStringLiteral(" AND EXISTS (SELECT 1 FROM tbNurseVitalSigns s WHERE s.Idnum = v.IDNum)") + listed;
         QTest::newRow("pending request") << QStringLiteral(
-            "EXISTS (SELECT 1 FROM station.tbNurseCommunicationFile c WHERE c.idnum = v.IDNum "
+            "EXISTS (SELECT 1 FROM tbNurseCommunicationFile c WHERE c.idnum = v.IDNum "
             "AND ifnull(c.RecordStatus, '') = '')");
         QTest::newRow("unpaid assessment") << QStringLiteral(
-            "EXISTS (SELECT 1 FROM billing.tbcashassessment a WHERE a.Idnum = v.IDNum AND a.DepartmentID = 'OP' "
+            "EXISTS (SELECT 1 FROM tbcashassessment a WHERE a.Idnum = v.IDNum AND a.DepartmentID = 'OP' "
             "AND ifnull(a.RecordStatus, '') = '')");
     }
 
@@ -223,7 +223,7 @@ private slots:
         QFETCH(QString, condition);
         Fixture &f = *shared_;
         const QDateTime midnight(kNow.date(), QTime(0, 0));
-        QVERIFY2(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient v WHERE v.AdmDate >= ?1 "
+        QVERIFY2(f.count(QStringLiteral("SELECT count(*) FROM tbOutPatient v WHERE v.AdmDate >= ?1 "
                                         "AND v.AdmDate <= ?2 AND ")
                              + condition,
                          {storage(midnight), storage(kNow)})
@@ -245,15 +245,15 @@ private slots:
         Fixture f(now);
         const QString midnight = storage(QDateTime(now.date(), QTime(0, 0)));
         const QString nowText = storage(now);
-        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient WHERE AdmDate >= ?1"), {midnight}) >= 20);
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM tbOutPatient WHERE AdmDate >= ?1"), {midnight}) >= 20);
         // Nothing is dated after the server's present moment.
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient WHERE AdmDate > ?1 "
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbOutPatient WHERE AdmDate > ?1 "
                                         "OR BillingDate > ?1 OR DcrDate > ?1"),
                          {nowText}),
                  0);
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM station.tbNurseVitalSigns WHERE TransDate > ?1"), {nowText}), 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbNurseVitalSigns WHERE TransDate > ?1"), {nowText}), 0);
         // Visits registered earlier: yesterday (still editable) and last week.
-        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient WHERE substr(AdmDate, 1, 10) = ?1"),
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM tbOutPatient WHERE substr(AdmDate, 1, 10) = ?1"),
                         {now.date().addDays(-1).toString(Qt::ISODate)})
                 > 0);
     }
@@ -261,33 +261,33 @@ private slots:
     void history_adds_that_many_visits()
     {
         Fixture plain;
-        const qint64 base = plain.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient"));
+        const qint64 base = plain.count(QStringLiteral("SELECT count(*) FROM tbOutPatient"));
         server::DemoOptions options;
         options.historyVisits = 5000;
         Fixture f(kNow, options);
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient")), base + 5000);
-        QCOMPARE(f.count(QStringLiteral("SELECT count(DISTINCT IDNum) FROM patient_data.tbOutPatient")), base + 5000);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbOutPatient")), base + 5000);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(DISTINCT IDNum) FROM tbOutPatient")), base + 5000);
         // Past visits only, each of a patient on file.
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient WHERE AdmDate >= ?1"),
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbOutPatient WHERE AdmDate >= ?1"),
                          {storage(QDateTime(kNow.date().addDays(-1), QTime(0, 0)))}),
-                 plain.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient WHERE AdmDate >= ?1"),
+                 plain.count(QStringLiteral("SELECT count(*) FROM tbOutPatient WHERE AdmDate >= ?1"),
                              {storage(QDateTime(kNow.date().addDays(-1), QTime(0, 0)))}));
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient v WHERE NOT EXISTS "
-                                        "(SELECT 1 FROM patient_data.tbMaster m WHERE m.HospNum = v.HospNum)")),
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbOutPatient v WHERE NOT EXISTS "
+                                        "(SELECT 1 FROM tbMaster m WHERE m.HospNum = v.HospNum)")),
                  0);
         // New registrations continue after the last number written.
-        QCOMPARE(f.count(QStringLiteral("SELECT LastOPDNum FROM patient_data.tbAdmLastNumber")),
-                 f.count(QStringLiteral("SELECT max(CAST(substr(IDNum, 1, 8) AS INTEGER)) FROM patient_data.tbOutPatient")));
-        QCOMPARE(f.count(QStringLiteral("SELECT LastHospNum FROM patient_data.tbAdmLastNumber")),
-                 f.count(QStringLiteral("SELECT max(CAST(HospNum AS INTEGER)) FROM patient_data.tbMaster")));
+        QCOMPARE(f.count(QStringLiteral("SELECT LastOPDNum FROM tbAdmLastNumber")),
+                 f.count(QStringLiteral("SELECT max(CAST(substr(IDNum, 1, 8) AS INTEGER)) FROM tbOutPatient")));
+        QCOMPARE(f.count(QStringLiteral("SELECT LastHospNum FROM tbAdmLastNumber")),
+                 f.count(QStringLiteral("SELECT max(CAST(HospNum AS INTEGER)) FROM tbMaster")));
         // The bulk load leaves the file in write-ahead-log mode with its indexes, open to a second station.
-        QCOMPARE(f.server->query(QStringLiteral("PRAGMA patient_data.journal_mode")).rows.first().value(0).toString(),
+        QCOMPARE(f.server->query(QStringLiteral("PRAGMA journal_mode")).rows.first().value(0).toString(),
                  QStringLiteral("wal"));
-        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM patient_data.sqlite_master WHERE type = 'index' "
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                        "AND name = 'ixOutPatient_AdmDate'"))
                 == 1);
         EmbeddedServer second(f.dir.path());
-        QCOMPARE(second.query(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient")).rows.first().value(0).toLongLong(),
+        QCOMPARE(second.query(QStringLiteral("SELECT count(*) FROM tbOutPatient")).rows.first().value(0).toLongLong(),
                  base + 5000);
     }
 
@@ -295,7 +295,7 @@ private slots:
     {
         Fixture a, b;
         const QString names = QStringLiteral("SELECT group_concat(LastName || FirstName, ',') FROM "
-                                             "(SELECT LastName, FirstName FROM patient_data.tbMaster ORDER BY HospNum)");
+                                             "(SELECT LastName, FirstName FROM tbMaster ORDER BY HospNum)");
         QCOMPARE(a.server->query(names).rows.first().value(0), b.server->query(names).rows.first().value(0));
     }
 
@@ -320,27 +320,27 @@ private slots:
         options.holidayToday = holidayToday;
         Fixture f(now, options);
         const qint64 today = f.count(
-            QStringLiteral("SELECT count(*) FROM build_file.tbcoHolidays WHERE (isFixed <> 0 AND substr(HolidayDate, 6, 5) = ?1) "
+            QStringLiteral("SELECT count(*) FROM tbcoHolidays WHERE (isFixed <> 0 AND substr(HolidayDate, 6, 5) = ?1) "
                            "OR (isFixed = 0 AND substr(HolidayDate, 1, 10) = ?2)"),
             {now.date().toString(QStringLiteral("MM-dd")), now.date().toString(Qt::ISODate)});
         QCOMPARE(today > 0, expected);
-        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM build_file.tbcoHolidays WHERE isFixed = 1")) >= 5);
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM tbcoHolidays WHERE isFixed = 1")) >= 5);
     }
 
     void master_files_are_complete()
     {
         Fixture &f = *shared_;
         // Every exam has every rate column.
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM billing.tbBillExamListing WHERE RateA IS NULL OR RateB IS NULL "
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbBillExamListing WHERE RateA IS NULL OR RateB IS NULL "
                                         "OR RateC IS NULL OR RateD IS NULL OR RateE IS NULL OR RateF IS NULL OR RateG IS NULL "
                                         "OR RateH IS NULL OR RateI IS NULL OR RateSA IS NULL")),
                  0);
         // Stock at the pharmacy and central supply, each with an item out of stock.
-        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM inventory.tbinvent WHERE LocationID = '20' AND OnHand > 0")) > 0);
-        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM inventory.tbinvent WHERE LocationID = '21' AND OnHand > 0")) > 0);
-        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM inventory.tbinvent WHERE OnHand = 0")) > 0);
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM tbinvent WHERE LocationID = '20' AND OnHand > 0")) > 0);
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM tbinvent WHERE LocationID = '21' AND OnHand > 0")) > 0);
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM tbinvent WHERE OnHand = 0")) > 0);
         // Discount types are revenue codes with their rates.
-        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM build_file.tbCoRevenueCode r JOIN build_file.tbcodiscountrates d "
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM tbCoRevenueCode r JOIN tbcodiscountrates d "
                                        "ON d.DiscountType = r.RevenueID WHERE r.DRCR = 'C' AND r.LGRP = 'D'"))
                 > 0);
         // The catalogue views list active common exams of their department.
@@ -351,17 +351,17 @@ private slots:
         QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM station__HSExams")) > 0);
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM station__OtherExams WHERE RevenueID IN ('LB', 'PH', 'SC')")), 0);
         // Patients with and without a zip code and with card numbers.
-        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbMaster WHERE ifnull(ZipCode, '') = ''")) > 0);
-        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbMaster WHERE CardNumber <> ''")) > 0);
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM tbMaster WHERE ifnull(ZipCode, '') = ''")) > 0);
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM tbMaster WHERE CardNumber <> ''")) > 0);
     }
 
     void refuses_a_database_that_is_not_empty()
     {
         Fixture f;
-        const qint64 visits = f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient"));
+        const qint64 visits = f.count(QStringLiteral("SELECT count(*) FROM tbOutPatient"));
         QVERIFY_THROWS_EXCEPTION(server::ServerError, server::createDemo(*f.server));
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient")), visits);
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM patient_data.tbHospitalInfo")), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbOutPatient")), visits);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbHospitalInfo")), 1);
     }
 
     void refuses_bad_options_data()
@@ -387,7 +387,7 @@ private slots:
         options.cipherSeed = seed;
         options.historyVisits = history;
         QVERIFY_THROWS_EXCEPTION(server::ServerError, server::createDemo(srv, options));
-        QCOMPARE(srv.query(QStringLiteral("SELECT count(*) FROM password.tbPasswordMain")).rows.first().value(0).toInt(), 0);
+        QCOMPARE(srv.query(QStringLiteral("SELECT count(*) FROM tbPasswordMain")).rows.first().value(0).toInt(), 0);
         QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("station.ini"))));
     }
 
@@ -397,31 +397,31 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::newRow("user grid: DepartmentID") << QStringLiteral(
-            "SELECT P.EmployeeID, Max (DepartmentID) FROM password.tbPasswordMaster P "
-            "LEFT OUTER JOIN password.tbPasswordMain M ON P.EmployeeID = M.EmployeeID "
+            "SELECT P.EmployeeID, Max (DepartmentID) FROM tbPasswordMaster P "
+            "LEFT OUTER JOIN tbPasswordMain M ON P.EmployeeID = M.EmployeeID "
             "WHERE upper(M.LastName) LIKE '%' AND (DepartmentID = '00' OR DepartmentID = '18') GROUP BY P.EmployeeID");
         QTest::newRow("out-patient list: ZipCode, DcrDate, ServiceID1-5, admdate") << QStringLiteral(
-            "SELECT tbOutPatient.HospNum FROM patient_data.tbOutPatient AS tbOutPatient "
-            "LEFT OUTER JOIN patient_data.tbMaster AS tbMaster ON tbOutPatient.Hospnum = tbMaster.HospNum "
-            "LEFT OUTER JOIN build_file.tbCoService AS Service ON tbOutPatient.ServiceID1 = Service.ServiceID "
-            "LEFT OUTER JOIN password.tbPasswordMaster AS Password ON tbOutPatient.UserID = Password.EmployeeID "
+            "SELECT tbOutPatient.HospNum FROM tbOutPatient AS tbOutPatient "
+            "LEFT OUTER JOIN tbMaster AS tbMaster ON tbOutPatient.Hospnum = tbMaster.HospNum "
+            "LEFT OUTER JOIN tbCoService AS Service ON tbOutPatient.ServiceID1 = Service.ServiceID "
+            "LEFT OUTER JOIN tbPasswordMaster AS Password ON tbOutPatient.UserID = Password.EmployeeID "
             "WHERE tbOutPatient.opdstatus <> 'R' AND DcrDate IS NOT NULL AND (ZipCode = '' OR ifnull(tbMaster.ZipCode, '') = '1870') "
             "AND (ServiceID1 = '01' OR ServiceID2 = '01' OR ServiceID3 = '01' OR ServiceID4 = '01' OR ServiceID5 = '01') "
             "ORDER BY admdate DESC LIMIT 500");
         QTest::newRow("discharge entry: dcrdate") << QStringLiteral(
-            "SELECT CASE WHEN ifnull(dcrdate, '') <> '' THEN 'D' ELSE '' END FROM patient_data.tboutpatient a "
-            "LEFT JOIN patient_data.tboutpatienthistory b ON a.idnum = b.idnum WHERE a.idnum = '1'");
+            "SELECT CASE WHEN ifnull(dcrdate, '') <> '' THEN 'D' ELSE '' END FROM tboutpatient a "
+            "LEFT JOIN tboutpatienthistory b ON a.idnum = b.idnum WHERE a.idnum = '1'");
         QTest::newRow("patient card: IDnum, DrClinic") << QStringLiteral(
-            "SELECT doctorID1, DrClinic FROM patient_data.tbOutpatient a "
-            "LEFT OUTER JOIN build_file.tbcoDoctor b ON a.DoctorID1 = b.DoctorID WHERE IDnum = '1'");
+            "SELECT doctorID1, DrClinic FROM tbOutpatient a "
+            "LEFT OUTER JOIN tbcoDoctor b ON a.DoctorID1 = b.DoctorID WHERE IDnum = '1'");
         QTest::newRow("vital-signs schedule: procitemid, Transdate, TransNum, TransDateEnd") << QStringLiteral(
             "SELECT CASE WHEN procitemid = '1' THEN VitalSigns.Transdate END, Transdate, "
-            "ifnull(ifnull(TransDateEnd, TransDate), P.AdmDate) FROM station.tbNurseVitalSigns VitalSigns "
-            "LEFT OUTER JOIN password.tbPasswordMain PM ON VitalSigns.NInitial = PM.EmployeeID "
-            "LEFT OUTER JOIN patient_data.tbOutPatient P ON VitalSigns.IDnum = P.IDnum "
+            "ifnull(ifnull(TransDateEnd, TransDate), P.AdmDate) FROM tbNurseVitalSigns VitalSigns "
+            "LEFT OUTER JOIN tbPasswordMain PM ON VitalSigns.NInitial = PM.EmployeeID "
+            "LEFT OUTER JOIN tbOutPatient P ON VitalSigns.IDnum = P.IDnum "
             "WHERE VitalSigns.idnum = '1' AND TransNum = '1' ORDER BY Transdate");
         QTest::newRow("charge doctor: IDNum") << QStringLiteral(
-            "SELECT p.IDNum FROM patient_data.tboutpatient p LEFT JOIN build_file.tbCoDoctor d "
+            "SELECT p.IDNum FROM tboutpatient p LEFT JOIN tbCoDoctor d "
             "ON p.DoctorID1 = d.DoctorID WHERE IDNum = '1'");
     }
 
@@ -473,9 +473,9 @@ private slots:
     {
         Fixture &f = *shared_;
         // Case and trailing blanks do not matter: a lower-case id with blanks finds the user.
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM password.tbPasswordMaster WHERE EmployeeID = 'nurse  '")), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM tbPasswordMaster WHERE EmployeeID = 'nurse  '")), 1);
         // Money columns compare with quoted numbers.
-        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM billing.tbBillExamListing WHERE RevenueID = 'lb' "
+        QVERIFY(f.count(QStringLiteral("SELECT count(*) FROM tbBillExamListing WHERE RevenueID = 'lb' "
                                        "AND ItemID = 'cbc' AND RateA = '250'"))
                 == 1);
     }

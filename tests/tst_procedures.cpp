@@ -99,7 +99,7 @@ private:
     void addPatient(const QString &hosp, const QString &last, const QString &first, const QString &middle,
                     const QVariantList &extra = {})
     {
-        db().exec(QStringLiteral("INSERT INTO patient_data.tbMaster (HospNum, LastName, FirstName, MiddleName, Sex, "
+        db().exec(QStringLiteral("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, Sex, "
                                  "AccountNum, FileNum, CardNumber, ZipCode, HouseStreet, Barangay, Town, Province) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"),
                   QVariantList{hosp, last, first, middle, extra.value(0, QStringLiteral("M")), extra.value(1, hosp),
@@ -111,7 +111,7 @@ private:
                   const QVariant &dcr = QVariant(), const QString &service = QStringLiteral("MED"),
                   const QString &doctor = QStringLiteral("D1"), const QVariant &erNum = QVariant())
     {
-        db().exec(QStringLiteral("INSERT INTO patient_data.tbOutPatient (IDNum, HospNum, AdmDate, OPDStatus, DcrDate, "
+        db().exec(QStringLiteral("INSERT INTO tbOutPatient (IDNum, HospNum, AdmDate, OPDStatus, DcrDate, "
                                  "ServiceID1, DoctorID1, UserID, ERNum, ExpirationDate) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'U1', ?8, ?9)"),
                   {id, hosp, stored(adm), status, dcr.isNull() ? QVariant() : QVariant(stored(dcr.toDateTime())),
@@ -134,17 +134,16 @@ private slots:
             QVERIFY(QFile::copy(from.filePath(file), QDir(dir_->path()).filePath(file)));
         server_ = std::make_unique<EmbeddedServer>(dir_->path());
         // Throw-away databases: no need to wait for the disk on every write.
-        for (const QString &name : server::Catalog::tableDatabases())
-            server_->exec(QStringLiteral("PRAGMA %1.synchronous = OFF").arg(name));
+        server_->exec(QStringLiteral("PRAGMA synchronous = OFF"));
         server_->clock().setFixed(kNow);
         server_->setHostName(QStringLiteral("WS1"));
-        db().exec(QStringLiteral("INSERT INTO build_file.tbCoService (ServiceID, Service) VALUES "
+        db().exec(QStringLiteral("INSERT INTO tbCoService (ServiceID, Service) VALUES "
                                  "('MED', 'INTERNAL MEDICINE'), ('PED', 'PEDIATRICS'), ('SUR', 'SURGERY')"));
-        db().exec(QStringLiteral("INSERT INTO build_file.tbCoDoctor (DoctorID, LastName, FirstName, MiddleName) VALUES "
+        db().exec(QStringLiteral("INSERT INTO tbCoDoctor (DoctorID, LastName, FirstName, MiddleName) VALUES "
                                  "('D1', 'REYES', 'ANA', 'CRUZ'), ('D2', 'SANTOS', 'JOSE', NULL)"));
-        db().exec(QStringLiteral("INSERT INTO password.tbPasswordMaster (EmployeeID, LastName, FirstName, MiddleName, "
+        db().exec(QStringLiteral("INSERT INTO tbPasswordMaster (EmployeeID, LastName, FirstName, MiddleName, "
                                  "DepartmentID) VALUES ('U1', 'Dela Cruz', 'Maria', 'Lopez', '18')"));
-        db().exec(QStringLiteral("INSERT INTO password.tbPasswordMain (EmployeeID, Password, LastName, FirstName) "
+        db().exec(QStringLiteral("INSERT INTO tbPasswordMain (EmployeeID, Password, LastName, FirstName) "
                                  "VALUES ('U1', 'X', 'Dela Cruz', 'Maria'), ('U2', 'Y', 'Ramos', 'Pedro')"));
     }
 
@@ -249,7 +248,7 @@ private slots:
         QFETCH(QString, date);
         QFETCH(int, fixed);
         QFETCH(bool, holiday);
-        db().exec(QStringLiteral("INSERT INTO build_file.tbcoHolidays (HolidayName, HolidayGreeting, HolidayDate, isFixed) "
+        db().exec(QStringLiteral("INSERT INTO tbcoHolidays (HolidayName, HolidayGreeting, HolidayDate, isFixed) "
                                  "VALUES ('FOUNDATION DAY', 'Happy Foundation Day!', ?1, ?2)"),
                   {date, fixed});
         const ResultSet rs = rows(QStringLiteral("Build_file..Build_GetHolidayToday"));
@@ -281,7 +280,7 @@ private slots:
         QFETCH(bool, company);
         QFETCH(bool, specialised);
         db().exec(QStringLiteral(
-            "INSERT INTO build_file.tbCoCompany (AccountNum, Company, RateClass, IsHMO, IsSpecialized, Status) VALUES "
+            "INSERT INTO tbCoCompany (AccountNum, Company, RateClass, IsHMO, IsSpecialized, Status) VALUES "
             "('HMO1', 'HEALTH PLAN', 'H', 0, 0, 'A'), ('SA1', 'SHIPPING CO', 'SA', 0, 1, 'A'), "
             "('HMO2', 'CARE PLAN', 'B', 1, 0, 'A'), ('CASH1', 'FACTORY', 'A', 0, 1, 'A'), "
             "('OLD1', 'CLOSED PLAN', 'H', 1, 1, 'I')"));
@@ -291,7 +290,7 @@ private slots:
 
     void companyItemRate()
     {
-        db().exec(QStringLiteral("INSERT INTO build_file.tbCoCompanyRates (AccountNum, RevenueID, ItemID, RateA) VALUES "
+        db().exec(QStringLiteral("INSERT INTO tbCoCompanyRates (AccountNum, RevenueID, ItemID, RateA) VALUES "
                                  "('SA1', 'LB', 'CBC', 180), ('SA1', 'XR', 'CHEST', 350.5)"));
         ResultSet rs = rows(QStringLiteral("Build_File..spBuild_GetItemRate"), {"SA1", "LB", "CBC"});
         QCOMPARE(rs.columns, QStringList{"RateA"});
@@ -354,7 +353,7 @@ private slots:
         call(save, {"U1", "72", qlonglong(0)});
         call(save, {"U1", "77", qlonglong(1)});
 
-        ResultSet settings = db().query(QStringLiteral("SELECT menuid, Status FROM patient_data.tbOPDUserSetting "
+        ResultSet settings = db().query(QStringLiteral("SELECT menuid, Status FROM tbOPDUserSetting "
                                                        "WHERE EmployeeID = 'U1' ORDER BY CAST(menuid AS INT)"));
         QCOMPARE(columnOf(settings, QStringLiteral("Status")), (QStringList{"True", "False", "True"}));
 
@@ -368,7 +367,7 @@ private slots:
 
         // Turning one off again updates the row instead of adding one.
         call(save, {"U1", "70", qlonglong(0)});
-        settings = db().query(QStringLiteral("SELECT Status FROM patient_data.tbOPDUserSetting "
+        settings = db().query(QStringLiteral("SELECT Status FROM tbOPDUserSetting "
                                              "WHERE EmployeeID = 'U1' AND menuid = '70'"));
         QCOMPARE(columnOf(settings, QStringLiteral("Status")), QStringList{"False"});
         menu = rows(QStringLiteral("Patient_Data..sp_AOPD_GetUserMenu"), {"U1", "G", "4"});
@@ -395,7 +394,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QString, stored);
         call(QStringLiteral("Patient_Data..sp_AOPD_SaveUserRights"), {"U1", "10", value});
-        QCOMPARE(db().query(QStringLiteral("SELECT Status FROM patient_data.tbOPDUserSetting WHERE EmployeeID = 'U1'"))
+        QCOMPARE(db().query(QStringLiteral("SELECT Status FROM tbOPDUserSetting WHERE EmployeeID = 'U1'"))
                      .rows.value(0).value(0).toString(),
                  stored);
     }
@@ -403,7 +402,7 @@ private slots:
     // Rows written by older programs: "64 " with a trailing blank, and a menu id twice.
     void userRightsExistingRows()
     {
-        db().exec(QStringLiteral("INSERT INTO patient_data.tbOPDUserSetting (EmployeeID, menuid, Status) VALUES "
+        db().exec(QStringLiteral("INSERT INTO tbOPDUserSetting (EmployeeID, menuid, Status) VALUES "
                                  "('U1', '62 ', 'False'), ('U1', '63', 'True'), ('U1', '63', 'False')"));
         ResultSet menu = rows(QStringLiteral("Patient_Data..sp_AOPD_GetUserMenu"), {"U1", "F", "3"});
         QStringList codes = columnOf(menu, QStringLiteral("Code"));
@@ -411,7 +410,7 @@ private slots:
 
         call(QStringLiteral("Patient_Data..sp_AOPD_SaveUserRights"), {"U1", "62", qlonglong(1)});
         call(QStringLiteral("Patient_Data..sp_AOPD_SaveUserRights"), {"U1", "63", qlonglong(1)});
-        QCOMPARE(db().query(QStringLiteral("SELECT count(*) FROM patient_data.tbOPDUserSetting WHERE EmployeeID = 'U1'"))
+        QCOMPARE(db().query(QStringLiteral("SELECT count(*) FROM tbOPDUserSetting WHERE EmployeeID = 'U1'"))
                      .rows[0][0].toInt(),
                  3);
         menu = rows(QStringLiteral("Patient_Data..sp_AOPD_GetUserMenu"), {"U1", "F", "3"});
@@ -425,7 +424,7 @@ private slots:
         const QString save = QStringLiteral("Patient_Data..sp_AOPD_SaveUserRights");
         QVERIFY(failure(save, {"", "10", qlonglong(1)}).contains(QLatin1String("user id")));
         QVERIFY(failure(save, {"U1", " ", qlonglong(1)}).contains(QLatin1String("menu id")));
-        QCOMPARE(db().query(QStringLiteral("SELECT count(*) FROM patient_data.tbOPDUserSetting")).rows[0][0].toInt(), 0);
+        QCOMPARE(db().query(QStringLiteral("SELECT count(*) FROM tbOPDUserSetting")).rows[0][0].toInt(), 0);
         QVERIFY(!failure(QStringLiteral("Patient_Data..sp_AOPD_GetUserMenu"), {"", "A", "2"}).isEmpty());
     }
 
@@ -467,7 +466,7 @@ private slots:
         QFETCH(QStringList, remarks);
         addPatient(QStringLiteral("H1"), QStringLiteral("GARCIA"), QStringLiteral("LUIS"), QStringLiteral("P"));
         addPatient(QStringLiteral("H2"), QStringLiteral("LIM"), QStringLiteral("ROSA"), QString());
-        db().exec(QStringLiteral("INSERT INTO patient_data.tbAdmUserUpdates (HospNum, IDNum, TransDate, UserID, Remarks) "
+        db().exec(QStringLiteral("INSERT INTO tbAdmUserUpdates (HospNum, IDNum, TransDate, UserID, Remarks) "
                                  "VALUES ('H1', 'V1', '2024-03-01 08:00:00.000', 'U1', 'A'), "
                                  "('H2', 'V2', '2024-03-02 08:00:00.000', 'U2', 'B'), "
                                  "('H1', 'V1', '2024-03-03 08:00:00.000', 'U1', 'C'), "
@@ -482,7 +481,7 @@ private slots:
     void userUpdateColumns()
     {
         addPatient(QStringLiteral("H1"), QStringLiteral("GARCIA"), QStringLiteral("LUIS"), QStringLiteral("P"));
-        db().exec(QStringLiteral("INSERT INTO patient_data.tbAdmUserUpdates (HospNum, IDNum, TransDate, UserID, Remarks) "
+        db().exec(QStringLiteral("INSERT INTO tbAdmUserUpdates (HospNum, IDNum, TransDate, UserID, Remarks) "
                                  "VALUES ('H1', 'V1', '2024-03-01 08:30:00.000', 'U1', 'Name changed')"));
         const ResultSet rs =
             rows(QStringLiteral("Patient_Data..Sp_Adm_SearchUserUpdates"), {"", "", "", "H1", "1", ""});
@@ -509,7 +508,7 @@ private slots:
 
         // A change recorded with the admission number only is found through its visit.
         addVisit(QStringLiteral("V7"), QStringLiteral("H1"), QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
-        db().exec(QStringLiteral("INSERT INTO patient_data.tbAdmUserUpdates (HospNum, IDNum, TransDate, UserID, Remarks) "
+        db().exec(QStringLiteral("INSERT INTO tbAdmUserUpdates (HospNum, IDNum, TransDate, UserID, Remarks) "
                                  "VALUES (NULL, 'V7', '2024-03-02 09:10:00.000', 'U2', 'Service changed')"));
         const ResultSet byVisit =
             rows(QStringLiteral("Patient_Data..Sp_Adm_SearchUserUpdates"), {"", "", "", "h1", "1", ""});
@@ -523,7 +522,7 @@ private slots:
 
     void searchAddressAndService()
     {
-        db().exec(QStringLiteral("INSERT INTO build_file.tbCoAddress (Address, Province, ZipCode) VALUES "
+        db().exec(QStringLiteral("INSERT INTO tbCoAddress (Address, Province, ZipCode) VALUES "
                                  "('SAN ROQUE', 'LAGUNA', '4027'), ('CALAMBA', 'LAGUNA', '4028'), "
                                  "('SAN_X', 'CAVITE', '4100')"));
         ResultSet rs = rows(QStringLiteral("Build_File..global_SearchAddress"), {"", qlonglong(7)});
@@ -534,7 +533,7 @@ private slots:
         rs = rows(QStringLiteral("Build_File..global_SearchAddress"), {"san_", qlonglong(7)});
         QCOMPARE(columnOf(rs, QStringLiteral("Address")), QStringList{"SAN_X"});
 
-        db().exec(QStringLiteral("UPDATE build_file.tbCoService SET Status = 'I' WHERE ServiceID = 'SUR'"));
+        db().exec(QStringLiteral("UPDATE tbCoService SET Status = 'I' WHERE ServiceID = 'SUR'"));
         rs = rows(QStringLiteral("Build_File..global_SearchService"), {"", qlonglong(3)});
         QCOMPARE(rs.columns, (QStringList{"Service", "serviceid"}));
         QCOMPARE(columnOf(rs, QStringLiteral("Service")), (QStringList{"INTERNAL MEDICINE", "PEDIATRICS"}));
@@ -553,7 +552,7 @@ private slots:
         addVisit(QStringLiteral("V4"), QStringLiteral("H1"), QDateTime(QDate(2024, 3, 13), QTime(8, 0)));   // not revoked
         addVisit(QStringLiteral("V5"), QStringLiteral("H1"), QDateTime(QDate(2024, 3, 12), QTime(8, 0)), QStringLiteral("R"),
                  QVariant(), QStringLiteral("MED"), QStringLiteral("D1"), QStringLiteral("ER1"));   // emergency room
-        db().exec(QStringLiteral("INSERT INTO station.tbNurseVitalSigns (Idnum, BP, Temperature, PulseRate, RespRate) "
+        db().exec(QStringLiteral("INSERT INTO tbNurseVitalSigns (Idnum, BP, Temperature, PulseRate, RespRate) "
                                  "VALUES ('V1', '120/80', '36.5', '80', '18')"));
 
         const QString proc = QStringLiteral("patient_data..sp_AOPD_Search_RevokedOutPatients");
@@ -605,7 +604,7 @@ private slots:
         QFETCH(QString, pulse);
         QFETCH(QString, resp);
         QFETCH(QString, expected);
-        db().exec(QStringLiteral("INSERT INTO station.tbNurseVitalSigns (Idnum, BP, Temperature, PulseRate, RespRate) "
+        db().exec(QStringLiteral("INSERT INTO tbNurseVitalSigns (Idnum, BP, Temperature, PulseRate, RespRate) "
                                  "VALUES ('V1', ?1, ?2, ?3, ?4)"),
                   {bp, temperature, pulse, resp});
         const ResultSet rs = db().query(QStringLiteral(
@@ -661,18 +660,18 @@ private slots:
                  QString(), QVariant(), QStringLiteral("PED"));
         addVisit(QStringLiteral("V3"), QStringLiteral("H2"), QDateTime(QDate(2024, 3, 5), QTime(9, 0)), QString(),
                  QVariant(), QStringLiteral("MED"), QStringLiteral("D3"));
-        db().exec(QStringLiteral("UPDATE patient_data.tbOutPatient SET ServiceID4 = 'PED', DoctorID5 = 'D2' "
+        db().exec(QStringLiteral("UPDATE tbOutPatient SET ServiceID4 = 'PED', DoctorID5 = 'D2' "
                                  "WHERE IDNum = 'V3'"));
         // Outside the period, and revoked: never listed.
         addVisit(QStringLiteral("V4"), QStringLiteral("H1"), QDateTime(QDate(2024, 3, 11), QTime(0, 0)));
         addVisit(QStringLiteral("V5"), QStringLiteral("H1"), QDateTime(QDate(2024, 3, 2), QTime(8, 0)),
                  QStringLiteral("R"));
-        db().exec(QStringLiteral("INSERT INTO build_file.tbCoICD (ICDCode, Description) VALUES ('J18.9', 'PNEUMONIA')"));
-        db().exec(QStringLiteral("INSERT INTO patient_data.tbOutPatientHistory (IdNum, AdmDiagnosis, DiagnosisID1, "
+        db().exec(QStringLiteral("INSERT INTO tbCoICD (ICDCode, Description) VALUES ('J18.9', 'PNEUMONIA')"));
+        db().exec(QStringLiteral("INSERT INTO tbOutPatientHistory (IdNum, AdmDiagnosis, DiagnosisID1, "
                                  "DiagnosisID3) VALUES ('V1', 'COUGH AND FEVER', 'J18.9', NULL), "
                                  "('V3', 'PNEUMONIA, RIGHT', 'I10', 'J18.9'), ('V4', 'X', 'J18.9', NULL), "
                                  "('V5', 'X', 'J18.9', NULL)"));
-        db().exec(QStringLiteral("UPDATE patient_data.tbOutPatient SET DoctorID1 = 'D1', ServiceID1 = 'PED' "
+        db().exec(QStringLiteral("UPDATE tbOutPatient SET DoctorID1 = 'D1', ServiceID1 = 'PED' "
                                  "WHERE IDNum IN ('V4', 'V5')"));
 
         // Another workstation's rows stay.
@@ -684,7 +683,7 @@ private slots:
 
         const ResultSet rs = db().query(
             QStringLiteral("SELECT IDNum, IndexCode, IndexName, DateFrom, DateTo, PatientName, ServiceID, Service, "
-                           "DoctorID, DoctorName, Diagnosis, Address FROM reports.tbOPDIndex "
+                           "DoctorID, DoctorName, Diagnosis, Address FROM tbOPDIndex "
                            "WHERE HostName = 'WS1' AND IndexType = ?1 ORDER BY AdmDate"),
             {type});
         QStringList ids = columnOf(rs, QStringLiteral("IDNum"));
@@ -704,7 +703,7 @@ private slots:
             QCOMPARE(rs.rows[v1][7].toString(), QStringLiteral("INTERNAL MEDICINE"));
             QCOMPARE(rs.rows[v1][9].toString(), QStringLiteral("REYES, ANA CRUZ"));
         }
-        QVERIFY(db().query(QStringLiteral("SELECT count(*) FROM reports.tbOPDIndex WHERE HostName = 'WS2' "
+        QVERIFY(db().query(QStringLiteral("SELECT count(*) FROM tbOPDIndex WHERE HostName = 'WS2' "
                                           "AND IndexType = ?1"),
                            {type})
                     .rows[0][0]
@@ -755,21 +754,21 @@ private slots:
                  QStringLiteral("R"));
         addVisit(QStringLiteral("V4"), QStringLiteral("H2"), QDateTime(QDate(2024, 3, 4), QTime(8, 0)), QString(),
                  QVariant(), QStringLiteral("MED"), QStringLiteral("D1"), QStringLiteral("ER9"));
-        db().exec(QStringLiteral("INSERT INTO build_file.tbCoRevenueCode (RevenueID, ItemName) VALUES "
+        db().exec(QStringLiteral("INSERT INTO tbCoRevenueCode (RevenueID, ItemName) VALUES "
                                  "('LB', 'LABORATORY'), ('XR', 'X-RAY')"));
-        db().exec(QStringLiteral("INSERT INTO billing.tbBillOPDailyOut (IDNum, RevenueID, ItemID, Amount, DRCR, TransDate) "
+        db().exec(QStringLiteral("INSERT INTO tbBillOPDailyOut (IDNum, RevenueID, ItemID, Amount, DRCR, TransDate) "
                                  "VALUES ('V1', 'LB', 'CBC', 250, 'D', '2024-03-01 09:00:00.000'), "
                                  "('V2', 'LB', 'FBS', 150, 'D', '2024-03-02 09:00:00.000'), "
                                  "('V2', 'LB', 'FBS', -150, 'C', '2024-03-02 10:00:00.000'), "
                                  "('V1', 'XR', 'CHEST', 400, 'D', '2024-03-01 09:00:00.000'), "
                                  "('V0', 'XR', 'CHEST', 400, 'D', '2024-02-01 09:00:00.000')"));
-        db().exec(QStringLiteral("INSERT INTO station.tbNurseLogBook (idnum, ItemID, RevenueID, Requestdate) VALUES "
+        db().exec(QStringLiteral("INSERT INTO tbNurseLogBook (idnum, ItemID, RevenueID, Requestdate) VALUES "
                                  "('V1', 'CBC', 'LB', '2024-03-01 08:30:00.000'), ('V2', 'FBS', 'LB', "
                                  "'2024-03-02 08:30:00.000')"));
 
         call(QStringLiteral("Patient_Data..sp_AOPD_ReportOfActivities"), {"03/01/2024", "03/31/2024"});
         call(QStringLiteral("Patient_Data..sp_AOPD_ReportOfActivities"), {"03/01/2024", "03/31/2024"});   // rerun
-        const ResultSet rs = db().query(QStringLiteral("SELECT Section, Activity, Count, Amount FROM reports.tbOPDActivities "
+        const ResultSet rs = db().query(QStringLiteral("SELECT Section, Activity, Count, Amount FROM tbOPDActivities "
                                                        "WHERE HostName = 'WS1' ORDER BY SortOrder"));
         QHash<QString, QPair<int, double>> got;
         for (const QVariantList &r : rs.rows)
@@ -801,7 +800,7 @@ private slots:
 
         call(QStringLiteral("PATIENT_DATA..sp_Adm_CensusByStation"), {"2024/03/15", "OPD"});
         ResultSet rs = db().query(QStringLiteral("SELECT IDNum, PatientName, Status, Service, DoctorName, StationID, ReportDate "
-                                                 "FROM reports.tbCensusByStation WHERE HostName = 'WS1'"));
+                                                 "FROM tbCensusByStation WHERE HostName = 'WS1'"));
         QCOMPARE(columnOf(rs, QStringLiteral("IDNum")), QStringList{"V1"});
         QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("GARCIA, LUIS"));
         QCOMPARE(rs.rows[0][2].toString(), QStringLiteral("ACTIVE"));
@@ -811,7 +810,7 @@ private slots:
         QCOMPARE(rs.rows[0][6].toDateTime(), QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
 
         call(QStringLiteral("STATION..Nurse_dischargeList"), {"OPD", "03/15/2024"});
-        rs = db().query(QStringLiteral("SELECT IDNum, Status, Category, DcrDate FROM reports.tbNurseDischargeList "
+        rs = db().query(QStringLiteral("SELECT IDNum, Status, Category, DcrDate FROM tbNurseDischargeList "
                                        "WHERE HostName = 'WS1'"));
         QCOMPARE(columnOf(rs, QStringLiteral("IDNum")), QStringList{"V2"});
         QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("DISCHARGED"));
@@ -819,7 +818,7 @@ private slots:
         QCOMPARE(rs.rows[0][3].toDateTime(), QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
 
         call(QStringLiteral("STATION..Nurse_dischargeList"), {"OPD", "03/16/2024"});
-        QCOMPARE(db().query(QStringLiteral("SELECT count(*) FROM reports.tbNurseDischargeList WHERE HostName = 'WS1'"))
+        QCOMPARE(db().query(QStringLiteral("SELECT count(*) FROM tbNurseDischargeList WHERE HostName = 'WS1'"))
                      .rows[0][0]
                      .toInt(),
                  0);
@@ -835,7 +834,7 @@ private slots:
 
     void statementOfAccount()
     {
-        db().exec(QStringLiteral("INSERT INTO build_file.tbCoCompany (AccountNum, Company, RateClass) "
+        db().exec(QStringLiteral("INSERT INTO tbCoCompany (AccountNum, Company, RateClass) "
                                  "VALUES ('HMO1', 'HEALTH PLAN', 'H')"));
         addPatient(QStringLiteral("H1"), QStringLiteral("GARCIA"), QStringLiteral("LUIS"), QStringLiteral("P"),
                    {"M", "HMO1", "F1", QVariant(), QVariant(), "12 RIZAL ST", "SAN ROQUE", "CALAMBA", "LAGUNA"});
@@ -882,10 +881,10 @@ private slots:
         QFETCH(QString, stock);
         QFETCH(QString, bill);
         if (!lines.isEmpty())
-            db().exec(QStringLiteral("INSERT INTO billing.tbBillOPDailyOut (IDNum, ItemID, Amount, DRCR, RefNum) VALUES ")
+            db().exec(QStringLiteral("INSERT INTO tbBillOPDailyOut (IDNum, ItemID, Amount, DRCR, RefNum) VALUES ")
                       + lines);
         if (!stock.isEmpty())
-            db().exec(QStringLiteral("INSERT INTO inventory.tbInvStockcard (IDNum, ItemID, Amount, RefNum) VALUES ") + stock);
+            db().exec(QStringLiteral("INSERT INTO tbInvStockcard (IDNum, ItemID, Amount, RefNum) VALUES ") + stock);
         const ResultSet rs = rows(QStringLiteral("BILLING..sp_OPD_ComputeHospitalBill"), {"V1"});
         QCOMPARE(rs.columns, QStringList{"HospitalBill"});
         QCOMPARE(rs.rows.value(0).value(0).toString(), bill);
@@ -979,7 +978,7 @@ private slots:
     {
         QVERIFY(!failure(QStringLiteral("Patient_Data..sp_AOPD_PhysicianIndex"), {"03/01/2024", "02/01/2024", "D1"})
                      .isEmpty());
-        QVERIFY(db().query(QStringLiteral("SELECT name FROM reports.sqlite_master WHERE name = 'tbOPDIndex'"))
+        QVERIFY(db().query(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'tbOPDIndex'"))
                     .rows.isEmpty());
     }
 };

@@ -34,17 +34,18 @@ private slots:
         QVERIFY(dir_.isValid());
         server::ProcedureRegistry::instance().add(QStringLiteral("patient_data..test_writethenfail"),
             [](server::ProcedureContext &ctx, const QVariantList &args) {
-                ctx.exec(QStringLiteral("INSERT INTO patient_data.tbOPDChargeSlip (ChargeSlip, Counter, EmpId) VALUES (0, 0, ?1)"),
+                ctx.exec(QStringLiteral("INSERT INTO tbOPDChargeSlip (ChargeSlip, Counter, EmpId) VALUES (0, 0, ?1)"),
                          {args.value(0)});
                 server::ProcedureContext::raise(QStringLiteral("Refused: %1").arg(args.value(0).toString()));
             });
     }
 
-    void createsEveryDatabaseFile()
+    void createsOneStoreForEveryDatabase()
     {
         auto c = open();
+        QVERIFY(QFile::exists(server::EmbeddedServer::storePath(dir_.path())));
         for (const QString &db : server::Catalog::tableDatabases())
-            QVERIFY2(QFile::exists(dir_.filePath(db + QStringLiteral(".db"))), qPrintable(db));
+            QVERIFY2(!QFile::exists(dir_.filePath(db + QStringLiteral(".db"))), qPrintable(db));
         // A second connection opens the same files without recreating them.
         c->execute(QStringLiteral("UPDATE Patient_Data..tbOPDChargeSlip SET Counter = ?"), {41});
         auto d = open();

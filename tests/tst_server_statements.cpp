@@ -286,23 +286,21 @@ void TestServerStatements::initTestCase()
     }
     srv_->clock().setFixed(QDateTime(QDate(2024, 3, 15), QTime(14, 5, 0)));
 
-    for (const QString &db : server::Catalog::tableDatabases()) {
-        const server::ResultSet tables = srv_->query(
-            QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name").arg(db));
-        for (const QVariantList &table : tables.rows) {
-            const QString name = table.value(0).toString();
-            const server::ResultSet columns = srv_->query(QStringLiteral("PRAGMA %1.table_info(\"%2\")").arg(db, name));
-            QStringList names, marks;
-            QVariantList values;
-            for (const QVariantList &c : columns.rows) {
-                names << QLatin1Char('"') + c.value(1).toString() + QLatin1Char('"');
-                marks << QStringLiteral("?%1").arg(marks.size() + 1);
-                values << fixtureValue(c.value(1).toString(), c.value(2).toString());
-            }
-            fixture_.append({QStringLiteral("INSERT OR IGNORE INTO %1.\"%2\" (%3) VALUES (%4)")
-                                 .arg(db, name, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                             values});
+    const server::ResultSet tables = srv_->query(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
+    for (const QVariantList &table : tables.rows) {
+        const QString name = table.value(0).toString();
+        const server::ResultSet columns = srv_->query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(name));
+        QStringList names, marks;
+        QVariantList values;
+        for (const QVariantList &c : columns.rows) {
+            names << QLatin1Char('"') + c.value(1).toString() + QLatin1Char('"');
+            marks << QStringLiteral("?%1").arg(marks.size() + 1);
+            values << fixtureValue(c.value(1).toString(), c.value(2).toString());
         }
+        fixture_.append({QStringLiteral("INSERT OR IGNORE INTO \"%1\" (%2) VALUES (%3)")
+                             .arg(name, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                         values});
     }
     QVERIFY(fixture_.size() > 40);
 }

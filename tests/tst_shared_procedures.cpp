@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(messages.count(), 0);
 
         // A failing procedure is reported as an application error and answers false.
-        database.server().exec(QStringLiteral("DROP TABLE build_file.tbCoCompany"));
+        database.server().exec(QStringLiteral("DROP TABLE tbCoCompany"));
         QVERIFY(!CheckHMOAccount(database.connection(), QStringLiteral("H100")));
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().title, QStringLiteral("Application Error"));

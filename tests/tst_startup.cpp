@@ -415,13 +415,13 @@ private slots:
         // The schema keeps these four from null; a settings table written by another program
         // may not. Stand in for one without the constraint.
         server::EmbeddedServer &embedded = database.server();
-        embedded.exec(QStringLiteral("DROP TABLE patient_data.tbOPD_settings"));
+        embedded.exec(QStringLiteral("DROP TABLE tbOPD_settings"));
         embedded.exec(QStringLiteral(
-            "CREATE TABLE patient_data.tbOPD_settings (isAllowRequestChargeOnCashPatient BIT, isAllowPromptApprovalNumEntry BIT, "
+            "CREATE TABLE tbOPD_settings (isAllowRequestChargeOnCashPatient BIT, isAllowPromptApprovalNumEntry BIT, "
             "isAllowCodeIncVitalSigns BIT, isAllowDischargeWithPending BIT, IsAllowSendClearance BIT, "
             "IsAllowSysandPathExamForm BIT, isAllowValidationOnChargingEntries BIT)"));
-        embedded.exec(QStringLiteral("INSERT INTO patient_data.tbOPD_settings VALUES (1, 1, 1, 1, NULL, NULL, NULL)"));
-        embedded.exec(QStringLiteral("UPDATE patient_data.tbOPD_settings SET %1 = NULL").arg(column));
+        embedded.exec(QStringLiteral("INSERT INTO tbOPD_settings VALUES (1, 1, 1, 1, NULL, NULL, NULL)"));
+        embedded.exec(QStringLiteral("UPDATE tbOPD_settings SET %1 = NULL").arg(column));
 
         try {
             shell::LoadOPDSettings(database.connection(), core::hospitalSettings());

@@ -36,29 +36,29 @@ public:
     Fixture() : srv_(dir_.path())
     {
         for (const char *sql : {
-                 "CREATE TABLE patient_data.tstmaster (HospNum TEXT COLLATE TSQL PRIMARY KEY, LastName TEXT COLLATE TSQL,"
+                 "CREATE TABLE tstmaster (HospNum TEXT COLLATE TSQL PRIMARY KEY, LastName TEXT COLLATE TSQL,"
                  " FirstName TEXT COLLATE TSQL, MiddleName TEXT COLLATE TSQL)",
-                 "CREATE INDEX patient_data.ix_tstmaster_lastname ON tstmaster (LastName)",
-                 "CREATE TABLE patient_data.tstoutpatient (IDNum TEXT COLLATE TSQL PRIMARY KEY, HospNum TEXT COLLATE TSQL,"
+                 "CREATE INDEX ix_tstmaster_lastname ON tstmaster (LastName)",
+                 "CREATE TABLE tstoutpatient (IDNum TEXT COLLATE TSQL PRIMARY KEY, HospNum TEXT COLLATE TSQL,"
                  " AdmDate DATETIME, DcrDate DATETIME, Counter INTEGER)",
-                 "CREATE TABLE build_file.tstholidays (HolidayDate DATETIME, Description TEXT COLLATE TSQL, isFixed BIT)",
-                 "CREATE TABLE station.tstvitalsigns (TransNum INTEGER PRIMARY KEY, IdNum TEXT COLLATE TSQL,"
+                 "CREATE TABLE tstholidays (HolidayDate DATETIME, Description TEXT COLLATE TSQL, isFixed BIT)",
+                 "CREATE TABLE tstvitalsigns (TransNum INTEGER PRIMARY KEY, IdNum TEXT COLLATE TSQL,"
                  " Temperature TEXT COLLATE TSQL, BP TEXT COLLATE TSQL, TransDate DATETIME)",
-                 "CREATE TABLE reports.tstchargeslip (UserID TEXT COLLATE TSQL, Particular TEXT COLLATE TSQL)",
-                 "INSERT INTO patient_data.tstmaster VALUES ('H1','DELA CRUZ','JUAN','SANTOS'),"
+                 "CREATE TABLE tstchargeslip (UserID TEXT COLLATE TSQL, Particular TEXT COLLATE TSQL)",
+                 "INSERT INTO tstmaster VALUES ('H1','DELA CRUZ','JUAN','SANTOS'),"
                  " ('H2','O''BRIEN','MARY',NULL), ('H3','DE LEON','ANA','REYES'), ('H4','Dee','Lia','M'),"
                  " ('H5','D_ART','Ed','K')",
-                 "INSERT INTO patient_data.tstoutpatient VALUES"
+                 "INSERT INTO tstoutpatient VALUES"
                  " ('OP1','H1','2024-03-15 14:05:00.000',NULL,5),"
                  " ('OP2','H2','2024-03-15 17:00:01.000','2024-03-15 18:00:00.000',0),"
                  " ('OP3','H3','2024-03-05 09:07:08.000',NULL,0),"
                  " ('OP4','H4','2024-03-16 00:30:00.000',NULL,0),"
                  " ('OP5','H5','2024-03-17 12:00:00.000',NULL,0)",
-                 "INSERT INTO build_file.tstholidays VALUES ('2024-12-25 00:00:00.000','CHRISTMAS',1),"
+                 "INSERT INTO tstholidays VALUES ('2024-12-25 00:00:00.000','CHRISTMAS',1),"
                  " ('2024-04-09 00:00:00.000','VALOR',0), ('2024-01-01 00:00:00.000','NEW YEAR',1)",
-                 "INSERT INTO station.tstvitalsigns VALUES (1,'OP1','36.5','120/80','2024-03-15 14:10:00.000'),"
+                 "INSERT INTO tstvitalsigns VALUES (1,'OP1','36.5','120/80','2024-03-15 14:10:00.000'),"
                  " (2,'OP1','37.0','110/70','2024-03-15 15:10:00.000'), (3,'OP2','36.8','130/90',NULL)",
-                 "INSERT INTO reports.tstchargeslip VALUES ('u1','A'), ('u1','B'), ('u2','C'), ('u3',' ')"})
+                 "INSERT INTO tstchargeslip VALUES ('u1','A'), ('u1','B'), ('u2','C'), ('u3',' ')"})
             srv_.exec(QString::fromUtf8(sql));
     }
 
@@ -144,10 +144,10 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("db..object, any case")
-            << "Select SeaFarer from Patient_Data..tbhospitalInfo" << "Select SeaFarer from patient_data.tbhospitalinfo";
+            << "Select SeaFarer from Patient_Data..tbhospitalInfo" << "Select SeaFarer from tbhospitalinfo";
         QTest::newRow("db.dbo.object with a column list")
             << " Insert Into Station.dbo.tbNurseVitalSigns(Idnum,Temperature) values(?,?) "
-            << "Insert Into station.tbnursevitalsigns (Idnum, Temperature) values (?1, ?2)";
+            << "Insert Into tbnursevitalsigns (Idnum, Temperature) values (?1, ?2)";
         QTest::newRow("view across databases")
             << "Select LaboratoryExams.Code from STATION..LaboratoryExams where Status = 'A'"
             << "Select LaboratoryExams.Code from temp.station__laboratoryexams LaboratoryExams where Status = 'A'";
@@ -158,79 +158,79 @@ private slots:
             << "Select P.EmployeeID, Upper(Patient_Data.dbo.fn_GetEmployeeName(P.EmployeeID)) as [Employee Name], "
                "Max (DepartmentID) From Password..tbPasswordMaster P GROUP BY p.EmployeeID"
             << "Select P.EmployeeID, tsql_upper(fn_getemployeename(P.EmployeeID)) as [Employee Name], "
-               "Max(DepartmentID) From password.tbpasswordmaster P GROUP BY p.EmployeeID";
+               "Max(DepartmentID) From tbpasswordmaster P GROUP BY p.EmployeeID";
         QTest::newRow("server function with its owner only")
             << "select dbo.fn_GetDrName(DoctorID1) from Patient_Data..tbOutPatient"
-            << "select fn_getdrname(DoctorID1) from patient_data.tboutpatient";
+            << "select fn_getdrname(DoctorID1) from tboutpatient";
         QTest::newRow("server function glued to as")
             << "Select doctorID1,patient_data.dbo.fn_GetDrName(DoctorID1)as DrName From Patient_Data..tbOutpatient a"
-            << "Select doctorID1, fn_getdrname(DoctorID1) as DrName From patient_data.tboutpatient a";
+            << "Select doctorID1, fn_getdrname(DoctorID1) as DrName From tboutpatient a";
         QTest::newRow("isnull with glued aliases")
             << "Select isnull(isAllowCreateNewIDnum,0)isAllowCreateNewIDnum, IsNull(Rate,0)RAte from patient_data..tbopd_settings"
-            << "Select ifnull(isAllowCreateNewIDnum, 0) isAllowCreateNewIDnum, ifnull(Rate, 0) RAte from patient_data.tbopd_settings";
+            << "Select ifnull(isAllowCreateNewIDnum, 0) isAllowCreateNewIDnum, ifnull(Rate, 0) RAte from tbopd_settings";
         QTest::newRow("GetDate in any case")
             << "select getdate()as  Time, *, GEtDATE() from patient_data..tbOPD_settings"
-            << "select tsql_getdate() as Time, *, tsql_getdate() from patient_data.tbopd_settings";
+            << "select tsql_getdate() as Time, *, tsql_getdate() from tbopd_settings";
         QTest::newRow("top 1")
-            << "Select top 1 * from patient_data..tbopd_settings" << "Select * from patient_data.tbopd_settings LIMIT 1";
+            << "Select top 1 * from patient_data..tbopd_settings" << "Select * from tbopd_settings LIMIT 1";
         QTest::newRow("top with nolock, where and order by")
             << "SELECT top 500 a.HospNum AS [Hospital #] FROM PATIENT_DATA..tbOutPatient AS a With(NoLock) "
                "WHERE a.opdstatus <> 'R' and isnull(a.ERNum,'')=''   order by admdate desc "
-            << "SELECT a.HospNum AS [Hospital #] FROM patient_data.tboutpatient AS a WHERE a.opdstatus <> 'R' and "
+            << "SELECT a.HospNum AS [Hospital #] FROM tboutpatient AS a WHERE a.opdstatus <> 'R' and "
                "ifnull(a.ERNum, '') COLLATE TSQL = '' order by admdate desc LIMIT 500";
         QTest::newRow("top (?) keeps its parameter number")
             << "select distinct top (?) HospNum from Patient_Data..tbMaster where LastName = ? order by HospNum"
-            << "select distinct HospNum from patient_data.tbmaster where LastName = ?2 order by HospNum LIMIT ?1";
+            << "select distinct HospNum from tbmaster where LastName = ?2 order by HospNum LIMIT ?1";
         QTest::newRow("top in a sub-select")
             << "select a from Billing..t where b = (select top 1 c from Billing..u order by c)"
-            << "select a from billing.t where b = (select c from billing.u order by c LIMIT 1)";
+            << "select a from t where b = (select c from u order by c LIMIT 1)";
         QTest::newRow("With (NoLock) with blanks")
             << "Select ISNULL(Shift,'') Shift From Station..tbNurseShifts With ( NoLock ) Where Status = '1' "
-            << "Select ifnull(Shift, '') Shift From station.tbnurseshifts Where Status = '1'";
+            << "Select ifnull(Shift, '') Shift From tbnurseshifts Where Status = '1'";
         QTest::newRow("+ between strings")
             << "select isnull(d.LastName,'') + ', ' + isnull(d.FirstName,'') as Doctor from BUILD_FILE..tbCoDoctor d"
-            << "select ifnull(d.LastName, '') || ', ' || ifnull(d.FirstName, '') as Doctor from build_file.tbcodoctor d";
+            << "select ifnull(d.LastName, '') || ', ' || ifnull(d.FirstName, '') as Doctor from tbcodoctor d";
         QTest::newRow("+ chain of columns and literals")
             << "select Password.LastName+', '+Password.FirstName+' '+Password.MiddleName as [Registered By] from Password..tbPasswordMaster as Password"
             << "select Password.LastName || ', ' || Password.FirstName || ' ' || Password.MiddleName as [Registered By] "
-               "from password.tbpasswordmaster as Password";
+               "from tbpasswordmaster as Password";
         QTest::newRow("+ of rtrim chain")
             << "SELECT RTRIM(isnull(M.LastName,'')) + ', ' + RTRIM(isnull(M.FirstName,'')) AS [Patient Name] from Patient_Data..tbMaster M"
-            << "SELECT RTRIM(ifnull(M.LastName, '')) || ', ' || RTRIM(ifnull(M.FirstName, '')) AS [Patient Name] from patient_data.tbmaster M";
+            << "SELECT RTRIM(ifnull(M.LastName, '')) || ', ' || RTRIM(ifnull(M.FirstName, '')) AS [Patient Name] from tbmaster M";
         QTest::newRow("numeric +")
             << "UPDATE PATIENT_DATA..tbOPDChargeSlip set Counter = Counter + 1 where EmpId = ?"
-            << "UPDATE patient_data.tbopdchargeslip set Counter = Counter + 1 where EmpId = ?1";
+            << "UPDATE tbopdchargeslip set Counter = Counter + 1 where EmpId = ?1";
         QTest::newRow("+ of unknown operands decided at run time")
             << "select a.x + b.y + a.z from Billing..t a, Billing..u b"
-            << "select tsql_add(tsql_add(a.x, b.y), a.z) from billing.t a, billing.u b";
+            << "select tsql_add(tsql_add(a.x, b.y), a.z) from t a, u b";
         QTest::newRow("+ of a CASE in parentheses")
             << "select (case when a = 1 then b else c end) + d from Billing..t"
-            << "select tsql_add((case when a = 1 then b else c end), d) from billing.t";
+            << "select tsql_add((case when a = 1 then b else c end), d) from t";
         QTest::newRow("+ inside parentheses decides per level")
             << "select ('A' + x) , (n + 2) * 3 from Billing..t"
-            << "select ('A' || x), (n + 2) * 3 from billing.t";
+            << "select ('A' || x), (n + 2) * 3 from t";
         QTest::newRow("convert 101 and 100 with substring")
             << "select convert(varchar(10),a.AdmDate,101) + substring(convert(varchar(19),a.AdmDate,100),12,8) AS [Admission Date] from PATIENT_DATA..tbOutPatient a"
             << "select tsql_convert('varchar', 10, 101, a.AdmDate) || tsql_substring(tsql_convert('varchar', 19, 100, a.AdmDate), 12, 8) "
-               "AS [Admission Date] from patient_data.tboutpatient a";
+               "AS [Admission Date] from tboutpatient a";
         QTest::newRow("RIGHT(CONVERT(CHAR(20),d,22),11) glued to as")
             << " Select '',RIGHT(CONVERT(CHAR(20), TransDate, 22), 11) as TimeStart,RIGHT(CONVERT(CHAR(20), TransDateEnd, 22), 11)as TimeEnd "
                "From Station..tbNurseVitalSigns a Where a.Idnum = ? order by a.TransNum desc "
             << "Select '', tsql_right(tsql_convert('char', 20, 22, TransDate), 11) as TimeStart, "
-               "tsql_right(tsql_convert('char', 20, 22, TransDateEnd), 11) as TimeEnd From station.tbnursevitalsigns a "
+               "tsql_right(tsql_convert('char', 20, 22, TransDateEnd), 11) as TimeEnd From tbnursevitalsigns a "
                "Where a.Idnum = ?1 order by a.TransNum desc";
         QTest::newRow("cast")
             << "Select * from Patient_Data..tbOPDUserSetting where EmployeeID = ? order by cast(menuid as int) asc"
-            << "Select * from patient_data.tbopdusersetting where EmployeeID = ?1 order by tsql_convert('int', NULL, NULL, menuid) asc";
+            << "Select * from tbopdusersetting where EmployeeID = ?1 order by tsql_convert('int', NULL, NULL, menuid) asc";
         QTest::newRow("cast to decimal and varchar")
             << "select cast(a as decimal(10,2)), convert(varchar, b), cast(c as varchar(max)) from Billing..t"
             << "select tsql_convert('decimal', 2, NULL, a), tsql_convert('varchar', NULL, NULL, b), "
-               "tsql_convert('varchar', 0, NULL, c) from billing.t";
+               "tsql_convert('varchar', 0, NULL, c) from t";
         QTest::newRow("dateadd in a case")
             << "select case when procitemid = '1' then DATEADD(hh,8,V.Transdate) when procitemid = '5' then DATEADD(mi,15,V.Transdate) "
                "end  as ScheduleTime from STATION..tbNurseVitalSigns V"
             << "select case when procitemid = '1' then tsql_dateadd('hh', 8, V.Transdate) when procitemid = '5' then "
-               "tsql_dateadd('mi', 15, V.Transdate) end as ScheduleTime from station.tbnursevitalsigns V";
+               "tsql_dateadd('mi', 15, V.Transdate) end as ScheduleTime from tbnursevitalsigns V";
         QTest::newRow("datepart(dw) and a text compared with GetDate")
             << "Select isnull(stat,'') AS Stat, datepart(dw,GETDATE()) as DayofWeek, case "
                "When convert(varchar(10),getdate(),101) +' 17:00:00' >= GEtDATE() then 'F' "
@@ -239,89 +239,89 @@ private slots:
             << "Select ifnull(stat, '') AS Stat, tsql_datepart('dw', tsql_getdate()) as DayofWeek, case "
                "When tsql_datetext(tsql_convert('varchar', 10, 101, tsql_getdate()) || ' 17:00:00') >= tsql_getdate() then 'F' "
                "When tsql_datetext(tsql_convert('varchar', 10, 101, tsql_getdate()) || ' 17:00:00') < tsql_getdate() then 'T' "
-               "END AS 'AFter5' from build_file.tbcolabexam Where LabexamID = ?1";
+               "END AS 'AFter5' from tbcolabexam Where LabexamID = ?1";
         QTest::newRow("a date column between converted texts")
             << "select IDNum from Patient_Data..tbOutPatient where (AdmDate Between Convert(varchar(10),?,101) and "
                "Convert(varchar(10),?,101) + ' 23:59:59'  ) and DcrDate is not null "
-            << "select IDNum from patient_data.tboutpatient where (AdmDate Between tsql_datetext(tsql_convert('varchar', 10, 101, ?1)) "
+            << "select IDNum from tboutpatient where (AdmDate Between tsql_datetext(tsql_convert('varchar', 10, 101, ?1)) "
                "and tsql_datetext(tsql_convert('varchar', 10, 101, ?2) || ' 23:59:59')) and DcrDate is not null";
         QTest::newRow("converted text compared with a parameter")
             << "select IDNum from Patient_Data..tbOutPatient where convert(varchar(10),AdmDate,101) = ?"
-            << "select IDNum from patient_data.tboutpatient where tsql_datetext(tsql_convert('varchar', 10, 101, AdmDate)) COLLATE TSQL = tsql_datetext(?1)";
+            << "select IDNum from tboutpatient where tsql_datetext(tsql_convert('varchar', 10, 101, AdmDate)) COLLATE TSQL = tsql_datetext(?1)";
         QTest::newRow("converted text compared with a text stays text")
             << "select IDNum from Patient_Data..tbOutPatient where convert(varchar(10),AdmDate,101) = '03/15/2024'"
-            << "select IDNum from patient_data.tboutpatient where tsql_convert('varchar', 10, 101, AdmDate) COLLATE TSQL = '03/15/2024'";
+            << "select IDNum from tboutpatient where tsql_convert('varchar', 10, 101, AdmDate) COLLATE TSQL = '03/15/2024'";
         QTest::newRow("len, left, charindex")
             << "select LEN(a), left(a,2), charindex('x', a), charindex('x', a, 3) from Billing..t"
-            << "select tsql_len(a), tsql_left(a, 2), tsql_charindex('x', a), tsql_charindex('x', a, 3) from billing.t";
+            << "select tsql_len(a), tsql_left(a, 2), tsql_charindex('x', a), tsql_charindex('x', a, 3) from t";
         QTest::newRow("DELETE without FROM")
             << "DELETE STATION..tbNurse_StatRequest Where UserID = ?"
-            << "DELETE FROM station.tbnurse_statrequest Where UserID = ?1";
+            << "DELETE FROM tbnurse_statrequest Where UserID = ?1";
         QTest::newRow("DELETE with FROM unchanged")
-            << "delete from Reports..tbChargeSlip where UserID = ?" << "delete from reports.tbchargeslip where UserID = ?1";
+            << "delete from Reports..tbChargeSlip where UserID = ?" << "delete from tbchargeslip where UserID = ?1";
         QTest::newRow("UPDATE alias SET … FROM table alias")
             << " Update a Set Temperature =?, a.BP =?, a.TransDate=?, a.NInitial=? From Station..tbNurseVitalSigns a "
                "Where a.IdNum =? and a.TransNum =?"
-            << "Update station.tbnursevitalsigns Set Temperature = ?1, BP = ?2, TransDate = ?3, NInitial = ?4 "
+            << "Update tbnursevitalsigns Set Temperature = ?1, BP = ?2, TransDate = ?3, NInitial = ?4 "
                "Where IdNum = ?5 and TransNum = ?6";
         QTest::newRow("UPDATE with the table's name before a column")
             << "update Patient_Data..tbOutPatient set tbOutPatient.HMOApprovalNum = ? where tbOutPatient.IDNum = ?"
-            << "update patient_data.tboutpatient set HMOApprovalNum = ?1 where tbOutPatient.IDNum = ?2";
+            << "update tboutpatient set HMOApprovalNum = ?1 where tbOutPatient.IDNum = ?2";
         QTest::newRow("Host_Name, GetDate, + and trailing ;")
             << "INSERT INTO STATION..TBSTATIONLOGS (Idnum,Transdate,Remarks,UserID,Hostname,StationID) "
                "VALUES (?,GetDate(), 'DELETE VITAL SIGNS: ' + ?,?,Host_Name(),'OPD');"
-            << "INSERT INTO station.tbstationlogs (Idnum, Transdate, Remarks, UserID, Hostname, StationID) "
+            << "INSERT INTO tbstationlogs (Idnum, Transdate, Remarks, UserID, Hostname, StationID) "
                "VALUES (?1, tsql_getdate(), 'DELETE VITAL SIGNS: ' || ?2, ?3, host_name(), 'OPD')";
         QTest::newRow("bit column = 'true'")
             << "Select * from Build_File..tbcoHolidays where isFixed = 'true'"
-            << "Select * from build_file.tbcoholidays where isFixed = 1";
+            << "Select * from tbcoholidays where isFixed = 1";
         QTest::newRow("bit column <> 'False', qualified")
             << "Select * from Build_File..tbcoHolidays h where h.ISFIXED <> 'False' and Description = 'true'"
-            << "Select * from build_file.tbcoholidays h where h.ISFIXED <> 0 and Description = 'true'";
+            << "Select * from tbcoholidays h where h.ISFIXED <> 0 and Description = 'true'";
         QTest::newRow("LIKE on a column gets an index range")
             << "select * from Patient_Data..tbMaster where LastName like rtrim(?) + '%' "
-            << "select * from patient_data.tbmaster where (LastName like rtrim(?1) || '%' AND LastName >= "
+            << "select * from tbmaster where (LastName like rtrim(?1) || '%' AND LastName >= "
                "tsql_like_lo(rtrim(?1) || '%') AND LastName < tsql_like_hi(rtrim(?1) || '%'))";
         QTest::newRow("LIKE on a qualified column, inside parentheses")
             << "select * from Patient_Data..tbMaster where LastName <> '' and (tbMaster.LastName like ? ) and x = ?"
-            << "select * from patient_data.tbmaster where LastName <> '' and (tbMaster.LastName like ?1 AND tbMaster.LastName >= tsql_like_lo(?1) AND tbMaster.LastName < tsql_like_hi(?1)) and x = ?2";
+            << "select * from tbmaster where LastName <> '' and (tbMaster.LastName like ?1 AND tbMaster.LastName >= tsql_like_lo(?1) AND tbMaster.LastName < tsql_like_hi(?1)) and x = ?2";
         QTest::newRow("NOT LIKE kept")
             << "select * from Patient_Data..tbMaster where LastName not like ?"
-            << "select * from patient_data.tbmaster where LastName not like ?1";
+            << "select * from tbmaster where LastName not like ?1";
         QTest::newRow("NOT col LIKE kept")
             << "select * from Patient_Data..tbMaster where not LastName like ?"
-            << "select * from patient_data.tbmaster where not LastName like ?1";
+            << "select * from tbmaster where not LastName like ?1";
         QTest::newRow("LIKE … ESCAPE kept")
             << "select * from Patient_Data..tbMaster where LastName like ? escape '!'"
-            << "select * from patient_data.tbmaster where LastName like ?1 escape '!'";
+            << "select * from tbmaster where LastName like ?1 escape '!'";
         QTest::newRow("LIKE on an expression kept")
             << "select * from Password..tbPasswordMain M Where Upper(M.LastName) like '' + '%' and (DepartmentID = '00')"
-            << "select * from password.tbpasswordmain M Where tsql_upper(M.LastName) like '' || '%' and (DepartmentID = '00')";
+            << "select * from tbpasswordmain M Where tsql_upper(M.LastName) like '' || '%' and (DepartmentID = '00')";
         QTest::newRow("string glued to keywords")
             << "SELECT RevenueID, ltrim(ItemName) ItemDesc from Build_File..tbCoRevenueCode where DRCR = 'C' and LGRP = 'D'and RecordStatus = 'A' order by ItemName"
-            << "SELECT RevenueID, ltrim(ItemName) ItemDesc from build_file.tbcorevenuecode where DRCR = 'C' and LGRP = 'D' and RecordStatus = 'A' order by ItemName";
+            << "SELECT RevenueID, ltrim(ItemName) ItemDesc from tbcorevenuecode where DRCR = 'C' and LGRP = 'D' and RecordStatus = 'A' order by ItemName";
         QTest::newRow("apostrophes, brackets and comments")
             << "select 'O''Brien' as [Name / Alias], \"x\" -- note\n from /* a /* nested */ comment */ Billing..t"
-            << "select 'O''Brien' as [Name / Alias], \"x\" from billing.t";
+            << "select 'O''Brien' as [Name / Alias], \"x\" from t";
         QTest::newRow("union all across databases")
             << "Select ISNULL(a.RevenueID,'') RevenueID from BILLING..tbBillExamListing a where a.ItemID = ? UNION ALL "
                "Select '' RevenueID from INVENTORY..tbInvMaster a where a.ItemID = ?"
-            << "Select ifnull(a.RevenueID, '') RevenueID from billing.tbbillexamlisting a where a.ItemID = ?1 UNION ALL "
-               "Select '' RevenueID from inventory.tbinvmaster a where a.ItemID = ?2";
+            << "Select ifnull(a.RevenueID, '') RevenueID from tbbillexamlisting a where a.ItemID = ?1 UNION ALL "
+               "Select '' RevenueID from tbinvmaster a where a.ItemID = ?2";
         QTest::newRow("case when with isnull and string alias")
             << "select Case When isnull(dcrdate,'')<>'' Then 'D' Else '' End As DischargeStatus from Patient_data..tboutpatient a"
-            << "select Case When ifnull(dcrdate, '') COLLATE TSQL <> '' Then 'D' Else '' End As DischargeStatus from patient_data.tboutpatient a";
+            << "select Case When ifnull(dcrdate, '') COLLATE TSQL <> '' Then 'D' Else '' End As DischargeStatus from tboutpatient a";
         QTest::newRow("texts compared without a column use the collation")
             << "select a from Billing..t where upper(a) + 'x' = 'AX' and upper(a) = ? and ? = b and c = ? and isnull(d, 0) + 1 = 2"
-            << "select a from billing.t where (tsql_upper(a) || 'x') COLLATE TSQL = 'AX' and tsql_upper(a) COLLATE TSQL = ?1 and "
+            << "select a from t where (tsql_upper(a) || 'x') COLLATE TSQL = 'AX' and tsql_upper(a) COLLATE TSQL = ?1 and "
                "?2 = b and c = ?3 and ifnull(d, 0) + 1 = 2";
         QTest::newRow("numbers with exponent and negatives")
-            << "select 1.5E+2, -3, a - 1 from Billing..t" << "select 1.5E+2, -3, a - 1 from billing.t";
-        QTest::newRow("!< and !>") << "select a from Billing..t where a !< 1 and b!>2" << "select a from billing.t where a >= 1 and b <= 2";
+            << "select 1.5E+2, -3, a - 1 from Billing..t" << "select 1.5E+2, -3, a - 1 from t";
+        QTest::newRow("!< and !>") << "select a from Billing..t where a !< 1 and b!>2" << "select a from t where a >= 1 and b <= 2";
         QTest::newRow("select without from") << "select GETDATE() AS Tdate" << "select tsql_getdate() AS Tdate";
         QTest::newRow("exists and in sub-queries")
             << "select a from Billing..t where exists (select 1 from Billing..u where u.k = t.k) and b in (?, ?)"
-            << "select a from billing.t where exists (select 1 from billing.u where u.k = t.k) and b in (?1, ?2)";
+            << "select a from t where exists (select 1 from u where u.k = t.k) and b in (?1, ?2)";
     }
 
     void translatesStatements()

@@ -286,7 +286,7 @@ private slots:
     {
         TestDatabase database;
         QVERIFY2(database.isValid(), qPrintable(database.error()));
-        database.server().exec(QStringLiteral("DROP TABLE patient_data.tbOPDUserSetting"));
+        database.server().exec(QStringLiteral("DROP TABLE tbOPDUserSetting"));
         clsUserSetting settings;
         core::Session context;
         components::ComponentSet components;

@@ -88,8 +88,8 @@ QString personNameSql(const QString &last, const QString &first, const QString &
 
 void ensureReportTable(ProcedureContext &ctx, const QString &table, const QString &columns)
 {
-    ctx.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS reports.%1 (%2)").arg(table, columns));
-    ctx.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS reports.ix_%1_host ON %1 (HostName)").arg(table));
+    ctx.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(table, columns));
+    ctx.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_host ON %1 (HostName)").arg(table));
 }
 
 } // namespace server::procedures

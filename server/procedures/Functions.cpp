@@ -22,11 +22,11 @@ QVariant employeeName(ProcedureContext &ctx, const QVariantList &a)
     const QString id = args::text(a, 0).trimmed();
     if (id.isEmpty())
         return {};
-    ResultSet rs = ctx.query(QStringLiteral("SELECT LastName, FirstName, MiddleName FROM password.tbPasswordMaster "
+    ResultSet rs = ctx.query(QStringLiteral("SELECT LastName, FirstName, MiddleName FROM tbPasswordMaster "
                                             "WHERE EmployeeID = ?1 LIMIT 1"),
                              {id});
     if (rs.rows.isEmpty())
-        rs = ctx.query(QStringLiteral("SELECT LastName, FirstName, '' FROM password.tbPasswordMain "
+        rs = ctx.query(QStringLiteral("SELECT LastName, FirstName, '' FROM tbPasswordMain "
                                       "WHERE EmployeeID = ?1 LIMIT 1"),
                        {id});
     if (rs.rows.isEmpty())
@@ -45,7 +45,7 @@ QVariant doctorName(ProcedureContext &ctx, const QVariantList &a)
     const QString id = args::text(a, 0).trimmed();
     if (id.isEmpty())
         return {};
-    const ResultSet rs = ctx.query(QStringLiteral("SELECT LastName, FirstName, MiddleName FROM build_file.tbCoDoctor "
+    const ResultSet rs = ctx.query(QStringLiteral("SELECT LastName, FirstName, MiddleName FROM tbCoDoctor "
                                                   "WHERE DoctorID = ?1 LIMIT 1"),
                                    {id});
     if (rs.rows.isEmpty())
@@ -62,7 +62,7 @@ void registerFunctions()
     functions.append({QStringLiteral("fn_getemployeename"), 1, employeeName});
     // Called once per row of the out-patient list: a query of its own, run without Qt values.
     functions.append({QStringLiteral("fn_withcompletevitalsigns"), 1, nullptr,
-                      QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM station.tbNurseVitalSigns WHERE Idnum = trim(?1) "
+                      QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM tbNurseVitalSigns WHERE Idnum = trim(?1) "
                                      "AND trim(ifnull(BP,'')) NOT IN ('', '/') AND trim(ifnull(Temperature,'')) <> '' "
                                      "AND trim(ifnull(PulseRate,'')) <> '' AND trim(ifnull(RespRate,'')) <> '') "
                                      "THEN '1' ELSE '0' END")});

@@ -9,7 +9,7 @@ namespace {
 
 void ensurePhotoTable(ProcedureContext &ctx)
 {
-    ctx.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS patient_data.tbPatientPhoto ("
+    ctx.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS tbPatientPhoto ("
                             "HospNum VARCHAR(15) COLLATE TSQL NOT NULL PRIMARY KEY, "
                             "Photo BLOB, UserID VARCHAR(20) COLLATE TSQL, TransDate DATETIME)"));
 }
@@ -22,10 +22,10 @@ void savePatientPhoto(ProcedureContext &ctx, const QVariantList &a)
     const QByteArray picture = a.value(1).toByteArray();
     if (picture.isEmpty())
         ProcedureContext::raise(QStringLiteral("sp_OPD_SavePatientPhoto: the picture is empty."));
-    if (ctx.scalar(QStringLiteral("SELECT 1 FROM patient_data.tbMaster WHERE HospNum = ?1"), {hospNum}).isNull())
+    if (ctx.scalar(QStringLiteral("SELECT 1 FROM tbMaster WHERE HospNum = ?1"), {hospNum}).isNull())
         ProcedureContext::raise(QStringLiteral("sp_OPD_SavePatientPhoto: there is no patient %1.").arg(hospNum));
     ensurePhotoTable(ctx);
-    const qint64 n = ctx.exec(QStringLiteral("INSERT INTO patient_data.tbPatientPhoto (HospNum, Photo, UserID, TransDate) "
+    const qint64 n = ctx.exec(QStringLiteral("INSERT INTO tbPatientPhoto (HospNum, Photo, UserID, TransDate) "
                                              "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(HospNum) DO UPDATE SET "
                                              "Photo = excluded.Photo, UserID = excluded.UserID, TransDate = excluded.TransDate"),
                               {hospNum, picture, args::text(a, 2), ctx.now()});
@@ -37,7 +37,7 @@ void savePatientPhoto(ProcedureContext &ctx, const QVariantList &a)
 void getPatientPhoto(ProcedureContext &ctx, const QVariantList &a)
 {
     ensurePhotoTable(ctx);
-    ctx.select(QStringLiteral("SELECT HospNum, Photo, TransDate FROM patient_data.tbPatientPhoto WHERE HospNum = ?1"),
+    ctx.select(QStringLiteral("SELECT HospNum, Photo, TransDate FROM tbPatientPhoto WHERE HospNum = ?1"),
                {args::text(a, 0).trimmed()});
 }
 

@@ -22,7 +22,7 @@ QString prefixPattern(const QString &text)
 void searchAddress(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString text = args::text(a, 0).trimmed();
-    ctx.select(QStringLiteral("SELECT Address, ZipCode, Province FROM build_file.tbCoAddress "
+    ctx.select(QStringLiteral("SELECT Address, ZipCode, Province FROM tbCoAddress "
                               "WHERE Address LIKE ?1 ESCAPE '\\' ORDER BY Address, ZipCode"),
                {prefixPattern(text)});
 }
@@ -32,7 +32,7 @@ void searchAddress(ProcedureContext &ctx, const QVariantList &a)
 void searchService(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString text = args::text(a, 0).trimmed();
-    ctx.select(QStringLiteral("SELECT Service, ServiceID AS serviceid FROM build_file.tbCoService "
+    ctx.select(QStringLiteral("SELECT Service, ServiceID AS serviceid FROM tbCoService "
                               "WHERE ifnull(Status, 'A') = 'A' AND (Service LIKE ?1 ESCAPE '\\' OR ServiceID = ?2) "
                               "ORDER BY Service"),
                {prefixPattern(text), text});
@@ -76,10 +76,10 @@ void searchRevokedOutPatients(ProcedureContext &ctx, const QVariantList &a)
             "s.Service AS Service, "
             "p.LastName || ', ' || p.FirstName || ' ' || p.MiddleName AS [Registered By], "
             "fn_withcompletevitalsigns(o.IDNum) AS CompleteVitalSigns "
-            "FROM patient_data.tbOutPatient o "
-            "LEFT JOIN patient_data.tbMaster m ON o.HospNum = m.HospNum "
-            "LEFT JOIN build_file.tbCoService s ON o.ServiceID1 = s.ServiceID "
-            "LEFT JOIN password.tbPasswordMaster p ON o.UserID = p.EmployeeID "
+            "FROM tbOutPatient o "
+            "LEFT JOIN tbMaster m ON o.HospNum = m.HospNum "
+            "LEFT JOIN tbCoService s ON o.ServiceID1 = s.ServiceID "
+            "LEFT JOIN tbPasswordMaster p ON o.UserID = p.EmployeeID "
             "%1 ORDER BY o.AdmDate DESC LIMIT 500")
             .arg(where),
         params);

@@ -109,11 +109,11 @@ void reportOfActivities(ProcedureContext &ctx, const QVariantList &a)
     const Period p = readPeriod(a, 0, 1);
     const QString host = ctx.hostName();
     ensureReportTable(ctx, kActivitiesTable, kActivitiesColumns);
-    ctx.exec(QStringLiteral("DELETE FROM reports.tbOPDActivities WHERE HostName = ?1"), {host});
+    ctx.exec(QStringLiteral("DELETE FROM tbOPDActivities WHERE HostName = ?1"), {host});
 
     int order = 0;
     auto add = [&](const QString &section, const QString &activity, const QVariant &count, const QVariant &amount) {
-        ctx.exec(QStringLiteral("INSERT INTO reports.tbOPDActivities "
+        ctx.exec(QStringLiteral("INSERT INTO tbOPDActivities "
                                 "(HostName, DateFrom, DateTo, SortOrder, Section, Activity, Count, Amount) "
                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
                  {host, p.from, toStorageText(p.toDate), ++order, section, activity, count.toLongLong(), amount});
@@ -124,42 +124,42 @@ void reportOfActivities(ProcedureContext &ctx, const QVariantList &a)
     const QString registrations = QStringLiteral("Registrations");
 
     add(registrations, QStringLiteral("Out-patient consultations"),
-        ctx.scalar(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient o WHERE %1 "
+        ctx.scalar(QStringLiteral("SELECT count(*) FROM tbOutPatient o WHERE %1 "
                                   "AND o.OPDStatus <> 'R' AND ifnull(o.ERNum, '') = ''").arg(inPeriod), period),
         QVariant());
     add(registrations, QStringLiteral("Emergency room consultations"),
-        ctx.scalar(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient o WHERE %1 "
+        ctx.scalar(QStringLiteral("SELECT count(*) FROM tbOutPatient o WHERE %1 "
                                   "AND o.OPDStatus <> 'R' AND ifnull(o.ERNum, '') <> ''").arg(inPeriod), period),
         QVariant());
     // A new patient is one whose first visit falls in the period.
     add(registrations, QStringLiteral("New patients"),
-        ctx.scalar(QStringLiteral("SELECT count(DISTINCT o.HospNum) FROM patient_data.tbOutPatient o WHERE %1 "
-                                  "AND o.OPDStatus <> 'R' AND NOT EXISTS (SELECT 1 FROM patient_data.tbOutPatient e "
+        ctx.scalar(QStringLiteral("SELECT count(DISTINCT o.HospNum) FROM tbOutPatient o WHERE %1 "
+                                  "AND o.OPDStatus <> 'R' AND NOT EXISTS (SELECT 1 FROM tbOutPatient e "
                                   "WHERE e.HospNum = o.HospNum AND e.AdmDate < ?1 AND e.OPDStatus <> 'R')")
                        .arg(inPeriod),
                    period),
         QVariant());
     add(registrations, QStringLiteral("Returning patients"),
-        ctx.scalar(QStringLiteral("SELECT count(DISTINCT o.HospNum) FROM patient_data.tbOutPatient o WHERE %1 "
-                                  "AND o.OPDStatus <> 'R' AND EXISTS (SELECT 1 FROM patient_data.tbOutPatient e "
+        ctx.scalar(QStringLiteral("SELECT count(DISTINCT o.HospNum) FROM tbOutPatient o WHERE %1 "
+                                  "AND o.OPDStatus <> 'R' AND EXISTS (SELECT 1 FROM tbOutPatient e "
                                   "WHERE e.HospNum = o.HospNum AND e.AdmDate < ?1 AND e.OPDStatus <> 'R')")
                        .arg(inPeriod),
                    period),
         QVariant());
     add(registrations, QStringLiteral("Discharged"),
-        ctx.scalar(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient o WHERE o.DcrDate BETWEEN ?1 AND ?2 "
+        ctx.scalar(QStringLiteral("SELECT count(*) FROM tbOutPatient o WHERE o.DcrDate BETWEEN ?1 AND ?2 "
                                   "AND o.OPDStatus <> 'R'"),
                    period),
         QVariant());
     add(registrations, QStringLiteral("Revoked registrations"),
-        ctx.scalar(QStringLiteral("SELECT count(*) FROM patient_data.tbOutPatient o WHERE %1 AND o.OPDStatus = 'R'")
+        ctx.scalar(QStringLiteral("SELECT count(*) FROM tbOutPatient o WHERE %1 AND o.OPDStatus = 'R'")
                        .arg(inPeriod),
                    period),
         QVariant());
 
     const ResultSet services = ctx.query(
         QStringLiteral("SELECT ifnull(s.Service, ifnull(o.ServiceID1, '')) AS Service, count(*) "
-                       "FROM patient_data.tbOutPatient o LEFT JOIN build_file.tbCoService s ON s.ServiceID = o.ServiceID1 "
+                       "FROM tbOutPatient o LEFT JOIN tbCoService s ON s.ServiceID = o.ServiceID1 "
                        "WHERE %1 AND o.OPDStatus <> 'R' GROUP BY 1 ORDER BY 1")
             .arg(inPeriod),
         period);
@@ -169,8 +169,8 @@ void reportOfActivities(ProcedureContext &ctx, const QVariantList &a)
             QVariant());
 
     const ResultSet requests = ctx.query(
-        QStringLiteral("SELECT ifnull(r.ItemName, ifnull(l.RevenueID, '')), count(*) FROM station.tbNurseLogBook l "
-                       "LEFT JOIN build_file.tbCoRevenueCode r ON r.RevenueID = l.RevenueID "
+        QStringLiteral("SELECT ifnull(r.ItemName, ifnull(l.RevenueID, '')), count(*) FROM tbNurseLogBook l "
+                       "LEFT JOIN tbCoRevenueCode r ON r.RevenueID = l.RevenueID "
                        "WHERE l.Requestdate BETWEEN ?1 AND ?2 GROUP BY 1 ORDER BY 1"),
         period);
     for (const QVariantList &r : requests.rows)
@@ -181,7 +181,7 @@ void reportOfActivities(ProcedureContext &ctx, const QVariantList &a)
         QStringLiteral("SELECT ifnull(r.ItemName, ifnull(b.RevenueID, '')), count(DISTINCT b.IDNum), "
                        "round(sum(CASE WHEN upper(ifnull(b.DRCR, 'D')) = 'C' THEN -abs(ifnull(b.Amount, 0)) "
                        "ELSE ifnull(b.Amount, 0) END), 2) "
-                       "FROM billing.tbBillOPDailyOut b LEFT JOIN build_file.tbCoRevenueCode r ON r.RevenueID = b.RevenueID "
+                       "FROM tbBillOPDailyOut b LEFT JOIN tbCoRevenueCode r ON r.RevenueID = b.RevenueID "
                        "WHERE b.TransDate BETWEEN ?1 AND ?2 GROUP BY 1 ORDER BY 1"),
         period);
     for (const QVariantList &r : charges.rows)
@@ -207,7 +207,7 @@ void prepareIndex(ProcedureContext &ctx, const QVariantList &a, IndexKind kind)
                                                       : QStringLiteral("D");
     const QString host = ctx.hostName();
     ensureReportTable(ctx, kIndexTable, kIndexColumns);
-    ctx.exec(QStringLiteral("DELETE FROM reports.tbOPDIndex WHERE HostName = ?1 AND IndexType = ?2"), {host, type});
+    ctx.exec(QStringLiteral("DELETE FROM tbOPDIndex WHERE HostName = ?1 AND IndexType = ?2"), {host, type});
 
     // The visit's own service, doctor and diagnosis code go with each row, except the one the
     // index is about, which is the code asked for.
@@ -224,14 +224,14 @@ void prepareIndex(ProcedureContext &ctx, const QVariantList &a, IndexKind kind)
         doctorColumn = QStringLiteral("?3");
         break;
     case IndexKind::Service:
-        indexName = ctx.scalar(QStringLiteral("SELECT Service FROM build_file.tbCoService WHERE ServiceID = ?1"), {code})
+        indexName = ctx.scalar(QStringLiteral("SELECT Service FROM tbCoService WHERE ServiceID = ?1"), {code})
                         .toString();
         match = QStringLiteral("o.ServiceID1 = ?3 OR o.ServiceID2 = ?3 OR o.ServiceID3 = ?3 OR o.ServiceID4 = ?3 "
                                "OR o.ServiceID5 = ?3");
         serviceColumn = QStringLiteral("?3");
         break;
     case IndexKind::Disease:
-        indexName = ctx.scalar(QStringLiteral("SELECT Description FROM build_file.tbCoICD WHERE ICDCode = ?1"), {code})
+        indexName = ctx.scalar(QStringLiteral("SELECT Description FROM tbCoICD WHERE ICDCode = ?1"), {code})
                         .toString();
         match = QStringLiteral("h.DiagnosisID1 = ?3 OR h.DiagnosisID2 = ?3 OR h.DiagnosisID3 = ?3 "
                                "OR h.DiagnosisID4 = ?3");
@@ -242,16 +242,16 @@ void prepareIndex(ProcedureContext &ctx, const QVariantList &a, IndexKind kind)
     match = QStringLiteral("(%1)").arg(match);
 
     const QString sql = QStringLiteral(
-        "INSERT INTO reports.tbOPDIndex (HostName, IndexType, IndexCode, IndexName, DateFrom, DateTo, AdmDate, "
+        "INSERT INTO tbOPDIndex (HostName, IndexType, IndexCode, IndexName, DateFrom, DateTo, AdmDate, "
         "DcrDate, HospNum, IDNum, PatientName, Sex, Age, Address, AccountNum, ServiceID, Service, DoctorID, "
         "DoctorName, DiagnosisID, Diagnosis, OPDStatus) "
         "SELECT ?4, ?5, ?3, ?6, ?1, ?7, o.AdmDate, o.DcrDate, o.HospNum, o.IDNum, %1, m.Sex, "
         "ifnull(o.Age, m.Age), %2, ifnull(o.AccountNum, m.AccountNum), %3, "
-        "(SELECT Service FROM build_file.tbCoService WHERE ServiceID = %3), %4, fn_getdrname(%4), %5, "
+        "(SELECT Service FROM tbCoService WHERE ServiceID = %3), %4, fn_getdrname(%4), %5, "
         "h.AdmDiagnosis, o.OPDStatus "
-        "FROM patient_data.tbOutPatient o "
-        "LEFT JOIN patient_data.tbMaster m ON m.HospNum = o.HospNum "
-        "LEFT JOIN patient_data.tbOutPatientHistory h ON h.IdNum = o.IDNum "
+        "FROM tbOutPatient o "
+        "LEFT JOIN tbMaster m ON m.HospNum = o.HospNum "
+        "LEFT JOIN tbOutPatientHistory h ON h.IdNum = o.IDNum "
         "WHERE o.AdmDate BETWEEN ?1 AND ?2 AND o.OPDStatus <> 'R' AND %6 "
         "ORDER BY o.AdmDate, o.IDNum")
         .arg(patientNameSql(), addressSql(), serviceColumn, doctorColumn, diagnosisColumn, match);
@@ -272,19 +272,19 @@ void prepareVisitDay(ProcedureContext &ctx, const QString &table, const QString 
 {
     const QString host = ctx.hostName();
     ensureReportTable(ctx, table, kVisitDayColumns);
-    ctx.exec(QStringLiteral("DELETE FROM reports.%1 WHERE HostName = ?1").arg(table), {host});
+    ctx.exec(QStringLiteral("DELETE FROM %1 WHERE HostName = ?1").arg(table), {host});
     const QString sql = QStringLiteral(
-        "INSERT INTO reports.%1 (HostName, StationID, ReportDate, HospNum, IDNum, PatientName, Sex, Age, AdmDate, "
+        "INSERT INTO %1 (HostName, StationID, ReportDate, HospNum, IDNum, PatientName, Sex, Age, AdmDate, "
         "DcrDate, Service, DoctorName, AccountNum, Company, Diagnosis, Category, Status) "
         "SELECT ?1, ?2, ?3, o.HospNum, o.IDNum, %2, m.Sex, ifnull(o.Age, m.Age), o.AdmDate, o.DcrDate, s.Service, "
         "fn_getdrname(o.DoctorID1), ifnull(o.AccountNum, m.AccountNum), c.Company, h.AdmDiagnosis, "
         "CASE WHEN o.DcrDate IS NULL THEN NULL ELSE o.OPDStatus END, "
         "CASE WHEN o.DcrDate IS NULL THEN 'ACTIVE' ELSE 'DISCHARGED' END "
-        "FROM patient_data.tbOutPatient o "
-        "LEFT JOIN patient_data.tbMaster m ON m.HospNum = o.HospNum "
-        "LEFT JOIN build_file.tbCoService s ON s.ServiceID = o.ServiceID1 "
-        "LEFT JOIN build_file.tbCoCompany c ON c.AccountNum = ifnull(o.AccountNum, m.AccountNum) "
-        "LEFT JOIN patient_data.tbOutPatientHistory h ON h.IdNum = o.IDNum "
+        "FROM tbOutPatient o "
+        "LEFT JOIN tbMaster m ON m.HospNum = o.HospNum "
+        "LEFT JOIN tbCoService s ON s.ServiceID = o.ServiceID1 "
+        "LEFT JOIN tbCoCompany c ON c.AccountNum = ifnull(o.AccountNum, m.AccountNum) "
+        "LEFT JOIN tbOutPatientHistory h ON h.IdNum = o.IDNum "
         "WHERE o.%3 BETWEEN ?4 AND ?5 AND o.OPDStatus <> 'R' AND %4 "
         "ORDER BY m.LastName, m.FirstName, o.IDNum")
         .arg(table, patientNameSql(), dateColumn, stationFilter(station));
@@ -317,7 +317,7 @@ void dischargeList(ProcedureContext &ctx, const QVariantList &a)
 void searchServices(ProcedureContext &ctx, const QVariantList &)
 {
     ctx.select(QStringLiteral("SELECT ServiceID || ' - ' || Service AS Service, ServiceID, Service AS Description "
-                              "FROM build_file.tbCoService WHERE ifnull(Status, 'A') = 'A' ORDER BY ServiceID"));
+                              "FROM tbCoService WHERE ifnull(Status, 'A') = 'A' ORDER BY ServiceID"));
 }
 
 // HEMODIALYSIS..sp_Hemo_PatientInfoForSOA hospital number, admission number: the heading of the
@@ -335,9 +335,9 @@ void patientInfoForSoa(ProcedureContext &ctx, const QVariantList &a)
             "ELSE trim(m.Town) || ', ' || trim(m.Province) END AS Address2, "
             "ifnull(c.Company, '') AS Company, o.HospNum AS HospNum, o.AdmDate AS AdmDate, o.DcrDate AS DcrDate, "
             "ifnull(o.RoomID, '') AS RoomID, '0.00' AS RoomRate, o.AdmDate AS AdmTime, o.DcrDate AS DcrTime "
-            "FROM patient_data.tbOutPatient o "
-            "LEFT JOIN patient_data.tbMaster m ON m.HospNum = o.HospNum "
-            "LEFT JOIN build_file.tbCoCompany c ON c.AccountNum = ifnull(o.AccountNum, m.AccountNum) "
+            "FROM tbOutPatient o "
+            "LEFT JOIN tbMaster m ON m.HospNum = o.HospNum "
+            "LEFT JOIN tbCoCompany c ON c.AccountNum = ifnull(o.AccountNum, m.AccountNum) "
             "WHERE o.IDNum = ?1 AND (?2 = '' OR o.HospNum = ?2)")
             .arg(patientNameSql()),
         {idNum, hospNum});
@@ -356,13 +356,13 @@ void computeHospitalBill(ProcedureContext &ctx, const QVariantList &a)
     const QString idNum = requiredText(a, 0, QStringLiteral("The admission number"));
     const double billed = ctx.scalar(QStringLiteral("SELECT ifnull(sum(CASE WHEN upper(ifnull(DRCR, 'D')) = 'C' "
                                                     "THEN -abs(ifnull(Amount, 0)) ELSE ifnull(Amount, 0) END), 0) "
-                                                    "FROM billing.tbBillOPDailyOut WHERE IDNum = ?1"),
+                                                    "FROM tbBillOPDailyOut WHERE IDNum = ?1"),
                                      {idNum})
                               .toDouble();
     // A medicine or supply posted to the bill as well as to the stock card counts once.
     const double stock = ctx.scalar(QStringLiteral("SELECT ifnull(sum(ifnull(s.Amount, 0)), 0) "
-                                                   "FROM inventory.tbInvStockcard s WHERE s.IDNum = ?1 "
-                                                   "AND NOT EXISTS (SELECT 1 FROM billing.tbBillOPDailyOut b "
+                                                   "FROM tbInvStockcard s WHERE s.IDNum = ?1 "
+                                                   "AND NOT EXISTS (SELECT 1 FROM tbBillOPDailyOut b "
                                                    "WHERE b.IDNum = s.IDNum AND b.ItemID = s.ItemID "
                                                    "AND ifnull(b.RefNum, '') = ifnull(s.RefNum, ''))"),
                                     {idNum})

@@ -16,7 +16,7 @@ void getHolidayToday(ProcedureContext &ctx, const QVariantList &)
     const QString monthDay = today.toString(QStringLiteral("MM-dd"));
     const QString date = today.toString(QStringLiteral("yyyy-MM-dd"));
     ctx.select(QStringLiteral("SELECT HolidayName, ifnull(HolidayGreeting, '') AS HolidayGreeting, HolidayDate "
-                              "FROM build_file.tbcoHolidays "
+                              "FROM tbcoHolidays "
                               "WHERE (ifnull(isFixed, 0) <> 0 AND substr(HolidayDate, 6, 5) = ?1) "
                               "OR (ifnull(isFixed, 0) = 0 AND substr(HolidayDate, 1, 10) = ?2) "
                               "ORDER BY HolidayDate, HolidayID"),
@@ -28,7 +28,7 @@ void getHolidayToday(ProcedureContext &ctx, const QVariantList &)
 void checkCompanyAccount(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString account = args::text(a, 0).trimmed();
-    ctx.select(QStringLiteral("SELECT AccountNum, Company, RateClass FROM build_file.tbCoCompany "
+    ctx.select(QStringLiteral("SELECT AccountNum, Company, RateClass FROM tbCoCompany "
                               "WHERE AccountNum = ?1 AND ?1 <> '' AND ifnull(Status, 'A') = 'A' "
                               "AND (upper(trim(ifnull(RateClass, ''))) IN ('H', 'SA') OR ifnull(IsHMO, 0) <> 0)"),
                {account});
@@ -39,7 +39,7 @@ void checkCompanyAccount(ProcedureContext &ctx, const QVariantList &a)
 void canAddItems(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString account = args::text(a, 0).trimmed();
-    ctx.select(QStringLiteral("SELECT AccountNum, Company FROM build_file.tbCoCompany "
+    ctx.select(QStringLiteral("SELECT AccountNum, Company FROM tbCoCompany "
                               "WHERE AccountNum = ?1 AND ?1 <> '' AND ifnull(Status, 'A') = 'A' "
                               "AND ifnull(IsSpecialized, 0) <> 0"),
                {account});
@@ -52,7 +52,7 @@ void getItemRate(ProcedureContext &ctx, const QVariantList &a)
     const QString account = args::text(a, 0).trimmed();
     const QString revenue = args::text(a, 1).trimmed();
     const QString item = args::text(a, 2).trimmed();
-    ctx.select(QStringLiteral("SELECT RateA FROM build_file.tbCoCompanyRates "
+    ctx.select(QStringLiteral("SELECT RateA FROM tbCoCompanyRates "
                               "WHERE AccountNum = ?1 AND RevenueID = ?2 AND ItemID = ?3"),
                {account, revenue, item});
 }

@@ -113,11 +113,11 @@ int menuNumber(const QVariant &value)
 // menus there on first use, after which the table is what the rights editor lists.
 void ensureMenuCatalogue(ProcedureContext &ctx)
 {
-    if (!ctx.scalar(QStringLiteral("SELECT 1 FROM patient_data.tbOPDMenu LIMIT 1")).isNull())
+    if (!ctx.scalar(QStringLiteral("SELECT 1 FROM tbOPDMenu LIMIT 1")).isNull())
         return;
     int order = 0;
     for (const MenuEntry &m : kMenus) {
-        ctx.exec(QStringLiteral("INSERT OR IGNORE INTO patient_data.tbOPDMenu "
+        ctx.exec(QStringLiteral("INSERT OR IGNORE INTO tbOPDMenu "
                                 "(MenuID, Description, MenuGroup, MenuLevel, SortOrder) VALUES (?1, ?2, ?3, ?4, ?5)"),
                  {QString::number(m.id), QString::fromLatin1(m.description), QString::fromLatin1(m.group),
                   QString::fromLatin1(m.level), ++order});
@@ -134,7 +134,7 @@ void getUserMenu(ProcedureContext &ctx, const QVariantList &a)
     ensureMenuCatalogue(ctx);
 
     // The last row of a menu id decides its state.
-    const ResultSet stored = ctx.query(QStringLiteral("SELECT menuid, Status FROM patient_data.tbOPDUserSetting "
+    const ResultSet stored = ctx.query(QStringLiteral("SELECT menuid, Status FROM tbOPDUserSetting "
                                                       "WHERE EmployeeID = ?1 ORDER BY rowid"),
                                        {user});
     QHash<int, bool> on;
@@ -144,7 +144,7 @@ void getUserMenu(ProcedureContext &ctx, const QVariantList &a)
             on.insert(id, row.value(1).toString().trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
     }
 
-    const ResultSet menus = ctx.query(QStringLiteral("SELECT trim(MenuID), Description FROM patient_data.tbOPDMenu "
+    const ResultSet menus = ctx.query(QStringLiteral("SELECT trim(MenuID), Description FROM tbOPDMenu "
                                                      "WHERE MenuGroup = ?1 AND MenuLevel = ?2 "
                                                      "ORDER BY CAST(trim(MenuID) AS INTEGER), SortOrder"),
                                       {group, level});
@@ -167,11 +167,11 @@ void saveUserRights(ProcedureContext &ctx, const QVariantList &a)
     const QString menu = requiredText(a, 1, QStringLiteral("The menu id"));
     const QString status = args::integer(a, 2) != 0 ? QStringLiteral("True") : QStringLiteral("False");
 
-    qint64 n = ctx.exec(QStringLiteral("UPDATE patient_data.tbOPDUserSetting SET Status = ?3 "
+    qint64 n = ctx.exec(QStringLiteral("UPDATE tbOPDUserSetting SET Status = ?3 "
                                        "WHERE EmployeeID = ?1 AND trim(menuid) = ?2"),
                         {user, menu, status});
     if (n == 0)
-        n = ctx.exec(QStringLiteral("INSERT INTO patient_data.tbOPDUserSetting (EmployeeID, menuid, Status) "
+        n = ctx.exec(QStringLiteral("INSERT INTO tbOPDUserSetting (EmployeeID, menuid, Status) "
                                     "VALUES (?1, ?2, ?3)"),
                      {user, menu, status});
     ctx.setRowsAffected(n);
@@ -233,9 +233,9 @@ void searchUserUpdates(ProcedureContext &ctx, const QVariantList &a)
                        "%1 AS [Patient Name], "
                        "u.TransDate AS [Transaction Date], upper(ifnull(fn_getemployeename(u.UserID), u.UserID)) "
                        "AS [User Name], u.Remarks AS Remarks "
-                       "FROM patient_data.tbAdmUserUpdates u "
-                       "LEFT JOIN patient_data.tbOutPatient o ON o.IDNum = u.IDNum "
-                       "LEFT JOIN patient_data.tbMaster m ON m.HospNum = ifnull(u.HospNum, o.HospNum) %2 "
+                       "FROM tbAdmUserUpdates u "
+                       "LEFT JOIN tbOutPatient o ON o.IDNum = u.IDNum "
+                       "LEFT JOIN tbMaster m ON m.HospNum = ifnull(u.HospNum, o.HospNum) %2 "
                        "ORDER BY u.TransDate DESC, u.UpdateID DESC")
             .arg(personNameSql(QStringLiteral("m.LastName"), QStringLiteral("m.FirstName"),
                                QStringLiteral("m.MiddleName")),

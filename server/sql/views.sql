@@ -6,81 +6,81 @@
 CREATE TEMP VIEW IF NOT EXISTS station__LaboratoryExams AS
 SELECT e.ItemID AS Code, e.Description AS Description, e.Status AS Status, e.Common AS Common,
        ifnull(l.LabSectionID, '') AS sectioncode
-FROM billing.tbBillExamListing e
-LEFT JOIN build_file.tbcoLabExam l ON l.LabExamID = e.ItemID
+FROM tbBillExamListing e
+LEFT JOIN tbcoLabExam l ON l.LabExamID = e.ItemID
 WHERE e.RevenueID = 'LB'
 ORDER BY e.Description;
 
 -- The departments reached through the other-departments list (code, then name).
 CREATE TEMP VIEW IF NOT EXISTS station__OtherExams AS
 SELECT r.RevenueID AS RevenueID, r.ItemName AS ItemName
-FROM build_file.tbCoRevenueCode r
+FROM tbCoRevenueCode r
 WHERE r.OPDActive = 'Y' AND r.DRCR = 'D' AND ifnull(r.RecordStatus, 'A') = 'A'
   AND r.RevenueID NOT IN ('LB', 'XR', 'US', 'PH', 'CS', 'MD')
 ORDER BY r.RevenueID;
 
 CREATE TEMP VIEW IF NOT EXISTS station__XrayExams AS
 SELECT e.ItemID AS Code, e.Description AS Description, e.Status AS Status, e.Common AS Common
-FROM billing.tbBillExamListing e
+FROM tbBillExamListing e
 WHERE e.RevenueID = 'XR'
 ORDER BY e.Description;
 
 CREATE TEMP VIEW IF NOT EXISTS station__UltraExams AS
 SELECT e.ItemID AS Code, e.Description AS Description, e.Status AS Status, e.Common AS Common
-FROM billing.tbBillExamListing e
+FROM tbBillExamListing e
 WHERE e.RevenueID = 'US'
 ORDER BY e.Description;
 
 CREATE TEMP VIEW IF NOT EXISTS station__PTExams AS
 SELECT e.ItemID AS Code, e.Description AS Description, e.Status AS Status
-FROM billing.tbBillExamListing e
+FROM tbBillExamListing e
 WHERE e.RevenueID = 'PT'
 ORDER BY e.Description;
 
 CREATE TEMP VIEW IF NOT EXISTS station__WCExams AS
 SELECT e.ItemID AS Code, e.Description AS Description, e.Status AS Status
-FROM billing.tbBillExamListing e
+FROM tbBillExamListing e
 WHERE e.RevenueID = 'WC'
 ORDER BY e.Description;
 
 CREATE TEMP VIEW IF NOT EXISTS station__CTExams AS
 SELECT e.ItemID AS Code, e.Description AS Description, e.Status AS Status
-FROM billing.tbBillExamListing e
+FROM tbBillExamListing e
 WHERE e.RevenueID = 'CT'
 ORDER BY e.Description;
 
 CREATE TEMP VIEW IF NOT EXISTS station__RTSExams AS
 SELECT e.ItemID AS Code, e.Description AS Description, e.Status AS Status
-FROM billing.tbBillExamListing e
+FROM tbBillExamListing e
 WHERE e.RevenueID = 'PA'
 ORDER BY e.Description;
 
 CREATE TEMP VIEW IF NOT EXISTS station__AudioExams AS
 SELECT e.ItemID AS Code, e.Description AS Description, e.Status AS Status
-FROM billing.tbBillExamListing e
+FROM tbBillExamListing e
 WHERE e.RevenueID = 'AU'
 ORDER BY e.Description;
 
 CREATE TEMP VIEW IF NOT EXISTS station__HSExams AS
 SELECT e.ItemID AS Code, e.Description AS Description, e.Status AS Status
-FROM billing.tbBillExamListing e
+FROM tbBillExamListing e
 WHERE e.RevenueID = 'HS'
 ORDER BY e.Description;
 
 CREATE TEMP VIEW IF NOT EXISTS station__NeuroExams AS
 SELECT e.ItemID AS Code, e.Description AS Description, e.Status AS Status
-FROM billing.tbBillExamListing e
+FROM tbBillExamListing e
 WHERE e.RevenueID = 'NE'
 ORDER BY e.Description;
 
 CREATE TEMP VIEW IF NOT EXISTS station__NuclearExams AS
 SELECT e.ItemID AS Code, e.Description AS Description, e.Status AS Status
-FROM billing.tbBillExamListing e
+FROM tbBillExamListing e
 WHERE e.RevenueID = 'NU'
 ORDER BY e.Description;
 
 CREATE TEMP VIEW IF NOT EXISTS station__LRExam AS
 SELECT e.ItemID AS Code, e.Description AS Description, e.Status AS Status
-FROM billing.tbBillExamListing e
+FROM tbBillExamListing e
 WHERE e.RevenueID = 'LR'
 ORDER BY e.Description

@@ -156,7 +156,11 @@ void resolveNames(QList<Token> &t, const Catalog &catalog)
             r.text = object.toLower();
             r.value = r.text;
         } else {
-            r = Token::raw(catalog.objectName(db.toLower(), object.toLower()));
+            const QString name = catalog.objectName(db.toLower(), object.toLower());
+            if (name.isEmpty())
+                throw TranslateError(QStringLiteral("Invalid object name '%1..%2'.").arg(db, object),
+                                     TranslateError::UnknownObject);
+            r = Token::raw(name);
         }
         r.position = t.at(i).position;
         r.spaceBefore = t.at(i).spaceBefore;
@@ -1351,9 +1355,26 @@ void write(const Seq &seq, QString &out)
 
 } // namespace
 
+QString nestedTooDeeplyMessage()
+{
+    return QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the query or break it up "
+                          "into smaller queries.");
+}
+
 Translation translate(const QString &tsql, const Catalog &catalog)
 {
     QList<Token> tokens = tokenize(tsql);
+    // Before anything walks the statement level by level: deeper nesting is refused, never
+    // followed down to the end of the stack.
+    int depth = 0;
+    for (const Token &t : tokens) {
+        if (t.isPunct('(')) {
+            if (++depth > kMaxNesting)
+                throw TranslateError(nestedTooDeeplyMessage(), TranslateError::NestedTooDeeply);
+        } else if (t.isPunct(')')) {
+            --depth;
+        }
+    }
     while (!tokens.isEmpty() && tokens.last().isPunct(';'))
         tokens.removeLast();
     if (tokens.isEmpty())

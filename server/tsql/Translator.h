@@ -35,17 +35,32 @@ struct Translation {
     QList<ProcArg> args;
 };
 
+// How deeply parentheses (sub-queries, function calls, expressions) may nest in a statement.
+// Deeper statements are refused with SQL Server's error 191.
+constexpr int kMaxNesting = 32;
+
 // Thrown for SQLite-only syntax (named in the message), a construct the translator cannot
 // translate (named), or text it cannot tokenize.
 class TranslateError : public std::runtime_error {
 public:
-    explicit TranslateError(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    // SQL Server's message numbers: 102 for what the translator refuses or cannot parse, 191 for
+    // a statement nested too deeply, 208 for a table named in a database that does not hold it.
+    static constexpr int Syntax = 102;
+    static constexpr int NestedTooDeeply = 191;
+    static constexpr int UnknownObject = 208;
+
+    explicit TranslateError(const QString &message, int number = Syntax)
+        : std::runtime_error(message.toStdString()), message_(message), number_(number) {}
     QString message() const { return message_; }
+    int number() const { return number_; }
 
 private:
     QString message_;
+    int number_;
 };
+
+// SQL Server's text of error 191.
+QString nestedTooDeeplyMessage();
 
 // Translates one T-SQL statement as the station sends it into what the embedded server runs.
 Translation translate(const QString &tsql, const Catalog &catalog);
