@@ -278,6 +278,29 @@ private slots:
         QVERIFY(messages.last().text.endsWith(QStringLiteral("\nin prjClinora.mod_RegOPDFunc.CheckHMOAccount at line 1")));
     }
 
+    // ---- The one error path ----------------------------------------------------------------
+    // The clerk reads a sentence; the statement and the server's text are only details.
+    void errorsShowASentenceWithTheStatementAsDetails()
+    {
+        testsupport::TestDatabase database;
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        testsupport::ScriptedMessages messages;
+        const QString statement = QStringLiteral("SELECT NoSuchColumn FROM Build_File..tbCoDoctor WHERE DoctorID = ?");
+        try {
+            database.connection().openRecordset(statement, {QStringLiteral("D1")});
+            QFAIL("the statement ran");
+        } catch (const db::DbError &e) {
+            core::showError(QStringLiteral("Unable to read the doctor."), e);
+        }
+        QCOMPARE(messages.count(), 1);
+        const testsupport::RecordedMessage &shown = messages.last();
+        QCOMPARE(shown.text, QStringLiteral("Unable to read the doctor."));
+        QCOMPARE(shown.icon, core::MsgIcon::Critical);
+        QVERIFY(!shown.text.contains(QStringLiteral("SELECT"), Qt::CaseInsensitive));
+        QVERIFY2(shown.details.contains(statement), qPrintable(shown.details));
+        QVERIFY2(shown.details.contains(QStringLiteral("NoSuchColumn")), qPrintable(shown.details));
+    }
+
     // ---- Re-validation --------------------------------------------------------------------
     void revalidationOffCallsNothing()
     {

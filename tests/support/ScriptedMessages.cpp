@@ -25,6 +25,7 @@ public:
         recorded.kind = RecordedMessage::Kind::Box;
         recorded.text = message.text;
         recorded.title = message.title;
+        recorded.details = message.details;
         recorded.icon = message.icon;
         recorded.buttons = message.buttons;
         if (!state_->answers.isEmpty()) {

@@ -17,6 +17,7 @@ struct RecordedMessage {
     Kind kind = Kind::Box;
     QString text;                 // the box's text or the input box's prompt
     QString title;
+    QString details;              // boxes: what is shown only on request
     core::MsgIcon icon = core::MsgIcon::None;
     core::MsgButtons buttons = core::MsgButtons::OK;
     core::MsgAnswer answer = core::MsgAnswer::OK;   // boxes
