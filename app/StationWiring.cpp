@@ -45,10 +45,8 @@ bool logOff(QWidget *parent)
     window.exec();
     if (window.programEnded())
         return true;
-    const auto &logon = components::installed().LogonComponent;
-    const QString employee = logon ? logon->EmployeeCode() : core::session().EmployeeCode;
     try {
-        users::resetChargeSlipCounter(core::session().connection(), employee);
+        users::resetChargeSlipCounter(core::session().connection(), components::currentEmployeeCode());
     } catch (const std::exception &e) {
         core::showError(QStringLiteral("Unable to reset the user's charge-slip counter."), e, parent);
     }

@@ -22,6 +22,12 @@ void ComponentSet::setLogon(std::shared_ptr<LogonUser> logon)
     };
 }
 
+QString currentEmployeeCode()
+{
+    const auto &logon = installed().LogonComponent;
+    return logon ? logon->EmployeeCode() : core::session().EmployeeCode;
+}
+
 void resetStation()
 {
     ComponentSet &set = installed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 namespace components {
@@ -57,6 +59,10 @@ struct ComponentSet {
 
 // The components of this run.
 ComponentSet &installed();
+
+// The employee working at the station: the log-on component's code (a re-validation or a
+// log-off may change it), else the session's.
+QString currentEmployeeCode();
 
 // Back to the state before start-up: every component released (the log-on component, which owns
 // the connection, last), the session and the hospital settings cleared.

@@ -17,6 +17,8 @@ struct HospitalSettings {
     QString Company;
     QString Address1;
     QDateTime CurDate;        // the server's GetDate() when read; refreshed by RefreshServerDate
+    // The day of CurDate; the workstation's date while the server's is not known.
+    QDate today() const { return CurDate.isValid() ? CurDate.date() : QDate::currentDate(); }
     QString MTSServerName;
     QString TINNO;
     bool SeaFarer = false;    // read by the main window's load: the seafarers' report menus

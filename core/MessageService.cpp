@@ -16,7 +16,9 @@ std::unique_ptr<MessageService> &installed()
     return service;
 }
 
-std::vector<MsgAnswer> answersOf(MsgButtons buttons)
+} // namespace
+
+std::vector<MsgAnswer> MessageService::answers(MsgButtons buttons)
 {
     switch (buttons) {
     case MsgButtons::OK: return {MsgAnswer::OK};
@@ -29,7 +31,6 @@ std::vector<MsgAnswer> answersOf(MsgButtons buttons)
     return {MsgAnswer::OK};
 }
 
-} // namespace
 
 MessageService::~MessageService() = default;
 
@@ -52,19 +53,19 @@ std::unique_ptr<MessageService> MessageService::install(std::unique_ptr<MessageS
 
 MsgAnswer MessageService::escapeAnswer(MsgButtons buttons)
 {
-    const auto answers = answersOf(buttons);
-    for (MsgAnswer answer : answers)
+    const auto buttonAnswers = answers(buttons);
+    for (MsgAnswer answer : buttonAnswers)
         if (answer == MsgAnswer::Cancel)
             return answer;
-    return answers.back();
+    return buttonAnswers.back();
 }
 
 MsgAnswer MessageService::buttonAnswer(MsgButtons buttons, int index)
 {
-    const auto answers = answersOf(buttons);
-    if (index < 0 || index >= int(answers.size()))
-        return answers.front();
-    return answers[size_t(index)];
+    const auto buttonAnswers = answers(buttons);
+    if (index < 0 || index >= int(buttonAnswers.size()))
+        return buttonAnswers.front();
+    return buttonAnswers[size_t(index)];
 }
 
 MsgAnswer LogMessageService::show(const Message &message, QWidget *)

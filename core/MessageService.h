@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 #include <stdexcept>
 
 class QWidget;
@@ -54,6 +55,8 @@ public:
 
     // The answer a box gives when closed without a button.
     static MsgAnswer escapeAnswer(MsgButtons buttons);
+    // The answers of a box's buttons, in their order.
+    static std::vector<MsgAnswer> answers(MsgButtons buttons);
     // The answer of button `index` (0-based) of `buttons`; the first when out of range.
     static MsgAnswer buttonAnswer(MsgButtons buttons, int index);
 };

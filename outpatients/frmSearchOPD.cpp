@@ -708,7 +708,7 @@ void frmSearchOPD::runCommand(int index)
         case 5: {
             const bool letterHead = core::MsgBox(QStringLiteral("Are you using a paper with letter head?"), core::MsgIcon::Question,
                                                   QString(), core::MsgButtons::YesNo, this) == core::MsgAnswer::Yes;
-            const QString employee = components::installed().LogonComponent ? components::installed().LogonComponent->EmployeeCode() : core::session().EmployeeCode;
+            const QString employee = components::currentEmployeeCode();
             reports::PrepareReport(letterHead ? QStringLiteral("\\Reports\\CertificateOutPatient_NoHeading.rpt")
                                               : QStringLiteral("\\Reports\\CertificateOutPatient.rpt"),
                                    {admissionNumber_, employee, core::hospitalSettings().Address1});
@@ -803,16 +803,22 @@ void frmSearchOPD::EditRegistration()
         step(7, [&] {
             reg->setOwnerForm(this);
             reg->NewRegistration();
-            if (reg->AlreadyRegistered()) {
-                const components::RegisteredVisit registered = reg->LastRegistered();
-                hospNum_ = registered.hospNum;
-                admissionNumber_ = registered.admissionNumber;
-            }
+            takeRegistered(*reg);
         });
     } else {
         core::MsgBox(QStringLiteral("You are not allowed to edit previous OPD consultation!"), core::MsgIcon::Information,
                       QStringLiteral("Notification"), core::MsgButtons::OK, this);
     }
+}
+
+std::optional<components::RegisteredVisit> frmSearchOPD::takeRegistered(const components::Registration &reg)
+{
+    if (!reg.AlreadyRegistered())
+        return std::nullopt;
+    const components::RegisteredVisit registered = reg.LastRegistered();
+    hospNum_ = registered.hospNum;
+    admissionNumber_ = registered.admissionNumber;
+    return registered;
 }
 
 void frmSearchOPD::NewRegistration()
@@ -829,13 +835,10 @@ void frmSearchOPD::NewRegistration()
             throw components::ComponentError(components::errors::CannotCreate, QStringLiteral("PatientRegistration.clsRegister is not created."));
         reg->setOwnerForm(this);
         reg->GetPatientAndRegister();
-        if (reg->AlreadyRegistered()) {
-            const components::RegisteredVisit registered = reg->LastRegistered();
-            hospNum_ = registered.hospNum;
-            admissionNumber_ = registered.admissionNumber;
+        if (const auto registered = takeRegistered(*reg)) {
             txtSearch_[2]->setText(admissionNumber_);
             txtSearch_[1]->setText(hospNum_);
-            txtSearch_[0]->setText(registered.lastName);
+            txtSearch_[0]->setText(registered->lastName);
         }
     } catch (const std::exception &e) {
         reportError(describe(e), this);

@@ -3,6 +3,7 @@
 // The out-patient list ("Out-Patient List"): the day's visits with their filters, and the
 // command panel of the chosen visit.
 
+#include "components/Components.h"
 #include "outpatients/OpdCommands.h"
 #include "outpatients/OutPatientListModel.h"
 
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -93,6 +95,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The visit the registration component saved becomes the list's current one; none when it
+    // saved nothing.
+    std::optional<components::RegisteredVisit> takeRegistered(const components::Registration &reg);
     void buildUi();
     void buildPanel();
     void setColumns(const QList<ColumnSpec> &columns);

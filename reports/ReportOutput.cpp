@@ -49,20 +49,16 @@ private:
     double advance_[256] = {};
 };
 
-QPageSize pageSizeOf(const ReportDocument &doc)
+
+} // namespace
+
+QPageSize reportPageSize(const ReportDocument &doc)
 {
     if (doc.pageSize.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0)
         return QPageSize(QPageSize::Letter);
     if (doc.pageSize.compare(QLatin1String("Legal"), Qt::CaseInsensitive) == 0)
         return QPageSize(QPageSize::Legal);
     return QPageSize(QPageSize::A4);
-}
-
-} // namespace
-
-QPageSize reportPageSize(const ReportDocument &doc)
-{
-    return pageSizeOf(doc);
 }
 
 void paintPage(QPainter &painter, const ReportDocument &doc, int page, double dotsPerPoint)

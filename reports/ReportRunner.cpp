@@ -154,8 +154,7 @@ void ReportRunner::offerExport()
     if (core::MsgBox(QStringLiteral("Do you wish to export the report?"), core::MsgIcon::Question,
                QStringLiteral("Export Report to Disk"), core::MsgButtons::YesNo) != core::MsgAnswer::Yes)
         return;
-    const QDate today = core::hospitalSettings().CurDate.isValid() ? core::hospitalSettings().CurDate.date() : QDate::currentDate();
-    const QString file = QDir::current().filePath(exportFileName(*current_, today));
+    const QString file = QDir::current().filePath(exportFileName(*current_, core::hospitalSettings().today()));
     writeXlsx(fill(*current_), file);
     lastExportFile_ = file;
     core::MsgBox(QStringLiteral("Report was successfully exported to ") + QDir::toNativeSeparators(file),

@@ -47,8 +47,7 @@ ReportOptionWindow::ReportOptionWindow(QWidget *parent, const QString &name, con
 
 QDate ReportOptionWindow::today() const
 {
-    const QDateTime cur = core::hospitalSettings().CurDate;
-    return cur.isValid() ? cur.date() : QDate::currentDate();
+    return core::hospitalSettings().today();
 }
 
 QDateEdit *ReportOptionWindow::addDate(const QString &name, const QString &label, const QString &format)

@@ -5,8 +5,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-#include <vector>
-
 namespace shell {
 
 using core::MessageService;
@@ -42,18 +40,6 @@ QMessageBox::Icon boxIcon(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
-std::vector<MsgAnswer> answersOf(MsgButtons buttons)
-{
-    std::vector<MsgAnswer> answers;
-    for (int i = 0; i < 3; ++i) {
-        const MsgAnswer answer = MessageService::buttonAnswer(buttons, i);
-        if (i > 0 && answer == answers.front())
-            break;   // past the last button buttonAnswer gives the first again
-        answers.push_back(answer);
-    }
-    return answers;
-}
-
 } // namespace
 
 MsgAnswer DialogMessageService::show(const core::Message &message, QWidget *parent)
@@ -65,7 +51,7 @@ MsgAnswer DialogMessageService::show(const core::Message &message, QWidget *pare
                     message.text, QMessageBox::NoButton, parent);
     if (!message.details.isEmpty())
         box.setDetailedText(message.details);
-    const auto answers = answersOf(message.buttons);
+    const auto answers = MessageService::answers(message.buttons);
     QMessageBox::StandardButtons buttons;
     for (MsgAnswer answer : answers)
         buttons |= standardButton(answer);

@@ -65,16 +65,16 @@ bool IsHolidayToday()
     return IsHolidayToday(core::session().connection(), core::hospitalSettings());
 }
 
-bool IsHolidayToday(db::Connection &connection, core::HospitalSettings &context)
+bool IsHolidayToday(db::Connection &connection, core::HospitalSettings &settings)
 {
     db::Recordset rs = connection.callProcedure(QStringLiteral("Build_file..Build_GetHolidayToday"));
     if (rs.recordCount() > 0) {
         rs.moveFirst();
-        context.IsHolidayToday = true;
-        context.HolidayName = rs.field(QStringLiteral("HolidayName")).toString();
-        context.HolidayGreeting = rs.field(QStringLiteral("HolidayGreeting")).toString();
+        settings.IsHolidayToday = true;
+        settings.HolidayName = rs.field(QStringLiteral("HolidayName")).toString();
+        settings.HolidayGreeting = rs.field(QStringLiteral("HolidayGreeting")).toString();
     }
-    return context.IsHolidayToday;
+    return settings.IsHolidayToday;
 }
 
 bool IsDoctorCode(const QString &code)

@@ -44,7 +44,7 @@ QDateTime ServerNow(db::Connection &connection);
 // HolidayGreeting of the first row. Returns the context flag, which is never set back to false
 // within the run. Throws db::DbError.
 bool IsHolidayToday();
-bool IsHolidayToday(db::Connection &connection, core::HospitalSettings &context);
+bool IsHolidayToday(db::Connection &connection, core::HospitalSettings &settings);
 
 // True when `code` is a doctor of Build_File..tbCoDoctor. Throws db::DbError.
 bool IsDoctorCode(const QString &code);

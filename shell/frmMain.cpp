@@ -404,9 +404,8 @@ void frmMain::MDIForm_Load()
 
     // 2. The user's menus: until they are applied, only "File" is reachable.
     const auto &logon = components::installed().LogonComponent;
-    const QString employee = logon ? logon->EmployeeCode() : core::session().EmployeeCode;
     if (hooks_.loadUserMenus) {
-        const QString failure = hooks_.loadUserMenus(this, employee);
+        const QString failure = hooks_.loadUserMenus(this, components::currentEmployeeCode());
         if (!failure.isEmpty()) {
             core::MsgBox(failure, core::MsgIcon::Critical, {}, core::MsgButtons::OK, this);
             return;

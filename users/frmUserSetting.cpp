@@ -333,8 +333,7 @@ void frmUserSetting::cmdSave_Click()
         return;
     }
     // One's own rights take effect at once; another user's at their next start.
-    const auto &logon = components::installed().LogonComponent;
-    const QString self = logon ? logon->EmployeeCode() : core::session().EmployeeCode;
+    const QString self = components::currentEmployeeCode();
     if (editedUser_.trimmed().compare(self.trimmed(), Qt::CaseInsensitive) == 0) {
         try {
             userSetting().Load_UserSetting(self);
