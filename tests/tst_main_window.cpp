@@ -87,6 +87,25 @@ std::unique_ptr<frmMain> makeWindow(Calls &calls)
     return window;
 }
 
+// The demo hospital with a user logged in, every message scripted, and the recording main window
+// loaded for that user.
+struct LoadedWindow {
+    TestDatabase database{TestDatabase::Demo};
+    testsupport::ScriptedMessages messages;
+    Calls calls;
+    std::unique_ptr<frmMain> window;
+
+    // False when the demo could not be made or the log-in was refused.
+    bool load(const QString &user, const QString &password)
+    {
+        if (!database.isValid() || !mainwin::logIn(database, user, password))
+            return false;
+        window = makeWindow(calls);
+        window->MDIForm_Load();
+        return true;
+    }
+};
+
 QAction *action(QWidget *w, const QString &name) { return w->findChild<QAction *>(name); }
 
 } // namespace
@@ -103,13 +122,9 @@ private slots:
 
     void loadShowsWhatTheUsersRightsAllow()
     {
-        TestDatabase database(TestDatabase::Demo);
-        QVERIFY2(database.isValid(), qPrintable(database.error()));
-        QVERIFY(mainwin::logIn(database, QStringLiteral("NURSE"), QStringLiteral("nurse")));
-        testsupport::ScriptedMessages messages;
-        Calls calls;
-        auto window = makeWindow(calls);
-        window->MDIForm_Load();
+        LoadedWindow loaded;
+        QVERIFY2(loaded.load(QStringLiteral("NURSE"), QStringLiteral("nurse")), qPrintable(loaded.database.error()));
+        auto &[database, messages, calls, window] = loaded;
         QCOMPARE(messages.count(), 0);
 
         QCOMPARE(window->windowTitle(), QStringLiteral("Tolvan - Clinora v") + core::version());
@@ -264,13 +279,9 @@ private slots:
 
     void reportItemsOpenTheReportWindows()
     {
-        TestDatabase database(TestDatabase::Demo);
-        QVERIFY2(database.isValid(), qPrintable(database.error()));
-        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
-        testsupport::ScriptedMessages messages;
-        Calls calls;
-        auto window = makeWindow(calls);
-        window->MDIForm_Load();
+        LoadedWindow loaded;
+        QVERIFY2(loaded.load(QStringLiteral("ADMIN"), QStringLiteral("admin")), qPrintable(loaded.database.error()));
+        auto &[database, messages, calls, window] = loaded;
         window->hooks().openReportWindow = app::stationHooks().openReportWindow;   // the station's own
         QString opened;
         mainwin::whenModal([&opened](QWidget *modal) {
@@ -284,13 +295,9 @@ private slots:
 
     void receivableCharges()
     {
-        TestDatabase database(TestDatabase::Demo);
-        QVERIFY2(database.isValid(), qPrintable(database.error()));
-        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
-        testsupport::ScriptedMessages messages;
-        Calls calls;
-        auto window = makeWindow(calls);
-        window->MDIForm_Load();
+        LoadedWindow loaded;
+        QVERIFY2(loaded.load(QStringLiteral("ADMIN"), QStringLiteral("admin")), qPrintable(loaded.database.error()));
+        auto &[database, messages, calls, window] = loaded;
         int rows = 0;
         window->hooks().patientListRowCount = [&rows] { return rows; };
         QVERIFY(window->runMenu(QStringLiteral("mnuReceivableCharges")));
@@ -305,13 +312,9 @@ private slots:
 
     void assessmentStatusFollowsItsRight()
     {
-        TestDatabase database(TestDatabase::Demo);
-        QVERIFY2(database.isValid(), qPrintable(database.error()));
-        QVERIFY(mainwin::logIn(database, QStringLiteral("NURSE"), QStringLiteral("nurse")));
-        testsupport::ScriptedMessages messages;
-        Calls calls;
-        auto window = makeWindow(calls);
-        window->MDIForm_Load();
+        LoadedWindow loaded;
+        QVERIFY2(loaded.load(QStringLiteral("NURSE"), QStringLiteral("nurse")), qPrintable(loaded.database.error()));
+        auto &[database, messages, calls, window] = loaded;
         QVERIFY(!window->runMenu(QStringLiteral("cmdAssessmentStatus")));
         window->cmdAssessmentStatus_Click();
         QVERIFY(calls.assessment.isEmpty());
@@ -366,13 +369,9 @@ private slots:
 
     void locationLabels()
     {
-        TestDatabase database(TestDatabase::Demo);
-        QVERIFY2(database.isValid(), qPrintable(database.error()));
-        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
-        testsupport::ScriptedMessages messages;
-        Calls calls;
-        auto window = makeWindow(calls);
-        window->MDIForm_Load();
+        LoadedWindow loaded;
+        QVERIFY2(loaded.load(QStringLiteral("ADMIN"), QStringLiteral("admin")), qPrintable(loaded.database.error()));
+        auto &[database, messages, calls, window] = loaded;
         auto *caption = window->findChild<QLabel *>(QStringLiteral("lblLocation(0)"));
         auto *text = window->findChild<QLabel *>(QStringLiteral("lblLocation(1)"));
         QVERIFY(caption->isHidden() && text->isHidden());
@@ -438,13 +437,9 @@ private slots:
 
     void savingOwnRightsChangesTheMenusAtOnce()
     {
-        TestDatabase database(TestDatabase::Demo);
-        QVERIFY2(database.isValid(), qPrintable(database.error()));
-        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
-        testsupport::ScriptedMessages messages;
-        Calls calls;
-        auto window = makeWindow(calls);
-        window->MDIForm_Load();
+        LoadedWindow loaded;
+        QVERIFY2(loaded.load(QStringLiteral("ADMIN"), QStringLiteral("admin")), qPrintable(loaded.database.error()));
+        auto &[database, messages, calls, window] = loaded;
         QVERIFY(action(window.get(), QStringLiteral("mnuReports"))->isEnabled());
 
         mainwin::whenModal([](QWidget *modal) {
