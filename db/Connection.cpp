@@ -5,9 +5,28 @@
 
 #include <QRegularExpression>
 
+#include <ctime>
+#include <mutex>
+
 namespace db {
 
 namespace {
+
+// Date-times are read and shown in the machine's local time. With TZ unset, the C library checks
+// /etc/localtime (a stat call) on every conversion to or from local time, that is once per
+// date-time cell of every row; naming that same zone file once spares the check. A change of the
+// machine's time zone is seen when the program starts again.
+void pinLocalTimeZone()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (qEnvironmentVariableIsSet("TZ"))
+            return;
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    });
+}
+
 const bool moneyRegistered = [] {
     qRegisterMetaType<Money>();
     return true;
@@ -25,6 +44,7 @@ QString maskPassword(const QString &connectionText)
 
 std::unique_ptr<Connection> Connection::open(const QString &connectionText)
 {
+    pinLocalTimeZone();
     const QString text = connectionText.trimmed();
     const int colon = int(text.indexOf(QLatin1Char(':')));
     const QString kind = colon > 0 ? text.left(colon).toLower() : QString();

@@ -178,6 +178,10 @@ CREATE TABLE tbOutPatient (
 CREATE INDEX ixOutPatient_HospNum ON tbOutPatient (HospNum, AdmDate);
 CREATE INDEX ixOutPatient_AdmDate ON tbOutPatient (AdmDate);
 CREATE INDEX ixOutPatient_Open ON tbOutPatient (AdmDate) WHERE DcrDate IS NULL;
+-- The list's searches of the visits not discharged by patient and by service, newest first,
+-- without walking the discharged history.
+CREATE INDEX ixOutPatient_OpenHospNum ON tbOutPatient (HospNum, AdmDate) WHERE DcrDate IS NULL;
+CREATE INDEX ixOutPatient_OpenService1 ON tbOutPatient (ServiceID1, AdmDate) WHERE DcrDate IS NULL;
 -- Partial, so that "DcrDate is null" (the open visits) takes ixOutPatient_Open in date order.
 CREATE INDEX ixOutPatient_DcrDate ON tbOutPatient (DcrDate) WHERE DcrDate IS NOT NULL;
 CREATE INDEX ixOutPatient_Service1 ON tbOutPatient (ServiceID1, AdmDate);
@@ -220,6 +224,8 @@ CREATE TABLE tbMaster (
     Allergy5 VARCHAR(10) COLLATE TSQL
 );
 CREATE INDEX ixMaster_Name ON tbMaster (LastName, FirstName, MiddleName);
+-- Patients registered twice: the same names and birth date (the duplicate-records report).
+CREATE INDEX ixMaster_NameBirth ON tbMaster (LastName, FirstName, BirthDate);
 CREATE INDEX ixMaster_CardNumber ON tbMaster (CardNumber);
 CREATE INDEX ixMaster_ZipCode ON tbMaster (ZipCode);
 CREATE INDEX ixMaster_AccountNum ON tbMaster (AccountNum);
