@@ -94,7 +94,8 @@ int main(int argc, char *argv[])
     QCommandLineOption visits(QStringLiteral("visits"), QStringLiteral("With --create-demo: add N past visits (a long history for benchmarks)."), QStringLiteral("N"));
     QCommandLineOption holiday(QStringLiteral("holiday-today"), QStringLiteral("With --create-demo: make today a holiday."));
     QCommandLineOption translateOnly(QStringLiteral("translate"), QStringLiteral("Print what the embedded server runs for each statement instead of running it."));
-    parser.addOptions({connect, statement, serverTime, saveServerTime, createDemo, visits, holiday, translateOnly});
+    QCommandLineOption statistics(QStringLiteral("update-statistics"), QStringLiteral("Refresh the embedded store's query-planner statistics (after a large import)."));
+    parser.addOptions({connect, statement, serverTime, saveServerTime, createDemo, visits, holiday, translateOnly, statistics});
     parser.process(app);
 
     if (!parser.isSet(connect)) {
@@ -141,8 +142,17 @@ int main(int argc, char *argv[])
             err << "Demo hospital created in " << embedded->server().folder() << "\n";
         }
 
+        if (parser.isSet(statistics)) {
+            if (!embedded) {
+                err << "clinora-sql: --update-statistics needs an embedded connection (SQL Server keeps its own)\n";
+                return 2;
+            }
+            embedded->server().exec(QStringLiteral("ANALYZE"));
+            err << "Statistics updated in " << embedded->server().folder() << "\n";
+        }
+
         QStringList statements = parser.values(statement);
-        if (statements.isEmpty() && !parser.isSet(createDemo) && !parser.isSet(saveServerTime)) {
+        if (statements.isEmpty() && !parser.isSet(createDemo) && !parser.isSet(saveServerTime) && !parser.isSet(statistics)) {
             QTextStream in(stdin);
             statements = readStatements(in);
         }

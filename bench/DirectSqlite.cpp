@@ -56,6 +56,8 @@ DirectSqlite::DirectSqlite(const QString &folder)
     if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open sqlite");
     server::registerTsqlCollation(db_);
+    // The page cache the station's server uses.
+    sqlite3_exec(db_, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
 }
 
 DirectSqlite::~DirectSqlite()

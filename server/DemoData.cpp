@@ -1197,6 +1197,11 @@ void DemoWriter::run()
         earlierVisits(people.mid(6));
         visitsOfToday(people.mid(6));
         counters();
+        // The query planner's statistics of the filled tables (sqlite_stat1): without them SQLite
+        // guesses ten rows for any key, and on a long history it would look up every visit of a
+        // service by its index before keeping the few not discharged, instead of walking the
+        // visits not discharged.
+        s_.exec(QStringLiteral("ANALYZE"));
         writeSettingsFile();
         s_.commitTransaction();
     } catch (...) {

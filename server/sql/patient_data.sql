@@ -177,11 +177,12 @@ CREATE TABLE tbOutPatient (
 );
 CREATE INDEX ixOutPatient_HospNum ON tbOutPatient (HospNum, AdmDate);
 CREATE INDEX ixOutPatient_AdmDate ON tbOutPatient (AdmDate);
-CREATE INDEX ixOutPatient_Open ON tbOutPatient (AdmDate) WHERE DcrDate IS NULL;
--- The list's searches of the visits not discharged by patient and by service, newest first,
--- without walking the discharged history.
+-- The visits not discharged, newest first, with the columns the list's searches test, so that a
+-- search walking them reads a visit's row only when it is listed.
+CREATE INDEX ixOutPatient_Open ON tbOutPatient (AdmDate, OPDStatus, ERNum, ServiceID1, ServiceID2, ServiceID3,
+                                                ServiceID4, ServiceID5, HospNum) WHERE DcrDate IS NULL;
+-- A patient's visits not discharged, without reading the discharged ones.
 CREATE INDEX ixOutPatient_OpenHospNum ON tbOutPatient (HospNum, AdmDate) WHERE DcrDate IS NULL;
-CREATE INDEX ixOutPatient_OpenService1 ON tbOutPatient (ServiceID1, AdmDate) WHERE DcrDate IS NULL;
 -- Partial, so that "DcrDate is null" (the open visits) takes ixOutPatient_Open in date order.
 CREATE INDEX ixOutPatient_DcrDate ON tbOutPatient (DcrDate) WHERE DcrDate IS NOT NULL;
 CREATE INDEX ixOutPatient_Service1 ON tbOutPatient (ServiceID1, AdmDate);
