@@ -29,17 +29,24 @@ QString cellText(const QVariant &v)
     return s;
 }
 
-void print(QTextStream &out, const db::Recordset &rs)
-{
-    out << rs.columns().join(QLatin1Char('\t')) << '\n';
-    for (const QVariantList &row : rs.rows()) {
-        QStringList cells;
-        cells.reserve(row.size());
-        for (const QVariant &v : row)
-            cells.append(cellText(v));
-        out << cells.join(QLatin1Char('\t')) << '\n';
+// Prints each row as it is read: a result of any size needs no more memory than one row.
+class Printer : public db::RowSink {
+public:
+    explicit Printer(QTextStream &out) : out_(out) {}
+    void beginSet(const QStringList &columns) override { out_ << columns.join(QLatin1Char('\t')) << '\n'; }
+    void row(QVariantList &&values) override
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                out_ << '\t';
+            out_ << cellText(values.at(i));
+        }
+        out_ << '\n';
     }
-}
+
+private:
+    QTextStream &out_;
+};
 
 // Statements from standard input: blocks separated by lines that read GO; without any GO line,
 // each non-empty line is one statement.
@@ -175,10 +182,9 @@ int main(int argc, char *argv[])
             }
             return 0;
         }
+        Printer printer(out);
         for (const QString &sql : statements) {
-            const QList<db::Recordset> sets = connection->openRecordsets(sql);
-            for (const db::Recordset &rs : sets)
-                print(out, rs);
+            connection->readForward(sql, printer);
             out.flush();
         }
         return 0;

@@ -80,11 +80,11 @@ Connection::~Connection()
     }
 }
 
-qint64 Connection::runChecked(const QString &sql, const Params &params, QList<Recordset> &sets)
+qint64 Connection::runChecked(const QString &sql, const Params &params, RowSink &sink)
 {
     errors_.clear();
     try {
-        return backend_->run(sql, params, sets);
+        return backend_->run(sql, params, sink);
     } catch (const DbError &e) {
         ErrorInfo info = e.info();
         info.statement = sql;
@@ -99,22 +99,32 @@ qint64 Connection::runChecked(const QString &sql, const Params &params, QList<Re
 
 Recordset Connection::openRecordset(const QString &sql, const Params &params)
 {
-    QList<Recordset> sets;
+    RecordsetCollector sets;
     runChecked(sql, params, sets);
-    return sets.isEmpty() ? Recordset() : std::move(sets.first());
+    QList<Recordset> all = sets.take();
+    return all.isEmpty() ? Recordset() : std::move(all.first());
 }
 
 QList<Recordset> Connection::openRecordsets(const QString &sql, const Params &params)
 {
-    QList<Recordset> sets;
+    RecordsetCollector sets;
     runChecked(sql, params, sets);
-    return sets;
+    return sets.take();
+}
+
+qint64 Connection::readForward(const QString &sql, RowSink &sink, const Params &params)
+{
+    return runChecked(sql, params, sink);
 }
 
 qint64 Connection::execute(const QString &sql, const Params &params)
 {
-    QList<Recordset> sets;
-    return runChecked(sql, params, sets);
+    // Rows a statement run for its effect returns are read and dropped.
+    struct Discard : RowSink {
+        void beginSet(const QStringList &) override {}
+        void row(QVariantList &&) override {}
+    } discard;
+    return runChecked(sql, params, discard);
 }
 
 Recordset Connection::callProcedure(const QString &name, const Params &args)
