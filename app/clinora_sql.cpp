@@ -29,17 +29,24 @@ QString cellText(const QVariant &v)
     return s;
 }
 
-void print(QTextStream &out, const db::Recordset &rs)
-{
-    out << rs.columns().join(QLatin1Char('\t')) << '\n';
-    for (const QVariantList &row : rs.rows()) {
-        QStringList cells;
-        cells.reserve(row.size());
-        for (const QVariant &v : row)
-            cells.append(cellText(v));
-        out << cells.join(QLatin1Char('\t')) << '\n';
+// Prints each row as it is read: a result of any size needs no more memory than one row.
+class Printer : public db::RowSink {
+public:
+    explicit Printer(QTextStream &out) : out_(out) {}
+    void beginSet(const QStringList &columns) override { out_ << columns.join(QLatin1Char('\t')) << '\n'; }
+    void row(QVariantList &&values) override
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                out_ << '\t';
+            out_ << cellText(values.at(i));
+        }
+        out_ << '\n';
     }
-}
+
+private:
+    QTextStream &out_;
+};
 
 // Statements from standard input: blocks separated by lines that read GO; without any GO line,
 // each non-empty line is one statement.
@@ -94,7 +101,8 @@ int main(int argc, char *argv[])
     QCommandLineOption visits(QStringLiteral("visits"), QStringLiteral("With --create-demo: add N past visits (a long history for benchmarks)."), QStringLiteral("N"));
     QCommandLineOption holiday(QStringLiteral("holiday-today"), QStringLiteral("With --create-demo: make today a holiday."));
     QCommandLineOption translateOnly(QStringLiteral("translate"), QStringLiteral("Print what the embedded server runs for each statement instead of running it."));
-    parser.addOptions({connect, statement, serverTime, saveServerTime, createDemo, visits, holiday, translateOnly});
+    QCommandLineOption statistics(QStringLiteral("update-statistics"), QStringLiteral("Refresh the embedded store's query-planner statistics (after a large import)."));
+    parser.addOptions({connect, statement, serverTime, saveServerTime, createDemo, visits, holiday, translateOnly, statistics});
     parser.process(app);
 
     if (!parser.isSet(connect)) {
@@ -141,8 +149,17 @@ int main(int argc, char *argv[])
             err << "Demo hospital created in " << embedded->server().folder() << "\n";
         }
 
+        if (parser.isSet(statistics)) {
+            if (!embedded) {
+                err << "clinora-sql: --update-statistics needs an embedded connection (SQL Server keeps its own)\n";
+                return 2;
+            }
+            embedded->server().exec(QStringLiteral("ANALYZE"));
+            err << "Statistics updated in " << embedded->server().folder() << "\n";
+        }
+
         QStringList statements = parser.values(statement);
-        if (statements.isEmpty() && !parser.isSet(createDemo) && !parser.isSet(saveServerTime)) {
+        if (statements.isEmpty() && !parser.isSet(createDemo) && !parser.isSet(saveServerTime) && !parser.isSet(statistics)) {
             QTextStream in(stdin);
             statements = readStatements(in);
         }
@@ -165,10 +182,9 @@ int main(int argc, char *argv[])
             }
             return 0;
         }
+        Printer printer(out);
         for (const QString &sql : statements) {
-            const QList<db::Recordset> sets = connection->openRecordsets(sql);
-            for (const db::Recordset &rs : sets)
-                print(out, rs);
+            connection->readForward(sql, printer);
             out.flush();
         }
         return 0;

@@ -15,6 +15,7 @@ struct Options {
     qint64 visits = 1000000;     // size of the visit history the data-driven benchmarks build
     int repeats = 15;            // timed runs per measurement (the median is reported)
     QString dataFolder;          // where generated databases are kept between runs
+    bool fewSurnames = false;    // the history's patients with the small demo's 25 surnames
 };
 
 using Function = std::function<void(const Options &)>;

@@ -61,10 +61,14 @@ QPair<double, double> medianMsPair(int repeats, const std::function<void()> &a, 
     return {ta.at(ta.size() / 2), tb.at(tb.size() / 2)};
 }
 
+namespace {
+QString scaleSuffix;   // "@10000" when several history sizes are measured in one run
+}
+
 void report(const QString &name, const QList<QPair<QString, double>> &times, double ratio)
 {
     QTextStream out(stdout);
-    out << name;
+    out << name << scaleSuffix;
     for (const auto &t : times)
         out << '\t' << t.first << '=' << QString::number(t.second, 'f', 3) << "ms";
     out << '\t' << QString::number(ratio, 'f', 3) << '\n';
@@ -73,7 +77,9 @@ void report(const QString &name, const QList<QPair<QString, double>> &times, dou
 
 QString demoFolder(const Options &options)
 {
-    const QString folder = QDir(options.dataFolder).filePath(QStringLiteral("demo-%1").arg(options.visits));
+    // The name says how the demo was made, so that a demo of an earlier generator is not reused.
+    const QString folder = QDir(options.dataFolder).filePath(
+        QStringLiteral("demo-v4-%1%2").arg(options.visits).arg(options.fewSurnames ? QStringLiteral("-few-surnames") : QString()));
     const QString marker = QDir(folder).filePath(QStringLiteral("bench-ready"));
     if (QFile::exists(marker))
         return folder;
@@ -87,6 +93,7 @@ QString demoFolder(const Options &options)
         server::EmbeddedServer srv(folder);
         server::DemoOptions demo;
         demo.historyVisits = options.visits;
+        demo.fewSurnames = options.fewSurnames;
         server::createDemo(srv, demo);
     }
     err << "… built in " << t.elapsed() / 1000.0 << " s\n";
@@ -107,11 +114,14 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Clinora benchmarks: one line each, the ratio last."));
     parser.addHelpOption();
-    QCommandLineOption visits(QStringLiteral("visits"), QStringLiteral("Visits in the history (default 1000000)."), QStringLiteral("N"), QStringLiteral("1000000"));
+    QCommandLineOption visits(QStringLiteral("visits"), QStringLiteral("Visits in the history (default 1000000); several sizes separated by commas "
+                                                                 "(10000,100000,1000000) run each benchmark on each, the size after @ in the name."), QStringLiteral("N"), QStringLiteral("1000000"));
     QCommandLineOption repeats(QStringLiteral("repeats"), QStringLiteral("Timed runs per measurement (default 15)."), QStringLiteral("N"), QStringLiteral("15"));
     QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder for the generated databases (default: the temporary folder)."), QStringLiteral("DIR"));
     QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the benchmarks."));
-    parser.addOptions({visits, repeats, data, list});
+    QCommandLineOption few(QStringLiteral("few-surnames"),
+                           QStringLiteral("Give the history's patients only 25 surnames (a worst case for name searches)."));
+    parser.addOptions({visits, repeats, data, list, few});
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("Benchmarks to run (default: all)."), QStringLiteral("[NAME …]"));
     parser.process(app);
 
@@ -122,8 +132,20 @@ int main(int argc, char *argv[])
         return 0;
     }
     bench::Options options;
-    options.visits = parser.value(visits).toLongLong();
+    QList<qint64> sizes;
+    for (const QString &v : parser.value(visits).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 n = v.trimmed().toLongLong(&ok);
+        if (!ok || n < 0) {
+            std::fprintf(stderr, "clinora-bench: --visits takes numbers separated by commas, not \"%s\"\n", qPrintable(v));
+            return 2;
+        }
+        sizes.append(n);
+    }
+    if (sizes.isEmpty())
+        sizes.append(options.visits);
     options.repeats = parser.value(repeats).toInt();
+    options.fewSurnames = parser.isSet(few);
     options.dataFolder = parser.isSet(data) ? parser.value(data)
                                             : QDir(QDir::tempPath()).filePath(QStringLiteral("clinora-bench"));
     const QStringList wanted = parser.positionalArguments();
@@ -132,13 +154,20 @@ int main(int argc, char *argv[])
         for (const bench::Entry &e : bench::entries()) {
             if (!wanted.isEmpty() && !wanted.contains(e.name))
                 continue;
-            e.function(options);
+            for (qint64 size : sizes) {
+                options.visits = size;
+                bench::scaleSuffix = sizes.size() > 1 ? QStringLiteral("@%1").arg(size) : QString();
+                e.function(options);
+            }
             ++ran;
         }
     } catch (const db::DbError &e) {
         std::fprintf(stderr, "clinora-bench: %s\n", e.what());
         return 1;
     } catch (const server::ServerError &e) {
+        std::fprintf(stderr, "clinora-bench: %s\n", e.what());
+        return 1;
+    } catch (const std::exception &e) {
         std::fprintf(stderr, "clinora-bench: %s\n", e.what());
         return 1;
     }

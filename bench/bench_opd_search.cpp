@@ -1,6 +1,9 @@
-// The out-patient list's searches through the station's statement builder (T-SQL, translated by
-// the embedded server, values bound) against the best hand-written SQLite query on the same
-// files, run directly; and filling and colouring the list's 500 rows against the query time.
+// The out-patient list's searches. The station's side is measured twice: the list's own statement
+// (T-SQL, translated by the embedded server, values bound, rows read into a record set), and the
+// clerk's whole wait after pressing Search: that statement, the rows made into the list's cells,
+// the sort, the colouring, and one paint of the grid. The
+// baseline is the best hand-written SQLite query for the same rows: each search's plausible forms
+// are timed and the fastest kept, each prepared once. The rows are compared cell by cell.
 
 #include "bench/Bench.h"
 #include "bench/DirectSqlite.h"
@@ -8,23 +11,26 @@
 #include "db/Connection.h"
 #include "outpatients/OutPatientListModel.h"
 #include "outpatients/OutPatientListQuery.h"
-#include "server/Catalog.h"
 #include "server/Clock.h"
-#include "server/EmbeddedServer.h"
 
-#include <QDir>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QTableView>
+#include <QTextStream>
 
-#include <sqlite3.h>
-
+#include <limits>
 #include <stdexcept>
 
 namespace {
 
+using bench::DirectOrder;
+
 struct Case {
     QString name;
     outpatients::ListFilters filters;
-    QByteArray directWhere;
-    QList<QByteArray> directParams;
+    QByteArray conditions;                 // for the hand-written forms
+    QList<QByteArray> params;
+    QList<DirectOrder> forms;              // the join orders worth trying for these rows
 };
 
 QByteArray storage(const QDateTime &moment) { return server::toStorageText(moment).toUtf8(); }
@@ -51,82 +57,94 @@ void opdSearch(const bench::Options &options)
     const QDate dischargedDay = connection->openRecordset(QStringLiteral(
         "SELECT top 1 AdmDate FROM Patient_Data..tbOutPatient WHERE DcrDate is not null ORDER BY AdmDate desc")).field(0).toDate();
 
+    // A name prefix as a range of the name index (the server's collation ignores case) and as
+    // the LIKE the search means.
     const QByteArray lo = prefix.toUpper().toUtf8();
     QByteArray hi = lo;
     hi[hi.size() - 1] = char(hi.at(hi.size() - 1) + 1);
 
+    const QByteArray openOnly = " AND o.DcrDate IS NULL ";
+    const QList<DirectOrder> anyOrder = {DirectOrder::Planner, DirectOrder::VisitsFirst, DirectOrder::PatientsFirst};
     QList<Case> cases;
-    const char *const openOnly = " AND o.DcrDate IS NULL ";
-    auto add = [&cases](const QString &name, const outpatients::ListFilters &f, const QByteArray &where, const QList<QByteArray> &params) {
-        cases.append({name, f, where, params});
-    };
     outpatients::ListFilters f;
-    add(QStringLiteral("all"), f, openOnly, {});
+    cases.append({QStringLiteral("all"), f, openOnly, {}, {DirectOrder::Planner, DirectOrder::VisitsFirst}});
     f.lastName = prefix;
-    add(QStringLiteral("lastname"), f, QByteArray(openOnly) + " AND m.LastName >= ?1 AND m.LastName < ?2 AND m.LastName LIKE ?1 || '%' ", {lo, hi});
+    cases.append({QStringLiteral("lastname"), f,
+                  openOnly + " AND m.LastName >= ?1 AND m.LastName < ?2 AND m.LastName LIKE ?1 || '%' ", {lo, hi}, anyOrder});
     f = {};
     f.hospNum = hospNum;
-    add(QStringLiteral("hospnum"), f, QByteArray(openOnly) + " AND o.HospNum = ?1 ", {hospNum.toUtf8()});
+    cases.append({QStringLiteral("hospnum"), f, openOnly + " AND o.HospNum = ?1 ", {hospNum.toUtf8()}, anyOrder});
     f = {};
     f.admissionNumber = idNum;
-    add(QStringLiteral("admission"), f, QByteArray(openOnly) + " AND o.IDNum = ?1 ", {idNum.toUtf8()});
+    cases.append({QStringLiteral("admission"), f, openOnly + " AND o.IDNum = ?1 ", {idNum.toUtf8()},
+                  {DirectOrder::Planner, DirectOrder::VisitsFirst}});
     f = {};
     f.zipCode = zip;
-    add(QStringLiteral("locale"), f, QByteArray(openOnly) + " AND (ifnull(m.ZipCode,'') = '' OR m.ZipCode = ?1) ", {zip.toUtf8()});
+    cases.append({QStringLiteral("locale"), f, openOnly + " AND (ifnull(m.ZipCode,'') = '' OR m.ZipCode = ?1) ",
+                  {zip.toUtf8()}, {DirectOrder::Planner, DirectOrder::VisitsFirst}});
     f = {};
     f.serviceId = service;
-    add(QStringLiteral("service"), f,
-        QByteArray(openOnly) + " AND (o.ServiceID1 = ?1 OR o.ServiceID2 = ?1 OR o.ServiceID3 = ?1 OR o.ServiceID4 = ?1 OR o.ServiceID5 = ?1) ",
-        {service.toUtf8()});
+    cases.append({QStringLiteral("service"), f,
+                  openOnly + " AND (o.ServiceID1 = ?1 OR o.ServiceID2 = ?1 OR o.ServiceID3 = ?1 OR o.ServiceID4 = ?1 OR o.ServiceID5 = ?1) ",
+                  {service.toUtf8()}, {DirectOrder::Planner, DirectOrder::VisitsFirst}});
     f = {};
     f.discharged = true;
     f.regDate = dischargedDay.toString(QStringLiteral("MM/dd/yyyy"));
-    add(QStringLiteral("discharged_day"), f, " AND o.AdmDate >= ?1 AND o.AdmDate < ?2 AND o.DcrDate IS NOT NULL ",
-        {storage(QDateTime(dischargedDay, QTime(0, 0))), storage(QDateTime(dischargedDay.addDays(1), QTime(0, 0)))});
+    cases.append({QStringLiteral("discharged_day"), f, " AND o.AdmDate >= ?1 AND o.AdmDate < ?2 AND o.DcrDate IS NOT NULL ",
+                  {storage(QDateTime(dischargedDay, QTime(0, 0))), storage(QDateTime(dischargedDay.addDays(1), QTime(0, 0)))},
+                  {DirectOrder::Planner, DirectOrder::VisitsFirst}});
 
-    double allQueryMs = 0;
-    db::Recordset allRows;
-    for (const Case &c : cases) {
-        const outpatients::ListStatement st = outpatients::buildListStatement(c.filters);
-        int stationRows = 0, directRows = 0;
-        db::Recordset last;
-        const QByteArray sql = QByteArray(bench::directListSelect) + c.directWhere + bench::directListOrder;
-        const auto [t, d] = bench::medianMsPair(
-            options.repeats,
-            [&] {
-                last = outpatients::runListStatement(*connection, st);
-                stationRows = last.recordCount();
-            },
-            [&] { directRows = direct.run(sql, c.directParams); });
-        if (stationRows != directRows)
-            throw std::runtime_error(qPrintable(QStringLiteral("opd_search %1: %2 rows through the station, %3 directly")
-                                                    .arg(c.name).arg(stationRows).arg(directRows)));
-        bench::report(QStringLiteral("opd_search_%1").arg(c.name),
-                      {{QStringLiteral("station"), t}, {QStringLiteral("sqlite"), d}}, t / d);
-        if (c.name == QLatin1String("all")) {
-            allQueryMs = t;
-            allRows = last;
-        }
-    }
-
-    // Filling the list's model with the rows of the unfiltered search and colouring them, in one
-    // pass, against the time of that search.
+    // The list as the window shows it: the model in a grid of the window's size.
     outpatients::OutPatientListModel model;
     model.setColumns(outpatients::loadedColumns());
-    const double fill = bench::medianMs(options.repeats, [&] {
-        model.setRows(outpatients::listRows(allRows));
-        model.colourRows();
-    });
-    if (model.rowCount() != allRows.recordCount())
-        throw std::runtime_error("opd_search: the list holds a different number of rows");
-    bench::report(QStringLiteral("opd_search_fill_colour"),
-                  {{QStringLiteral("fill"), fill}, {QStringLiteral("query"), allQueryMs}},
-                  fill / allQueryMs);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1280, 640);
+    view.horizontalHeader()->setStretchLastSection(true);
+    view.show();
+
+    for (const Case &c : cases) {
+        const outpatients::ListStatement st = outpatients::buildListStatement(c.filters);
+        db::Recordset rows;
+
+        // The fastest hand-written form that gives the station's rows.
+        rows = outpatients::runListStatement(*connection, st);
+        QByteArray best;
+        double bestMs = std::numeric_limits<double>::max();
+        for (DirectOrder order : c.forms) {
+            const QByteArray sql = bench::directListQuery(order, c.conditions);
+            bench::requireSameRows(QStringLiteral("opd_search_%1").arg(c.name), rows, direct.rows(sql, c.params));
+            const double ms = bench::medianMs(std::max(3, options.repeats / 3), [&] { direct.run(sql, c.params); });
+            if (ms < bestMs) {
+                bestMs = ms;
+                best = sql;
+            }
+        }
+
+        // The query alone, and the whole wait, each against the best form.
+        const auto [query, baseline] = bench::medianMsPair(
+            options.repeats, [&] { rows = outpatients::runListStatement(*connection, st); },
+            [&] { direct.run(best, c.params); });
+        const double wait = bench::medianMs(options.repeats, [&] {
+            rows = outpatients::runListStatement(*connection, st);
+            model.setRows(outpatients::listRows(rows));
+            model.sortBy(outpatients::sortColumnFor(outpatients::ColAdmissionNumber), Qt::DescendingOrder);
+            model.colourRows();
+            view.grab();
+        });
+        bench::requireSameRows(QStringLiteral("opd_search_%1").arg(c.name), rows, direct.rows(best, c.params));
+        if (model.rowCount() != rows.recordCount())
+            throw std::runtime_error("opd_search: the list holds a different number of rows");
+        bench::report(QStringLiteral("opd_search_%1").arg(c.name),
+                      {{QStringLiteral("station"), query}, {QStringLiteral("sqlite"), baseline}}, query / baseline);
+        bench::report(QStringLiteral("opd_search_%1_wait").arg(c.name),
+                      {{QStringLiteral("wait"), wait}, {QStringLiteral("sqlite"), baseline}}, wait / baseline);
+    }
 }
 
 bench::Registration registration(QStringLiteral("opd_search"),
-                                 QStringLiteral("out-patient list searches through the statement builder vs hand-written SQLite; "
-                                                "filling and colouring 500 rows vs the query"),
+                                 QStringLiteral("out-patient list searches vs the best hand-written SQLite query: the statement "
+                                                "(goal 1.3), and the clerk's whole wait (query, cells, sort, colours, paint)"),
                                  opdSearch);
 
 } // namespace

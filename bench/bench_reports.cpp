@@ -1,13 +1,16 @@
-// Reports on a large history: the monthly census and the daily logbook rendered to PDF (filling,
-// laying out and writing the file) against their data query alone, run on the same connection.
-// The ratio is render / query; the goal is at most 2.
+// Reports on a large history. The station's side is everything a clerk waits for: the report's
+// data filled through the station's connection (T-SQL, translated by the embedded server), laid
+// out and written to PDF. The baseline is the best hand-written SQLite query of the same rows,
+// prepared once; the report's rows are compared with it cell by cell. The goal is at most 2.
 
 #include "bench/Bench.h"
+#include "bench/DirectSqlite.h"
 
 #include "db/Connection.h"
+#include "reports/ConnectionProvider.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportOutput.h"
-#include "reports/ConnectionProvider.h"
+#include "server/Clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,13 +22,22 @@ namespace {
 
 QString reportFile(const QString &name)
 {
-    // The report files of the source tree, beside this folder.
-    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    return QDir(dir.filePath(QStringLiteral("../reports/files"))).filePath(name);
+    // The report files beside the program, as the station finds them.
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Reports/") + name);
 }
 
+QByteArray storage(const QDate &day) { return server::toStorageText(QDateTime(day, QTime(0, 0))).toUtf8(); }
+
+// A visit's admission date as convert(varchar(10), d, 101) writes it.
+#define DIRECT_DATE_101(col) "substr(" col ",6,2) || '/' || substr(" col ",9,2) || '/' || substr(" col ",1,4)"
+
+struct Baseline {
+    QByteArray sql;
+    QList<QByteArray> params;
+};
+
 void benchReport(const bench::Options &options, const QString &benchName, const QString &file,
-                 const QVariantList &params)
+                 const QVariantList &params, const Baseline &baseline)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         QTextStream(stderr) << benchName << ": skipped, rendering needs a QGuiApplication\n";
@@ -33,23 +45,25 @@ void benchReport(const bench::Options &options, const QString &benchName, const 
     }
     const QString folder = bench::demoFolder(options);
     auto connection = db::Connection::open(QStringLiteral("embedded:") + folder);
+    bench::DirectSqlite direct(folder);
     reports::ConnectionProvider provider(*connection);
     auto report = reports::Report::load(reportFile(file));
     report->setHospital(QStringLiteral("DEMO GENERAL HOSPITAL"), QStringLiteral("1 Hospital Road"));
     report->setParameters(params);
 
-    // The baseline: the report's own data query with its values, alone.
+    // The report's rows are the hand-written query's rows.
     const reports::DataSourceDef &source = report->definition().sources.first();
     QVariantList bound;
     for (const auto &a : source.arguments)
         bound.append(a.name.isEmpty() ? a.literal : report->parameter(a.name));
-    int rows = 0;
+    bench::requireSameRows(benchName, connection->openRecordset(source.sql, bound), direct.rows(baseline.sql, baseline.params));
+
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    int pages = 0;
+    int pages = 0, rows = 0;
     // Timed alternately, so that both see the same machine.
     const auto [query, render] = bench::medianMsPair(
-        options.repeats, [&] { rows = connection->openRecordset(source.sql, bound).recordCount(); },
+        options.repeats, [&] { rows = direct.run(baseline.sql, baseline.params); },
         [&] {
             const reports::FilledReport filled = report->fill(provider);
             const reports::ReportDocument doc = reports::layoutReport(report->definition(), filled);
@@ -57,7 +71,7 @@ void benchReport(const bench::Options &options, const QString &benchName, const 
             pages = doc.pageCount();
         });
     QTextStream(stderr) << benchName << ": " << rows << " rows, " << pages << " pages\n";
-    bench::report(benchName, {{QStringLiteral("query"), query}, {QStringLiteral("render_pdf"), render}}, render / query);
+    bench::report(benchName, {{QStringLiteral("sqlite"), query}, {QStringLiteral("render_pdf"), render}}, render / query);
 }
 
 // The last full month and the busiest recent day of the history.
@@ -79,22 +93,72 @@ Dates pickDates(const bench::Options &options)
     return d;
 }
 
+QString usDate(const QDate &d) { return d.toString(QStringLiteral("MM/dd/yyyy")); }
+
+// The period's visits by their admission date (the AdmDate index), grouped by day and service.
 const bench::Registration censusBench(
     QStringLiteral("report_census"),
-    QStringLiteral("Monthly OPD census to PDF against its query alone"),
+    QStringLiteral("Monthly OPD census to PDF against the best hand-written query of its rows"),
     [](const bench::Options &options) {
         const Dates d = pickDates(options);
+        const Baseline b{
+            "SELECT " DIRECT_DATE_101("o.AdmDate") ", ifnull(s.Service, 'UNASSIGNED'), "
+            " sum(CASE WHEN ifnull(o.ERNum, '') <> '' THEN 0 ELSE 1 END), sum(CASE WHEN ifnull(o.ERNum, '') <> '' THEN 1 ELSE 0 END), count(*) "
+            "FROM tbOutPatient o LEFT JOIN tbCoService s ON s.ServiceID = o.ServiceID1 "
+            "WHERE o.AdmDate >= ?1 AND o.AdmDate < ?2 AND o.OPDStatus <> 'R' "
+            "GROUP BY substr(o.AdmDate, 1, 10), ifnull(s.Service, 'UNASSIGNED') ORDER BY min(o.AdmDate), 2",
+            {storage(d.monthFirst), storage(d.monthLast.addDays(1))}};
         benchReport(options, QStringLiteral("report_census"), QStringLiteral("OPDCensus.rpt"),
-                    {d.monthFirst.toString(QStringLiteral("MM/dd/yyyy")), d.monthLast.toString(QStringLiteral("MM/dd/yyyy")), QStringLiteral("1")});
+                    {usDate(d.monthFirst), usDate(d.monthLast), QStringLiteral("1")}, b);
     });
+
+// The day's visits by admission date, each joined to its patient, service and doctor by key.
+const char *const kLogbook =
+    "SELECT o.AdmDate, " DIRECT_DATE_101("o.AdmDate") ", o.IDNum, o.HospNum, "
+    " m.LastName || ', ' || ifnull(m.FirstName, '') || ' ' || ifnull(m.MiddleName, ''), ifnull(m.Sex, ''), ifnull(o.Age, ''), "
+    " CASE WHEN ifnull(o.ERNum, '') <> '' THEN 'ER' ELSE 'OPD' END, ifnull(s.Service, ''), "
+    " ifnull(d.LastName || ', ' || ifnull(d.FirstName, ''), ''), "
+    " CASE WHEN o.OPDStatus = 'R' THEN 'REVOKED' WHEN o.DcrDate IS NOT NULL THEN 'DISCHARGED' ELSE '' END "
+    "FROM tbOutPatient o JOIN tbMaster m ON m.HospNum = o.HospNum LEFT JOIN tbCoService s ON s.ServiceID = o.ServiceID1 "
+    " LEFT JOIN tbCoDoctor d ON d.DoctorID = o.DoctorID1 "
+    "WHERE o.AdmDate >= ?1 AND o.AdmDate < ?2 ORDER BY o.AdmDate, o.IDNum";
 
 const bench::Registration logbookBench(
     QStringLiteral("report_logbook"),
-    QStringLiteral("Daily OPD logbook to PDF against its query alone"),
+    QStringLiteral("Daily OPD logbook to PDF against the best hand-written query of its rows"),
     [](const bench::Options &options) {
         const Dates d = pickDates(options);
-        benchReport(options, QStringLiteral("report_logbook"), QStringLiteral("DailyOPDLogbook.rpt"),
-                    {d.day.toString(QStringLiteral("MM/dd/yyyy"))});
+        benchReport(options, QStringLiteral("report_logbook"), QStringLiteral("DailyOPDLogbook.rpt"), {usDate(d.day)},
+                    {kLogbook, {storage(d.day), storage(d.day.addDays(1))}});
+    });
+
+const bench::Registration monthlyLogbookBench(
+    QStringLiteral("report_logbook_month"),
+    QStringLiteral("Monthly OPD logbook (a month of visits, thousands of pages) to PDF against the best hand-written query"),
+    [](const bench::Options &options) {
+        const Dates d = pickDates(options);
+        benchReport(options, QStringLiteral("report_logbook_month"), QStringLiteral("MonthlyOPDLogbook.rpt"),
+                    {usDate(d.monthFirst), usDate(d.monthLast)}, {kLogbook, {storage(d.monthFirst), storage(d.monthLast.addDays(1))}});
+    });
+
+// The month's patients (from their visits by admission date) who share last name, first name
+// and birth date with another patient, found through the (LastName, FirstName, BirthDate) index.
+const bench::Registration duplicatesBench(
+    QStringLiteral("report_duplicates"),
+    QStringLiteral("Duplicate-records report for a month to PDF against the best hand-written query"),
+    [](const bench::Options &options) {
+        const Dates d = pickDates(options);
+        const Baseline b{
+            "SELECT m.LastName || ', ' || ifnull(m.FirstName, ''), m.HospNum, ifnull(m.MiddleName, ''), m.BirthDate, ifnull(m.Town, '') "
+            "FROM tbMaster m WHERE m.HospNum IN (SELECT o.HospNum FROM tbOutPatient o WHERE o.AdmDate >= ?1 AND o.AdmDate < ?2) "
+            " AND (EXISTS (SELECT 1 FROM tbMaster m2 WHERE m2.LastName = m.LastName AND m2.FirstName = m.FirstName "
+            "   AND m2.BirthDate = m.BirthDate AND m2.HospNum <> m.HospNum) "
+            "  OR (ifnull(m.FirstName, '') = '' AND EXISTS (SELECT 1 FROM tbMaster m2 WHERE m2.LastName = m.LastName "
+            "   AND ifnull(m2.FirstName, '') = '' AND m2.BirthDate = m.BirthDate AND m2.HospNum <> m.HospNum))) "
+            "ORDER BY m.LastName, m.FirstName, m.BirthDate, m.HospNum",
+            {storage(d.monthFirst), storage(d.monthLast.addDays(1))}};
+        benchReport(options, QStringLiteral("report_duplicates"), QStringLiteral("DuplicateRecordsReport.rpt"),
+                    {usDate(d.monthFirst), usDate(d.monthLast)}, b);
     });
 
 } // namespace

@@ -5,9 +5,28 @@
 
 #include <QRegularExpression>
 
+#include <ctime>
+#include <mutex>
+
 namespace db {
 
 namespace {
+
+// Date-times are read and shown in the machine's local time. With TZ unset, the C library checks
+// /etc/localtime (a stat call) on every conversion to or from local time, that is once per
+// date-time cell of every row; naming that same zone file once spares the check. A change of the
+// machine's time zone is seen when the program starts again.
+void pinLocalTimeZone()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (qEnvironmentVariableIsSet("TZ"))
+            return;
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    });
+}
+
 const bool moneyRegistered = [] {
     qRegisterMetaType<Money>();
     return true;
@@ -25,6 +44,7 @@ QString maskPassword(const QString &connectionText)
 
 std::unique_ptr<Connection> Connection::open(const QString &connectionText)
 {
+    pinLocalTimeZone();
     const QString text = connectionText.trimmed();
     const int colon = int(text.indexOf(QLatin1Char(':')));
     const QString kind = colon > 0 ? text.left(colon).toLower() : QString();
@@ -60,11 +80,11 @@ Connection::~Connection()
     }
 }
 
-qint64 Connection::runChecked(const QString &sql, const Params &params, QList<Recordset> &sets)
+qint64 Connection::runChecked(const QString &sql, const Params &params, RowSink &sink)
 {
     errors_.clear();
     try {
-        return backend_->run(sql, params, sets);
+        return backend_->run(sql, params, sink);
     } catch (const DbError &e) {
         ErrorInfo info = e.info();
         info.statement = sql;
@@ -79,22 +99,32 @@ qint64 Connection::runChecked(const QString &sql, const Params &params, QList<Re
 
 Recordset Connection::openRecordset(const QString &sql, const Params &params)
 {
-    QList<Recordset> sets;
+    RecordsetCollector sets;
     runChecked(sql, params, sets);
-    return sets.isEmpty() ? Recordset() : std::move(sets.first());
+    QList<Recordset> all = sets.take();
+    return all.isEmpty() ? Recordset() : std::move(all.first());
 }
 
 QList<Recordset> Connection::openRecordsets(const QString &sql, const Params &params)
 {
-    QList<Recordset> sets;
+    RecordsetCollector sets;
     runChecked(sql, params, sets);
-    return sets;
+    return sets.take();
+}
+
+qint64 Connection::readForward(const QString &sql, RowSink &sink, const Params &params)
+{
+    return runChecked(sql, params, sink);
 }
 
 qint64 Connection::execute(const QString &sql, const Params &params)
 {
-    QList<Recordset> sets;
-    return runChecked(sql, params, sets);
+    // Rows a statement run for its effect returns are read and dropped.
+    struct Discard : RowSink {
+        void beginSet(const QStringList &) override {}
+        void row(QVariantList &&) override {}
+    } discard;
+    return runChecked(sql, params, discard);
 }
 
 Recordset Connection::callProcedure(const QString &name, const Params &args)

@@ -18,8 +18,9 @@ using Params = QVariantList;
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Runs one statement; fills `sets` with its row sets and returns rows affected (-1 unknown).
-    virtual qint64 run(const QString &sql, const Params &params, QList<Recordset> &sets) = 0;
+    // Runs one statement, handing its row sets to `sink` as they are read; returns the rows
+    // affected (-1 unknown).
+    virtual qint64 run(const QString &sql, const Params &params, RowSink &sink) = 0;
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
@@ -52,6 +53,10 @@ public:
     Recordset callProcedure(const QString &name, const Params &args = {});
     // Every row set of a statement or procedure.
     QList<Recordset> openRecordsets(const QString &sql, const Params &params = {});
+    // Every row set of a statement, handed to `sink` row by row as it is read, none kept: for
+    // callers that read forward once (printing, exporting, filling a report). Returns the rows
+    // affected (-1 unknown). Rows handed over before a failure stay handed over.
+    qint64 readForward(const QString &sql, RowSink &sink, const Params &params = {});
 
     void beginTrans();
     void commitTrans();
@@ -80,7 +85,7 @@ public:
     Backend &backend() { return *backend_; }
 
 private:
-    qint64 runChecked(const QString &sql, const Params &params, QList<Recordset> &sets);
+    qint64 runChecked(const QString &sql, const Params &params, RowSink &sink);
     std::unique_ptr<Backend> backend_;
     QString connectionText_;
     QList<ErrorInfo> errors_;

@@ -35,12 +35,15 @@ EmbeddedBackend::EmbeddedBackend(const QString &folder)
 
 EmbeddedBackend::~EmbeddedBackend() = default;
 
-qint64 EmbeddedBackend::run(const QString &sql, const Params &params, QList<Recordset> &sets)
+qint64 EmbeddedBackend::run(const QString &sql, const Params &params, RowSink &sink)
 {
     try {
         server::ExecResult result = server_->execute(sql, toServer(params));
-        for (server::ResultSet &rs : result.sets)
-            sets.append(Recordset(std::move(rs.columns), std::move(rs.rows)));
+        for (server::ResultSet &rs : result.sets) {
+            sink.beginSet(rs.columns);
+            for (QVariantList &row : rs.rows)
+                sink.row(std::move(row));
+        }
         return result.rowsAffected;
     } catch (const server::ServerError &e) {
         throw DbError(infoOf(e));

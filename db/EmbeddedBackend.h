@@ -16,7 +16,7 @@ public:
     explicit EmbeddedBackend(const QString &folder);
     ~EmbeddedBackend() override;
 
-    qint64 run(const QString &sql, const Params &params, QList<Recordset> &sets) override;
+    qint64 run(const QString &sql, const Params &params, RowSink &sink) override;
     void begin() override;
     void commit() override;
     void rollback() override;

@@ -97,7 +97,7 @@ bool OdbcBackend::isOpen() const
     return QSqlDatabase::database(name_, false).isOpen();
 }
 
-qint64 OdbcBackend::run(const QString &sql, const Params &params, QList<Recordset> &sets)
+qint64 OdbcBackend::run(const QString &sql, const Params &params, RowSink &sink)
 {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (!db.isOpen())
@@ -127,7 +127,7 @@ qint64 OdbcBackend::run(const QString &sql, const Params &params, QList<Recordse
             QStringList columns;
             for (int i = 0; i < record.count(); ++i)
                 columns.append(record.fieldName(i));
-            QList<QVariantList> rows;
+            sink.beginSet(columns);
             while (query.next()) {
                 QVariantList row;
                 row.reserve(record.count());
@@ -135,11 +135,10 @@ qint64 OdbcBackend::run(const QString &sql, const Params &params, QList<Recordse
                     const QVariant v = query.value(i);
                     row.append(v.isNull() ? QVariant() : v);
                 }
-                rows.append(std::move(row));
+                sink.row(std::move(row));
             }
             if (query.lastError().isValid())
                 throw DbError({numberOf(query.lastError()), textOf(query.lastError()), QStringLiteral("ODBC"), QString()});
-            sets.append(Recordset(std::move(columns), std::move(rows)));
         } else {
             affected = query.numRowsAffected();
         }

@@ -13,7 +13,7 @@ public:
     explicit OdbcBackend(const QString &odbcConnectionString);
     ~OdbcBackend() override;
 
-    qint64 run(const QString &sql, const Params &params, QList<Recordset> &sets) override;
+    qint64 run(const QString &sql, const Params &params, RowSink &sink) override;
     void begin() override;
     void commit() override;
     void rollback() override;

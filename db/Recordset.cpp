@@ -3,6 +3,7 @@
 #include "db/Error.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace db {
 
@@ -131,6 +132,33 @@ Field Recordset::field(int column) const
                        QStringLiteral("Recordset"), QString()});
     checkCurrent();
     return Field(columns_.at(column), rows_.at(pos_).at(column));
+}
+
+void RecordsetCollector::beginSet(const QStringList &columns)
+{
+    finishSet();
+    columns_ = columns;
+    open_ = true;
+}
+
+void RecordsetCollector::row(QVariantList &&values)
+{
+    rows_.append(std::move(values));
+}
+
+void RecordsetCollector::finishSet()
+{
+    if (open_)
+        sets_.append(Recordset(std::move(columns_), std::move(rows_)));
+    columns_ = {};
+    rows_ = {};
+    open_ = false;
+}
+
+QList<Recordset> RecordsetCollector::take()
+{
+    finishSet();
+    return std::exchange(sets_, {});
 }
 
 } // namespace db

@@ -74,4 +74,29 @@ private:
     int pos_ = 0;
 };
 
+// Receives what a statement returns, row by row as it is read: each row set's column names, then
+// its rows. Reading forward into a sink keeps no more than one row in memory (tools printing
+// large results, report fills); a Recordset is what a RecordsetCollector gathers.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void beginSet(const QStringList &columns) = 0;
+    virtual void row(QVariantList &&values) = 0;
+};
+
+// Gathers every row set into Recordsets.
+class RecordsetCollector : public RowSink {
+public:
+    void beginSet(const QStringList &columns) override;
+    void row(QVariantList &&values) override;
+    QList<Recordset> take();
+
+private:
+    void finishSet();
+    QStringList columns_;
+    QList<QVariantList> rows_;
+    bool open_ = false;
+    QList<Recordset> sets_;
+};
+
 } // namespace db

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStringList>
@@ -238,6 +239,71 @@ const char *const kLastNames[] = {
     "ANDRADA", "CASTILLO", "FLORES", "VILLANUEVA", "RAMOS", "DE LEON", "AQUINO", "DELA PEÑA",
     "O'NEIL", "GONZALES", "MERCADO", "PASCUAL", "SORIANO", "DIZON", "LIWANAG", "MACARAEG",
 };
+// The history's surnames: the common ones first, then made-up ones from syllables, thousands
+// in all, drawn with a long-tailed spread (the k-th name about k^-0.6 as often as the first, so
+// that the commonest is about 1 % of patients and a three-letter prefix a small share), as in a
+// real hospital's register. The small demo keeps its short list above.
+const char *const kCommonSurnames[] = {
+    "SANTOS", "REYES", "CRUZ", "BAUTISTA", "GARCIA", "MENDOZA", "DELA CRUZ", "GONZALES", "LOPEZ",
+    "RAMOS", "AQUINO", "CASTILLO", "VILLANUEVA", "FLORES", "TORRES", "NAVARRO", "DOMINGO", "SALAZAR",
+    "MERCADO", "PASCUAL", "SORIANO", "DIZON", "OCAMPO", "DE LEON", "FERNANDEZ", "HERNANDEZ", "PEREZ",
+    "RIVERA", "MORALES", "CORPUZ", "GUTIERREZ", "ROXAS", "TOMAS", "ANDRADA", "LIWANAG", "MACARAEG",
+    "DELA PEÑA", "O'NEIL", "AGUILAR", "ALVAREZ", "BERNARDO", "CABRERA", "DE GUZMAN", "ESPIRITU",
+    "FRANCISCO", "GATCHALIAN", "IGNACIO", "JAVIER", "LACSON", "MAGBANUA", "NATIVIDAD", "PANGANIBAN",
+    "QUIMPO", "SAMONTE", "TAN", "UMALI", "VALDEZ", "YAP", "ZAMORA", "MANALO",
+};
+
+const QList<QByteArray> &historySurnames()
+{
+    static const QList<QByteArray> names = [] {
+        const char *const first[] = {"BA", "CA", "DA", "GA", "LA", "MA", "NA", "PA", "SA", "TA", "VA", "BE",
+                                     "DE", "ME", "RE", "SE", "BI", "DI", "LI", "MI", "PI", "SI", "TI", "BO",
+                                     "CO", "DO", "LO", "MO", "NO", "PO", "RO", "SO", "TO", "BU", "CU", "DU",
+                                     "LU", "MU", "NU", "PU"};
+        const char *const middle[] = {"LA", "NA", "RI", "TU", "GO", "SA", "MI", "BAN", "CAN", "DON", "LAN", "MAN"};
+        const char *const last[] = {"CO", "DO", "GA", "NO", "RA", "TE", "AN", "ES", "ON", "AL", "IT", "AY"};
+        QList<QByteArray> list;
+        QSet<QByteArray> seen;
+        for (const char *n : kCommonSurnames) {
+            list.append(n);
+            seen.insert(n);
+        }
+        QRandomGenerator order(20240315);
+        while (list.size() < 5000) {
+            QByteArray n = QByteArray(first[order.bounded(int(std::size(first)))]) + middle[order.bounded(int(std::size(middle)))] +
+                           last[order.bounded(int(std::size(last)))];
+            if (!seen.contains(n)) {
+                seen.insert(n);
+                list.append(n);
+            }
+        }
+        return list;
+    }();
+    return names;
+}
+
+// Draws the index of a surname of `historySurnames()` with the long-tailed spread.
+class SurnameDraw {
+public:
+    explicit SurnameDraw(int count)
+    {
+        cumulative_.reserve(count);
+        double total = 0;
+        for (int k = 1; k <= count; ++k) {
+            total += std::pow(double(k), -0.6);
+            cumulative_.append(total);
+        }
+    }
+    int operator()(QRandomGenerator &rng) const
+    {
+        const double x = rng.generateDouble() * cumulative_.constLast();
+        return int(std::upper_bound(cumulative_.cbegin(), cumulative_.cend(), x) - cumulative_.cbegin());
+    }
+
+private:
+    QList<double> cumulative_;
+};
+
 const char *const kMaleNames[] = {"JUAN", "JOSE", "PEDRO", "MIGUEL", "RAMON", "ANTONIO", "CARLOS",
                                   "RICARDO", "EDUARDO", "ROBERTO", "DANILO", "NOEL"};
 const char *const kFemaleNames[] = {"MARIA", "ANA", "ROSA", "CARMEN", "LUZ", "ELENA", "TERESA",
@@ -947,21 +1013,46 @@ void DemoWriter::history()
     // About one patient for every four visits, at least a thousand.
     const qint64 patientCount = std::max<qint64>(1000, visits / 4);
     const qint64 firstPatient = lastHosp_ + 1;
+    const SurnameDraw draw(int(historySurnames().size()));
+    auto surname = [&]() -> QByteArray {
+        if (o_.fewSurnames)
+            return kLastNames[rng_.bounded(int(std::size(kLastNames)))];
+        return historySurnames().at(draw(rng_));
+    };
     {
         auto ins = prepare("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, Sex, BirthDate, "
                            "Age, AccountNum, FileNum, CardNumber, Town, Province, ZipCode) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?1, ?8, ?9, ?10, ?11, ?12)");
         sqlite3_stmt *st = ins.get();
+        struct Named {
+            QByteArray last, first;
+            QDate birth;
+            bool female;
+        };
+        QList<Named> named;
+        named.reserve(patientCount);
         for (qint64 i = 0; i < patientCount; ++i) {
             const qint64 number = firstPatient + i;
-            const bool female = rng_.bounded(2);
-            const QDate birth = today_.addDays(-qint64(rng_.bounded(1, 85 * 365)));
+            bool female = rng_.bounded(2);
+            QDate birth = today_.addDays(-qint64(rng_.bounded(1, 85 * 365)));
             const QByteArray hospNum = paddedNumber("", number, "");
+            // One patient in two hundred registered twice (the same name and birth date under a
+            // second hospital number), as the duplicate-records report finds in a real register.
+            QByteArray last = surname();
+            QByteArray given = female ? kFemaleNames[rng_.bounded(int(std::size(kFemaleNames)))]
+                                      : kMaleNames[rng_.bounded(int(std::size(kMaleNames)))];
+            if (i > 0 && rng_.bounded(200) == 0) {
+                const Named &twin = named.at(rng_.bounded(quint32(named.size())));
+                last = twin.last;
+                given = twin.first;
+                birth = twin.birth;
+                female = twin.female;
+            }
+            named.append({last, given, birth, female});
             bindText(st, 1, hospNum);
-            bindText(st, 2, kLastNames[rng_.bounded(int(std::size(kLastNames)))]);
-            bindText(st, 3, female ? kFemaleNames[rng_.bounded(int(std::size(kFemaleNames)))]
-                                   : kMaleNames[rng_.bounded(int(std::size(kMaleNames)))]);
-            bindText(st, 4, kLastNames[rng_.bounded(int(std::size(kLastNames)))]);
+            bindText(st, 2, last);
+            bindText(st, 3, given);
+            bindText(st, 4, surname());
             bindText(st, 5, female ? "F" : "M");
             bindText(st, 6, stamp(birth, 0));
             bindText(st, 7, ageText(birth, today_).toUtf8());
@@ -1106,6 +1197,11 @@ void DemoWriter::run()
         earlierVisits(people.mid(6));
         visitsOfToday(people.mid(6));
         counters();
+        // The query planner's statistics of the filled tables (sqlite_stat1): without them SQLite
+        // guesses ten rows for any key, and on a long history it would look up every visit of a
+        // service by its index before keeping the few not discharged, instead of walking the
+        // visits not discharged.
+        s_.exec(QStringLiteral("ANALYZE"));
         writeSettingsFile();
         s_.commitTransaction();
     } catch (...) {

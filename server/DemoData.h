@@ -12,6 +12,8 @@ class EmbeddedServer;
 // station.ini ([Security] CipherKey=, CipherSeed=), where the station reads them.
 struct DemoOptions {
     qint64 historyVisits = 0;                          // past visits added for benchmarks
+    bool fewSurnames = false;                          // the history's patients drawn from the small demo's
+                                                       // 25 surnames (a worst case for name searches)
     QString cipherKey = QStringLiteral("MEDICALRECORD");  // 13 upper-case letters
     int cipherSeed = 73;                               // 0..254
     quint32 randomSeed = 1;                            // the same seed gives the same hospital

@@ -467,7 +467,9 @@ void EmbeddedServer::createStoreIfMissing()
 
 void EmbeddedServer::openStore()
 {
-    execScript(db_, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"),
+    // A page cache of 32 MiB (SQLite's default is 2 MiB): the list's and the reports' pages stay
+    // in the program instead of being read again from the system with a call per page.
+    execScript(db_, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;"),
                QStringLiteral("Opening %1").arg(storePath(folder_)));
     if (scalar(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw ServerError(errors::Internal, QStringLiteral("Cannot open %1 with write-ahead logging").arg(storePath(folder_)));

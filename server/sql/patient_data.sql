@@ -177,7 +177,12 @@ CREATE TABLE tbOutPatient (
 );
 CREATE INDEX ixOutPatient_HospNum ON tbOutPatient (HospNum, AdmDate);
 CREATE INDEX ixOutPatient_AdmDate ON tbOutPatient (AdmDate);
-CREATE INDEX ixOutPatient_Open ON tbOutPatient (AdmDate) WHERE DcrDate IS NULL;
+-- The visits not discharged, newest first, with the columns the list's searches test, so that a
+-- search walking them reads a visit's row only when it is listed.
+CREATE INDEX ixOutPatient_Open ON tbOutPatient (AdmDate, OPDStatus, ERNum, ServiceID1, ServiceID2, ServiceID3,
+                                                ServiceID4, ServiceID5, HospNum) WHERE DcrDate IS NULL;
+-- A patient's visits not discharged, without reading the discharged ones.
+CREATE INDEX ixOutPatient_OpenHospNum ON tbOutPatient (HospNum, AdmDate) WHERE DcrDate IS NULL;
 -- Partial, so that "DcrDate is null" (the open visits) takes ixOutPatient_Open in date order.
 CREATE INDEX ixOutPatient_DcrDate ON tbOutPatient (DcrDate) WHERE DcrDate IS NOT NULL;
 CREATE INDEX ixOutPatient_Service1 ON tbOutPatient (ServiceID1, AdmDate);
@@ -220,6 +225,8 @@ CREATE TABLE tbMaster (
     Allergy5 VARCHAR(10) COLLATE TSQL
 );
 CREATE INDEX ixMaster_Name ON tbMaster (LastName, FirstName, MiddleName);
+-- Patients registered twice: the same names and birth date (the duplicate-records report).
+CREATE INDEX ixMaster_NameBirth ON tbMaster (LastName, FirstName, BirthDate);
 CREATE INDEX ixMaster_CardNumber ON tbMaster (CardNumber);
 CREATE INDEX ixMaster_ZipCode ON tbMaster (ZipCode);
 CREATE INDEX ixMaster_AccountNum ON tbMaster (AccountNum);
