@@ -98,11 +98,19 @@ QDateTime Field::toDateTime() const
 Recordset::Recordset(QStringList columns, QList<QVariantList> rows)
     : columns_(std::move(columns)), rows_(std::move(rows))
 {
-    for (int i = 0; i < columns_.size(); ++i) {
-        const QString key = columns_.at(i).toLower();
-        if (!index_.contains(key))
-            index_.insert(key, i);
+}
+
+int Recordset::columnIndex(const QString &name) const
+{
+    if (!indexed_) {
+        for (int i = 0; i < columns_.size(); ++i) {
+            const QString key = columns_.at(i).toLower();
+            if (!index_.contains(key))
+                index_.insert(key, i);
+        }
+        indexed_ = true;
     }
+    return index_.value(name.toLower(), -1);
 }
 
 void Recordset::checkCurrent() const

@@ -54,8 +54,9 @@ public:
     int columnCount() const { return int(columns_.size()); }
     const QStringList &columns() const { return columns_; }
     QString columnName(int i) const { return columns_.value(i); }
-    bool hasColumn(const QString &name) const { return index_.contains(name.toLower()); }
-    int columnIndex(const QString &name) const { return index_.value(name.toLower(), -1); }
+    bool hasColumn(const QString &name) const { return columnIndex(name) >= 0; }
+    // The first column of that name (case-insensitive), or -1.
+    int columnIndex(const QString &name) const;
 
     // The current record's field; throws DbError (3021) at end-of-file, (3265) for an unknown name.
     Field field(const QString &name) const;
@@ -69,7 +70,10 @@ public:
 private:
     void checkCurrent() const;
     QStringList columns_;
-    QHash<QString, int> index_;    // lower-case name -> first column of that name
+    // Lower-case name -> first column of that name, made on the first look-up by name: most
+    // results (a grid's, a report's) are read by position and never need it.
+    mutable QHash<QString, int> index_;
+    mutable bool indexed_ = false;
     QList<QVariantList> rows_;
     int pos_ = 0;
 };
