@@ -257,8 +257,14 @@ void frmSearchOPD::buildUi()
     cmd->addSpacing(12);
     cmd->addWidget(hint);
     cmd->addStretch();
-    cmd->addWidget(chkAutoPrint_);
-    fraCMD_->setFixedWidth(130);
+    // With the other check boxes of the band, where it leaves the command column narrow.
+    checks->insertWidget(2, chkAutoPrint_);
+    // As narrow as its widest command allows, so that the list keeps the rest.
+    int commands = 0;
+    for (QWidget *c : std::initializer_list<QWidget *>{cmdSearch_, cmdClose_, cmdNewRegistration_})
+        commands = qMax(commands, c->sizeHint().width());
+    const QMargins m = cmd->contentsMargins();
+    fraCMD_->setFixedWidth(qMax(120, commands + m.left() + m.right() + 2 * fraCMD_->frameWidth()));
     connect(cmdSearch_, &QPushButton::clicked, this, &frmSearchOPD::search);
     connect(cmdClose_, &QPushButton::clicked, this, [this] {
         // Inside the main window's MDI area the sub-window closes (and is deleted with the list).
@@ -410,7 +416,7 @@ void frmSearchOPD::fitColumns()
     // contents give way first (shown cut short, whole in their tool tips).
     QHeaderView *header = ListView1_->header();
     const int available = ListView1_->viewport()->width();
-    const int pad = 12;
+    const int pad = 8;
     QList<int> content(columns.size(), 0), heading(columns.size(), 0), width(columns.size(), 0);
     int total = 0;
     for (int i = 0; i < columns.size(); ++i) {
@@ -428,12 +434,13 @@ void frmSearchOPD::fitColumns()
         width[i] -= give;
         total -= give;
     }
-    // Still too wide: the names, the services and then the dates wrap at their blanks (the row
-    // grows a line), never narrower than their longest word.
+    // Still too wide: the dates (date over time), then the users, the services and last the
+    // patients' names wrap at their blanks (the row grows a line), never narrower than their
+    // longest word.
     if (total > available) {
         const QFontMetrics fm(ListView1_->font());
-        for (int i : {int(ColRegisteredBy), int(ColPatientName), int(ColService), int(ColExpiration),
-                      int(ColBillingDate), int(ColAdmDate)}) {
+        for (int i : {int(ColBillingDate), int(ColExpiration), int(ColAdmDate), int(ColRegisteredBy),
+                      int(ColService), int(ColPatientName)}) {
             if (i >= columns.size() || columns.at(i).widthTwips == 0 || total <= available)
                 continue;
             int word = 0;
