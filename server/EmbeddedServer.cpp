@@ -358,6 +358,13 @@ EmbeddedServer::EmbeddedServer(const QString &folder)
         throw ServerError(errors::Internal, QStringLiteral("%1 is not a folder.").arg(folder_));
     clock_.loadFrom(folder_);
     createStoreIfMissing();
+    // The store keeps its write-ahead log and shared memory beside it (clinora.db-wal, -shm).
+    if (!info.isWritable())
+        throw ServerError(errors::Internal,
+                          QStringLiteral("The databases in %1 cannot be opened: the folder cannot be written, and the "
+                                         "embedded server writes its log beside the store (check the folder's "
+                                         "permissions). Nothing was written.")
+                              .arg(folder_));
 
     const QByteArray path = storePath(folder_).toUtf8();
     if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {

@@ -228,9 +228,21 @@ private slots:
         QCOMPARE(tableCounts(fresh), wholeDemo_);
     }
 
+    void readOnlyFolderSaysSo_data()
+    {
+        QTest::addColumn<bool>("withDemo");
+        QTest::newRow("empty folder") << false;
+        QTest::newRow("folder with its databases") << true;
+    }
+
     void readOnlyFolderSaysSo()
     {
+        QFETCH(bool, withDemo);
         QTemporaryDir dir;
+        QString error;
+        if (withDemo)
+            QVERIFY2(runDemo(dir.path(), 0, &error), qPrintable(error));
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
         // As the system administrator every folder can be written: the program then runs as an
@@ -255,7 +267,7 @@ private slots:
         QCOMPARE(p.exitCode(), 1);
         QVERIFY2(err.contains(QLatin1String("cannot be written")), qPrintable(err));
         QVERIFY2(!err.contains(QLatin1String("Another program")), qPrintable(err));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     }
 
     void badServerTimeIsRefusedWithAMessage_data()
