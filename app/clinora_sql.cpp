@@ -10,9 +10,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -109,31 +111,47 @@ int main(int argc, char *argv[])
         err << "clinora-sql: --connect is required\n";
         return 2;
     }
+    // The server time is checked before anything is opened: a wrong one changes nothing.
+    auto parseTime = [&](const QString &text) -> std::optional<QDateTime> {
+        const QDateTime t = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!t.isValid()) {
+            err << "clinora-sql: \"" << text << "\" is not a server time: give a date that exists and a time, "
+                   "as YYYY-MM-DD hh:mm:ss (for example \"2026-03-15 17:30:00\")\n";
+            err.flush();
+            return std::nullopt;
+        }
+        return t;
+    };
+    std::optional<QDateTime> fixedTime, savedTime;
+    if (parser.isSet(serverTime) && !(fixedTime = parseTime(parser.value(serverTime))))
+        return 2;
+    if (parser.isSet(saveServerTime) && parser.value(saveServerTime).compare(QLatin1String("now"), Qt::CaseInsensitive) != 0
+        && !(savedTime = parseTime(parser.value(saveServerTime))))
+        return 2;
+    // The demo is made in a new folder too; any other connection needs its folder to exist.
+    if (parser.isSet(createDemo) && parser.value(connect).startsWith(QLatin1String("embedded:"), Qt::CaseInsensitive)) {
+        const QString folder = parser.value(connect).mid(int(qstrlen("embedded:")));
+        if (!folder.isEmpty() && !QDir().mkpath(folder)) {
+            err << "clinora-sql: cannot create the folder " << folder << "\n";
+            return 1;
+        }
+    }
     try {
         auto connection = db::Connection::open(parser.value(connect));
         auto *embedded = dynamic_cast<db::EmbeddedBackend *>(&connection->backend());
-        auto parseTime = [&](const QString &text) {
-            const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!t.isValid()) {
-                err << "clinora-sql: the server time must read YYYY-MM-DD hh:mm:ss, not \"" << text << "\"\n";
-                std::exit(2);
-            }
-            return t;
-        };
         if ((parser.isSet(serverTime) || parser.isSet(saveServerTime) || parser.isSet(createDemo)) && !embedded) {
             err << "clinora-sql: --server-time, --save-server-time and --create-demo need an embedded connection\n";
             return 2;
         }
         if (parser.isSet(saveServerTime)) {
-            const QString v = parser.value(saveServerTime);
-            if (v.compare(QLatin1String("now"), Qt::CaseInsensitive) == 0)
+            if (!savedTime)
                 embedded->server().clock().reset();
             else
-                embedded->server().clock().setFixed(parseTime(v));
+                embedded->server().clock().setFixed(*savedTime);
             embedded->server().clock().saveTo(embedded->server().folder());
         }
-        if (parser.isSet(serverTime))
-            embedded->server().clock().setFixed(parseTime(parser.value(serverTime)));
+        if (fixedTime)
+            embedded->server().clock().setFixed(*fixedTime);
         if (parser.isSet(createDemo)) {
             server::DemoOptions options;
             if (parser.isSet(visits)) {

@@ -89,6 +89,7 @@ QString demoFolder(const Options &options)
     err.flush();
     QElapsedTimer t;
     t.start();
+    QDir().mkpath(folder);
     {
         server::EmbeddedServer srv(folder);
         server::DemoOptions demo;

@@ -1,4 +1,5 @@
 #include "components/BuiltinComponents.h"
+#include "components/LookupComponent.h"
 #include "components/RegistrationComponent.h"
 
 #include "components/ComponentFactory.h"
@@ -175,8 +176,8 @@ void registerBuiltinComponents(ComponentFactory &factory)
 
     // Components whose behaviour comes with the windows that call them: they are created and
     // configured at start-up; their behaviour members say so when called before that.
-    factory.registerCreator(progids::Lookup, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::Lookup>(); });
-    factory.registerCreator(progids::IcdLookup, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::IcdLookup>(); });
+    factory.registerCreator(progids::Lookup, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<StationLookup>(); });
+    factory.registerCreator(progids::IcdLookup, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<StationIcdLookup>(); });
     factory.registerCreator(Finder, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<PatientFinder>(); });
     factory.registerCreator(LabViewer, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<ResultViewer>(); });
     factory.registerCreator(DrugCatalog, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<DrugItem>(); });

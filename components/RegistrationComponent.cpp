@@ -83,6 +83,34 @@ QStringList RegistrationStore::requiredEntries()
     return out;
 }
 
+namespace {
+
+// A person's name holds letters (of any alphabet, with their accents), blanks, hyphens,
+// apostrophes, periods and commas ("O'NEIL", "DELA CRUZ-REYES", "MA. LUISA"), and at least one
+// letter: no digits, signs, symbols, pictures or control characters.
+bool isPersonName(const QString &name)
+{
+    bool letter = false;
+    for (const QChar c : name) {
+        if (c.isLetter()) {
+            letter = true;
+            continue;
+        }
+        if (c.isMark() && letter)
+            continue;
+        if (c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('\'') || c == QLatin1Char('.')
+            || c == QLatin1Char(','))
+            continue;
+        return false;
+    }
+    return letter;
+}
+
+// No one living was born more than this many years ago.
+constexpr int kOldestAge = 130;
+
+} // namespace
+
 QString RegistrationStore::validate(const RegistrationData &d, const QStringList &required)
 {
     if (d.lastName.trimmed().isEmpty())
@@ -91,8 +119,19 @@ QString RegistrationStore::validate(const RegistrationData &d, const QStringList
         return QStringLiteral("Please enter the patient's first name.");
     if (d.lastName.trimmed().size() > 50 || d.firstName.trimmed().size() > 50 || d.middleName.trimmed().size() > 50)
         return QStringLiteral("A name may have at most 50 letters.");
+    const struct {
+        const QString &text;
+        const char *field;
+    } names[] = {{d.lastName, "last name"}, {d.firstName, "first name"}, {d.middleName, "middle name"}};
+    for (const auto &n : names) {
+        if (!n.text.trimmed().isEmpty() && !isPersonName(n.text.trimmed()))
+            return QStringLiteral("The %1 may hold only letters, blanks, hyphens, apostrophes, periods and commas.")
+                .arg(QString::fromLatin1(n.field));
+    }
     if (d.birthDate.isValid() && d.birthDate > QDate::currentDate())
         return QStringLiteral("The birth date lies in the future.");
+    if (d.birthDate.isValid() && d.birthDate < QDate::currentDate().addYears(-kOldestAge))
+        return QStringLiteral("The birth date is more than %1 years ago: please check it.").arg(kOldestAge);
     if (d.serviceId.trimmed().isEmpty())
         return QStringLiteral("Please choose the service.");
     auto needs = [&required](const char *entry) {

@@ -3,7 +3,9 @@
 #include "components/Logon.h"
 #include "core/MessageService.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,25 @@
 namespace components {
 
 namespace {
+
+// Enter is handled by the boxes themselves (the id box moves on, the password box presses OK);
+// the key must not then reach the dialog, which would press its default button a second time.
+class EnterKeyGuard : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget()))
+                    button->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 struct Boxes {
     QLineEdit *id;
@@ -56,6 +77,7 @@ Boxes buildDialog(QDialog *dialog, const QString &caption, const QString &headin
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(id, &QLineEdit::returnPressed, password, [password] { password->setFocus(); });
     QObject::connect(password, &QLineEdit::returnPressed, ok, &QPushButton::click);
+    dialog->installEventFilter(new EnterKeyGuard(dialog));
     return {id, password, ok, cancel};
 }
 

@@ -38,6 +38,7 @@ struct HospitalSettings {
     bool isAllowSpecializedCompanyRate = false;
     bool isAllowAssessmentDiscount = false;
     bool AllowZeroOnHand = false;
+    bool isAllowOPDSearchCardNumber = false;   // the list's last-name box also takes a card number
 
     // ---- Module switches (LoadOPDSettings) ---------------------------------------------------
     bool isAllowRequestChargeOnCashPatient = false;

@@ -137,4 +137,30 @@ QString logoPath()
     return QFileInfo::exists(beside) ? beside : QString();
 }
 
+namespace {
+
+QString layoutKey(const QString &employeeCode, const QString &name)
+{
+    // An employee code is a key of its own: no separator of the store's keys reaches it.
+    QString user = employeeCode.trimmed().toUpper();
+    user.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return QStringLiteral("Layout/") + (user.isEmpty() ? QStringLiteral("_") : user) + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+QByteArray windowLayout(const QString &employeeCode, const QString &name)
+{
+    return userStore()->value(layoutKey(employeeCode, name)).toByteArray();
+}
+
+void setWindowLayout(const QString &employeeCode, const QString &name, const QByteArray &layout)
+{
+    auto store = userStore();
+    if (layout.isEmpty())
+        store->remove(layoutKey(employeeCode, name));
+    else
+        store->setValue(layoutKey(employeeCode, name), layout);
+}
+
 } // namespace core::settings

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -59,5 +60,11 @@ int parseSeed(const QString &text);
 // The hospital logo's picture file: "Settings"/"LogoPath", else logo.png beside the program
 // when it exists; empty when there is none.
 QString logoPath();
+
+// A window's layout as the logged-in employee left it, kept per employee in section "Layout"
+// ("Layout/<employee>/<name>"): the main window's geometry, the out-patient list's column
+// widths. Empty when none was kept.
+QByteArray windowLayout(const QString &employeeCode, const QString &name);
+void setWindowLayout(const QString &employeeCode, const QString &name, const QByteArray &layout);
 
 } // namespace core::settings

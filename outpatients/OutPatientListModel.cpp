@@ -34,7 +34,8 @@ QVariant OutPatientListModel::data(const QModelIndex &index, int role) const
 
 QVariant OutPatientListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < columns_.size())
+    // The caption is also the tool tip, for a heading cut short by a narrow column.
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::ToolTipRole) && section < columns_.size())
         return columns_.at(section).caption;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -69,7 +70,7 @@ void OutPatientListModel::sortBy(int column, Qt::SortOrder order)
     QList<int> order_(rows_.size());
     std::iota(order_.begin(), order_.end(), 0);
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-        const int cmp = QString::compare(rows_.at(a).value(column), rows_.at(b).value(column), Qt::CaseInsensitive);
+        const int cmp = compareCells(column, rows_.at(a).value(column), rows_.at(b).value(column));
         return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
     });
     emit layoutAboutToBeChanged();

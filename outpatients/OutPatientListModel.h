@@ -29,7 +29,8 @@ public:
     void colourRows();
     bool isColoured() const { return coloured_; }
 
-    // Sorts by the displayed text of `column`.
+    // Sorts by `column`: dates by value, numbers of digits by value, other text by its letters
+    // (compareCells).
     void sortBy(int column, Qt::SortOrder order);
 
     const QStringList &row(int r) const { return rows_.at(r); }

@@ -1,5 +1,7 @@
 #include "outpatients/OutPatientListQuery.h"
 
+#include "shell/SharedProcedures.h"
+
 #include <QDateTime>
 
 namespace outpatients {
@@ -31,7 +33,9 @@ QString cellText(const db::Field &field)
         // A date without a time of day shows as the date alone, as the server's client renders it.
         if (dt.time() == QTime(0, 0))
             return dt.date().toString(QStringLiteral("MM/dd/yyyy"));
-        return field.toString();
+        // With its time as the consultation date shows one (the server's style 100, "11:59PM").
+        return dt.date().toString(QStringLiteral("MM/dd/yyyy")) + QLatin1Char(' ')
+            + QStringLiteral("%1").arg(dt.time().toString(QStringLiteral("h:mmAP")), 7);
     }
     return field.toString();
 }
@@ -40,12 +44,22 @@ QString cellText(const db::Field &field)
 
 bool isNumericEntry(const QString &text)
 {
+    // A card number is digits only: no sign, point, exponent or words a number reader takes
+    // ("INF", "NAN", "1e5").
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
-    bool ok = false;
-    t.toDouble(&ok);
-    return ok;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+int FilterLastNameKey(int keyCode, bool cardNumberSearch)
+{
+    if (cardNumberSearch && keyCode >= '0' && keyCode <= '9')
+        return keyCode;
+    return shell::FilterNameKey(keyCode);
 }
 
 QString literalLikePrefix(const QString &text)
@@ -196,6 +210,65 @@ QList<QColor> rowColors(const QList<QStringList> &rows)
 int sortColumnFor(int clickedColumn)
 {
     return clickedColumn == ColAdmissionNumber ? ColAdmDate : clickedColumn;
+}
+
+bool isDateColumn(int column)
+{
+    return column == ColAdmDate || column == ColExpiration || column == ColBillingDate;
+}
+
+QDateTime listDateValue(const QString &cell)
+{
+    const QString t = cell.simplified();
+    if (t.isEmpty())
+        return {};
+    const QDate day = QDate::fromString(t.left(10), QStringLiteral("MM/dd/yyyy"));
+    if (!day.isValid())
+        return {};
+    QString rest = t.mid(10).trimmed().toUpper();
+    if (rest.isEmpty())
+        return QDateTime(day, QTime(0, 0));
+    // "12:59AM", "9:00 PM", "10:30:15 AM"
+    const bool pm = rest.endsWith(QLatin1String("PM"));
+    const bool am = rest.endsWith(QLatin1String("AM"));
+    if (pm || am)
+        rest = rest.left(rest.size() - 2).trimmed();
+    QTime time = QTime::fromString(rest, QStringLiteral("H:mm"));
+    if (!time.isValid())
+        time = QTime::fromString(rest, QStringLiteral("H:mm:ss"));
+    if (!time.isValid())
+        return QDateTime(day, QTime(0, 0));
+    int hour = time.hour();
+    if ((am || pm) && hour == 12)
+        hour = 0;
+    if (pm)
+        hour += 12;
+    return QDateTime(day, QTime(hour, time.minute(), time.second()));
+}
+
+int compareCells(int column, const QString &a, const QString &b)
+{
+    if (isDateColumn(column)) {
+        const QDateTime x = listDateValue(a), y = listDateValue(b);
+        if (x.isValid() != y.isValid())
+            return x.isValid() ? 1 : -1;
+        if (x.isValid() && x != y)
+            return x < y ? -1 : 1;
+        if (x.isValid())
+            return 0;
+    }
+    if (isNumericEntry(a) && isNumericEntry(b)) {
+        const QString x = a.trimmed(), y = b.trimmed();
+        QString xs = x, ys = y;
+        while (xs.size() > 1 && xs.startsWith(QLatin1Char('0')))
+            xs.remove(0, 1);
+        while (ys.size() > 1 && ys.startsWith(QLatin1Char('0')))
+            ys.remove(0, 1);
+        if (xs.size() != ys.size())
+            return xs.size() < ys.size() ? -1 : 1;
+        return QString::compare(xs, ys);
+    }
+    return QString::compare(a, b, Qt::CaseInsensitive);
 }
 
 QString zipOfLocale(const QString &entry)

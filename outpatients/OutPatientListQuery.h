@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -70,7 +71,8 @@ const QList<ColumnSpec> &initialColumns();
 inline int twipsToPixels(int twips) { return twips / 15; }
 
 // The record set's rows as the list shows them: ten texts each, nulls as empty, in the order
-// returned. Date-times are shown as the server renders them.
+// returned. Date-times are shown as the consultation date is ("03/10/2026 11:59PM"; a date at
+// midnight as the date alone).
 QList<QStringList> listRows(const db::Recordset &records);
 
 // The colour of a row: black unless its complete-vital-signs value is "0", then orange.
@@ -81,13 +83,24 @@ bool coloursRows(bool isAllowCodeIncVitalSigns, bool discharged, bool revoked);
 // The colours of every row, computed in one pass.
 QList<QColor> rowColors(const QList<QStringList> &rows);
 
-// The column a header click sorts by: the second column sorts by the consultation date text.
+// The column a header click sorts by: the second column sorts by the consultation date.
 int sortColumnFor(int clickedColumn);
+// The consultation, expiration and billing dates sort by their value, not their text.
+bool isDateColumn(int column);
+// The value of a date cell as the list shows it ("03/10/2026 12:59AM", "03/10/2026"); invalid
+// for an empty or unreadable cell.
+QDateTime listDateValue(const QString &cell);
+// The order of two cells of `column`: negative, 0 or positive. Dates by value (empty first),
+// numbers of digits by value, other text without regard to case.
+int compareCells(int column, const QString &a, const QString &b);
 
 // The zip code inside the closing bracket of a locale entry "ADDRESS (1000)"; empty for "(All)".
 QString zipOfLocale(const QString &entry);
 
-// True when the text is a number, as the last-name box decides a card number.
+// True when the trimmed text is a card number: digits 0-9 only.
 bool isNumericEntry(const QString &text);
+// The key filter of the last-name box: the name filter, and the digits of a card number when the
+// hospital allows the card search (isAllowOPDSearchCardNumber).
+int FilterLastNameKey(int keyCode, bool cardNumberSearch);
 
 } // namespace outpatients

@@ -11,6 +11,7 @@
 #include "components/ComponentSet.h"
 #include "core/HospitalSettings.h"
 #include "core/Session.h"
+#include "core/Settings.h"
 #include "outpatients/OpdCommands.h"
 
 #include <QAction>
@@ -28,6 +29,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -45,6 +48,28 @@ void reportError(const QString &description, QWidget *parent)
 {
     core::MsgBox(description, core::MsgIcon::Critical, QString(), core::MsgButtons::OK, parent);
 }
+
+// Rows as tall as their wrapped cells: the view's own row sizing does not know the column's width.
+class WrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeView *view) : QStyledItemDelegate(view), view_(view) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QFontMetrics fm(option.font);
+        const int margin = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1);
+        const int available = view_->columnWidth(index.column()) - margin;
+        if (available > 0 && fm.horizontalAdvance(text) > available) {
+            const int height = fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap, text).height();
+            size.setHeight(qMax(size.height(), height + size.height() - fm.height()));
+        }
+        return size;
+    }
+
+private:
+    QTreeView *view_;
+};
 
 QString describe(const std::exception &e)
 {
@@ -87,24 +112,31 @@ void frmSearchOPD::buildUi()
                 ListView1_->setFocus();
         });
     }
-    // Typed and pasted text pass the name filter.
-    shell::installNameFilter(txtSearch_[0]);
-    txtSearch_[0]->setMinimumWidth(160);
+    // Typed and pasted text pass the name filter (with a card number's digits when the hospital
+    // allows the card search); a name the program puts in the box stays as stored.
+    shell::installLineFilter(txtSearch_[0], [](int key) {
+        return FilterLastNameKey(key, core::hospitalSettings().isAllowOPDSearchCardNumber);
+    });
+    txtSearch_[0]->setMinimumWidth(140);
 
     cboAddress_ = new QComboBox;
     cboAddress_->setObjectName(QStringLiteral("cboAddress"));
-    cboAddress_->setMinimumWidth(200);
+    cboAddress_->setMinimumWidth(160);
+    cboAddress_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboAddress_->setMinimumContentsLength(14);
     cboAddress_->installEventFilter(this);
     auto *lblLocale = new QLabel(QStringLiteral("L&ocale:"));
     lblLocale->setBuddy(cboAddress_);
     cboService_ = new QComboBox;
     cboService_->setObjectName(QStringLiteral("cboService"));
-    cboService_->setMinimumWidth(180);
+    cboService_->setMinimumWidth(160);
+    cboService_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboService_->setMinimumContentsLength(14);
     connect(cboService_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { Load_Patient(); });
     band->addWidget(lblLocale, 1, 0);
     band->addWidget(cboAddress_, 1, 1);
     band->addWidget(new QLabel(QStringLiteral("Service:")), 1, 2);
-    band->addWidget(cboService_, 1, 3);
+    band->addWidget(cboService_, 1, 3, 1, 3);
 
     chkDischarged_ = new QCheckBox(QStringLiteral("Dischar&ged Patient"));
     chkDischarged_->setObjectName(QStringLiteral("chkDischarged"));
@@ -142,14 +174,20 @@ void frmSearchOPD::buildUi()
     checks->addStretch();
     checks->addWidget(cmdClear_);
     checks->addWidget(lblCount_);
-    band->addLayout(checks, 1, 4, 1, 2);
+    band->addLayout(checks, 2, 0, 1, 6);
+    band->setColumnStretch(1, 1);
+    band->setColumnStretch(3, 1);
+    band->setColumnStretch(5, 1);
 
     // ---- The list ----
     ListView1_ = new QTreeView;
     ListView1_->setObjectName(QStringLiteral("ListView1"));
     ListView1_->setModel(model_);
     ListView1_->setRootIsDecorated(false);
-    ListView1_->setUniformRowHeights(true);
+    // Rows take the lines a wrapped name needs.
+    ListView1_->setUniformRowHeights(false);
+    ListView1_->setWordWrap(true);
+    ListView1_->setItemDelegate(new WrappingDelegate(ListView1_));
     ListView1_->setAllColumnsShowFocus(true);
     ListView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -157,6 +195,20 @@ void frmSearchOPD::buildUi()
     ListView1_->header()->setSectionsClickable(true);
     ListView1_->header()->setSortIndicatorShown(false);
     ListView1_->header()->setStretchLastSection(false);
+    ListView1_->header()->setSectionResizeMode(QHeaderView::Interactive);
+    ListView1_->header()->setTextElideMode(Qt::ElideRight);
+    ListView1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A width the user gives a column is kept (per user, between runs) until the user changes it.
+    connect(ListView1_->header(), &QHeaderView::sectionResized, this, [this](int, int, int) {
+        if (fitting_ || !ListView1_->isVisible())
+            return;
+        QStringList widths;
+        for (int c = 0; c < model_->columnCount(); ++c)
+            widths << QString::number(ListView1_->isColumnHidden(c) ? 0 : ListView1_->columnWidth(c));
+        userWidths_ = widths.join(QLatin1Char(','));
+        core::settings::setWindowLayout(core::session().EmployeeCode, QStringLiteral("OutPatientList/Columns"),
+                                        userWidths_.toUtf8());
+    });
     ListView1_->installEventFilter(this);
     ListView1_->viewport()->installEventFilter(this);
     connect(ListView1_->header(), &QHeaderView::sectionClicked, this, &frmSearchOPD::headerClicked);
@@ -205,8 +257,14 @@ void frmSearchOPD::buildUi()
     cmd->addSpacing(12);
     cmd->addWidget(hint);
     cmd->addStretch();
-    cmd->addWidget(chkAutoPrint_);
-    fraCMD_->setFixedWidth(180);
+    // With the other check boxes of the band, where it leaves the command column narrow.
+    checks->insertWidget(2, chkAutoPrint_);
+    // As narrow as its widest command allows, so that the list keeps the rest.
+    int commands = 0;
+    for (QWidget *c : std::initializer_list<QWidget *>{cmdSearch_, cmdClose_, cmdNewRegistration_})
+        commands = qMax(commands, c->sizeHint().width());
+    const QMargins m = cmd->contentsMargins();
+    fraCMD_->setFixedWidth(qMax(120, commands + m.left() + m.right() + 2 * fraCMD_->frameWidth()));
     connect(cmdSearch_, &QPushButton::clicked, this, &frmSearchOPD::search);
     connect(cmdClose_, &QPushButton::clicked, this, [this] {
         // Inside the main window's MDI area the sub-window closes (and is deleted with the list).
@@ -327,27 +385,81 @@ void frmSearchOPD::buildPanel()
 
 void frmSearchOPD::setColumns(const QList<ColumnSpec> &columns)
 {
+    fitting_ = true;
     model_->setColumns(columns);
+    fitting_ = false;
     fitColumns();
 }
 
 void frmSearchOPD::fitColumns()
 {
-    // The twips widths, shared out in proportion over the list's width.
+    struct Guard {
+        bool &flag;
+        explicit Guard(bool &f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(fitting_);
     const QList<ColumnSpec> &columns = model_->columns();
-    int total = 0;
-    for (const ColumnSpec &c : columns)
-        total += c.widthTwips;
-    const int available = ListView1_->viewport()->width();
-    for (int i = 0; i < columns.size(); ++i) {
-        const int twips = columns.at(i).widthTwips;
-        ListView1_->setColumnHidden(i, twips == 0);
-        if (twips == 0)
-            continue;
-        // Before the list has its size the twips widths stand; after, they share its width.
-        const int px = available > 300 && total > 0 ? twips * available / total : twipsToPixels(twips);
-        ListView1_->setColumnWidth(i, qMax(px, 20));
+    for (int i = 0; i < columns.size(); ++i)
+        ListView1_->setColumnHidden(i, columns.at(i).widthTwips == 0);
+
+    // The widths the user gave the columns, as left.
+    const QStringList kept = userWidths_.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (kept.size() == columns.size()) {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns.at(i).widthTwips != 0 && kept.at(i).toInt() > 0)
+                ListView1_->setColumnWidth(i, kept.at(i).toInt());
+        return;
     }
+
+    // Otherwise each column as wide as its contents and the name column taking what is left, so
+    // that the list fits its window; when it does not, headings wider than their column's
+    // contents give way first (shown cut short, whole in their tool tips).
+    QHeaderView *header = ListView1_->header();
+    const int available = ListView1_->viewport()->width();
+    const int pad = 8;
+    QList<int> content(columns.size(), 0), heading(columns.size(), 0), width(columns.size(), 0);
+    int total = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).widthTwips == 0)
+            continue;
+        content[i] = qMax(static_cast<QAbstractItemView *>(ListView1_)->sizeHintForColumn(i) + pad, 36);   // public there
+        heading[i] = header->sectionSizeHint(i);
+        width[i] = qMax(content.at(i), heading.at(i));
+        total += width.at(i);
+    }
+    for (int i = 0; i < columns.size() && total > available; ++i) {
+        if (i == ColPatientName || width.at(i) <= content.at(i))
+            continue;
+        const int give = qMin(total - available, width.at(i) - content.at(i));
+        width[i] -= give;
+        total -= give;
+    }
+    // Still too wide: the dates (date over time), then the users, the services and last the
+    // patients' names wrap at their blanks (the row grows a line), never narrower than their
+    // longest word.
+    if (total > available) {
+        const QFontMetrics fm(ListView1_->font());
+        for (int i : {int(ColBillingDate), int(ColExpiration), int(ColAdmDate), int(ColRegisteredBy),
+                      int(ColService), int(ColPatientName)}) {
+            if (i >= columns.size() || columns.at(i).widthTwips == 0 || total <= available)
+                continue;
+            int word = 0;
+            for (int r = 0; r < model_->rowCount(); ++r)
+                for (const QString &w : model_->cell(r, i).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    word = qMax(word, fm.horizontalAdvance(w));
+            const int least = qMax(word + pad, qMin(heading.at(i), 60));
+            const int give = qMin(total - available, qMax(0, width.at(i) - least));
+            width[i] -= give;
+            total -= give;
+        }
+    }
+    if (total < available && ColPatientName < columns.size())
+        width[ColPatientName] += available - total;   // the name column stretches
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).widthTwips != 0)
+            ListView1_->setColumnWidth(i, width.at(i));
+    // The rows' heights follow the lines their wrapped cells now take.
+    static_cast<QAbstractItemView *>(ListView1_)->doItemsLayout();
 }
 
 void frmSearchOPD::resizeEvent(QResizeEvent *event)
@@ -355,9 +467,14 @@ void frmSearchOPD::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     fitColumns();
     if (fraPatient_) {
+        // Over the list, and never beyond the window: a narrow window narrows the panel.
+        fraPatient_->setFixedSize(qMin(640, qMax(360, width() - 8)), qMin(330, qMax(240, height() - 8)));
         const QRect area = ListView1_->geometry();
-        fraPatient_->move(area.x() + qMax(0, (area.width() - fraPatient_->width()) / 2),
-                          area.y() + qMax(0, (area.height() - fraPatient_->height()) / 3));
+        int x = area.x() + qMax(0, (area.width() - fraPatient_->width()) / 2);
+        int y = area.y() + qMax(0, (area.height() - fraPatient_->height()) / 3);
+        x = qMax(0, qMin(x, width() - fraPatient_->width()));
+        y = qMax(0, qMin(y, height() - fraPatient_->height()));
+        fraPatient_->move(x, y);
     }
     if (lblLoading_)
         lblLoading_->move((ListView1_->width() - lblLoading_->width()) / 2, (ListView1_->height() - lblLoading_->height()) / 2);
@@ -367,6 +484,7 @@ void frmSearchOPD::resizeEvent(QResizeEvent *event)
 
 void frmSearchOPD::Form_Load()
 {
+    userWidths_ = QString::fromUtf8(core::settings::windowLayout(core::session().EmployeeCode, QStringLiteral("OutPatientList/Columns")));
     setColumns(initialColumns());
     applyRights();
     try {
@@ -479,9 +597,12 @@ void frmSearchOPD::Load_Patient()
         txtSearch_[0]->clear();
 
     blnRecord_ = !rs.isEmpty();
+    fitting_ = true;   // a new model resets the heading, which is no user's doing
     model_->setRows(listRows(rs));
+    fitting_ = false;
+    fitColumns();
     if (sorted_)
-        model_->sortBy(sortColumnFor(sortKey_), sortOrder_);
+        model_->sortBy(sortKey_, sortOrder_);
     lblCount_->setText(QString::number(model_->rowCount()));
     if (coloursRows(core::hospitalSettings().isAllowCodeIncVitalSigns, f.discharged, f.revoked))
         model_->colourRows();
@@ -489,10 +610,12 @@ void frmSearchOPD::Load_Patient()
 
 void frmSearchOPD::Load_DefaultListViewOrder()
 {
+    // The admission number itself, newest first (a header click on that column sorts by the
+    // consultation date instead).
     sortKey_ = ColAdmissionNumber;
     sortOrder_ = Qt::DescendingOrder;
     if (sorted_)
-        model_->sortBy(sortColumnFor(sortKey_), sortOrder_);
+        model_->sortBy(sortKey_, sortOrder_);
 }
 
 void frmSearchOPD::search()
@@ -529,7 +652,9 @@ void frmSearchOPD::enableMenu(const char *name, bool enabled)
 void frmSearchOPD::dischargedToggled(bool ticked)
 {
     hidePanel();
+    fitting_ = true;
     model_->clear();
+    fitting_ = false;
     blnRecord_ = false;
     lblCount_->setText(QStringLiteral("0"));
     enableMenu("mnuReceivableCharges", ticked);
@@ -542,11 +667,11 @@ void frmSearchOPD::dischargedToggled(bool ticked)
 
 void frmSearchOPD::headerClicked(int section)
 {
-    sortKey_ = section;
+    sortKey_ = sortColumnFor(section);
     sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     sorted_ = true;
     ListView1_->clearSelection();
-    model_->sortBy(sortColumnFor(sortKey_), sortOrder_);
+    model_->sortBy(sortKey_, sortOrder_);
 }
 
 bool frmSearchOPD::eventFilter(QObject *watched, QEvent *event)
@@ -734,9 +859,12 @@ void frmSearchOPD::runCommand(int index)
             break;
         case 12: {
             hidePanel();
-            QAction *status = window() && window() != this ? window()->findChild<QAction *>(QStringLiteral("mnuAssessmentStatus")) : nullptr;
+            // The main window's "&Assessment Status" action: the action of its invisible button,
+            // which the same right switches as this command.
+            QAbstractButton *status = window() && window() != this
+                ? window()->findChild<QAbstractButton *>(QStringLiteral("cmdAssessmentStatus")) : nullptr;
             if (status)
-                status->trigger();
+                status->click();
             else
                 openVisitWindow(VisitWindow::AssessmentStatus, visit(), this);
             break;

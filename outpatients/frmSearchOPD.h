@@ -138,9 +138,11 @@ private:
     QString chargeDischargeDate_;
     QStringList zipCodes_, serviceIds_;
     bool blnRecord_ = false;
-    int sortKey_ = ColAdmissionNumber;
+    int sortKey_ = ColAdmissionNumber;   // the model column the list sorts by
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
     bool sorted_ = false;
+    bool fitting_ = false;        // the list is sizing its columns itself
+    QString userWidths_;          // the widths the user gave the columns ("w0,w1,…"), kept per user
 };
 
 // The list as the main window opens it: a child window on the station's connection, context

@@ -338,8 +338,8 @@ public:
                 p.name = params[i].toString();
             } else if (params[i].isObject()) {
                 const QJsonObject o = params[i].toObject();
-                checkKeys(o, pw, isSub ? QStringList{"name", "type", "default", "link"}
-                                       : QStringList{"name", "type", "default"});
+                checkKeys(o, pw, isSub ? QStringList{"name", "type", "default", "values", "link"}
+                                       : QStringList{"name", "type", "default", "values"});
                 p.name = string(o, QStringLiteral("name"), pw);
                 const QString t = string(o, QStringLiteral("type"), pw, QStringLiteral("text")).toLower();
                 if (t == QLatin1String("text")) p.type = ParamType::Text;
@@ -347,6 +347,16 @@ public:
                 else if (t == QLatin1String("number")) p.type = ParamType::Number;
                 else fail(pw, QStringLiteral("type \"%1\" is not text, date or number").arg(t));
                 p.link = string(o, QStringLiteral("link"), pw);
+                if (o.contains(QStringLiteral("values"))) {
+                    const QJsonArray values = o.value(QStringLiteral("values")).toArray();
+                    if (p.type != ParamType::Text || values.isEmpty())
+                        fail(pw, QStringLiteral("\"values\" is a list of texts of a text parameter"));
+                    for (const QJsonValue &v : values) {
+                        if (!v.isString())
+                            fail(pw, QStringLiteral("\"values\" is a list of texts of a text parameter"));
+                        p.values.append(v.toString());
+                    }
+                }
                 if (o.contains(QStringLiteral("default"))) {
                     try {
                         p.defaultValue = convertParameter(p, o.value(QStringLiteral("default")).toVariant(), r.fileName);
@@ -532,6 +542,13 @@ QVariant convertParameter(const ParameterDef &parameter, const QVariant &value, 
         return QVariant();
     switch (parameter.type) {
     case ParamType::Text:
+        if (!parameter.values.isEmpty()) {
+            // A choice among fixed values: anything else is refused, never read as a default.
+            const QString t = value.toString().trimmed();
+            if (!parameter.values.contains(t))
+                throw mismatch(QStringLiteral("one of ") + parameter.values.join(QStringLiteral(", ")));
+            return t;
+        }
         if (value.metaType().id() == QMetaType::QDate)
             return value.toDate().toString(QStringLiteral("MM/dd/yyyy"));
         if (value.metaType().id() == QMetaType::QDateTime)

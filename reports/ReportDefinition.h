@@ -33,6 +33,7 @@ struct ParameterDef {
     ParamType type = ParamType::Text;
     QVariant defaultValue;     // already converted to the type; null when none
     QString link;              // sub-reports: the parent's parameter whose value it takes by default
+    QStringList values;        // the only values a text parameter takes; empty: any
 };
 
 // One argument of a procedure call or one `?` of a query: a parameter, a hospital text, or a

@@ -146,10 +146,18 @@ ReportCall IncomeReport(const QString &type, const QDate &from, const QDate &to,
                       detailed ? QStringLiteral("Detailed Income Report") : QStringLiteral("Summarized Income Report"), {}};
 }
 
+QString ServiceCodeOfChoice(const QString &service)
+{
+    // The service list reads "code - name"; a choice without the separator gives its first two
+    // characters, the length of the hospital's service codes.
+    const qsizetype dash = service.indexOf(QLatin1String(" - "));
+    return (dash > 0 ? service.left(dash) : service.left(2)).trimmed();
+}
+
 ReportCall ServiceCensusReport(const QDate &from, const QDate &to, const QString &service, const ReportTexts &t)
 {
     return ReportCall{QStringLiteral("Report_Service_Census.rpt"),
-                      {ReportDateText(from), ReportDateText(to), service.left(2), t.company, t.address},
+                      {ReportDateText(from), ReportDateText(to), ServiceCodeOfChoice(service), t.company, t.address},
                       QStringLiteral("Service Census Report"), {}};
 }
 

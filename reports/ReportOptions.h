@@ -50,6 +50,9 @@ std::optional<ReportCall> PeriodReport(const QString &type, const QDate &from, c
 std::optional<ReportCall> MonthReport(const QString &type, const QDate &first, const QDate &last, const ReportTexts &t);
 std::optional<ReportCall> DayReport(const QString &type, const QDate &day, const ReportTexts &t);
 ReportCall IncomeReport(const QString &type, const QDate &from, const QDate &to, const QString &revenueId, const ReportTexts &t);
+// The service code of a choice of the service census window ("01 - GENERAL MEDICINE" gives "01").
+QString ServiceCodeOfChoice(const QString &service);
+// `service` is the window's choice, as the service list gives it.
 ReportCall ServiceCensusReport(const QDate &from, const QDate &to, const QString &service, const ReportTexts &t);
 ReportCall PhysicianIndexReport(const QDate &from, const QDate &to, const QString &code, const QString &name);
 ReportCall ServiceIndexReport(const QDate &from, const QDate &to, const QString &code, const QString &description);

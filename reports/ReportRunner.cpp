@@ -66,6 +66,17 @@ std::shared_ptr<Report> ReportRunner::open(const QString &path)
     return report;
 }
 
+void ReportRunner::setParametersOrRelease(Report &report, const QVariantList &params)
+{
+    // A value the report refuses leaves no report prepared: it is never shown with its defaults.
+    try {
+        report.setParameters(params);
+    } catch (...) {
+        current_.reset();
+        throw;
+    }
+}
+
 void ReportRunner::PrepareReport(const QString &path, const QVariantList &params, bool offerExport)
 {
     lastExportFile_.clear();
@@ -73,7 +84,7 @@ void ReportRunner::PrepareReport(const QString &path, const QVariantList &params
     auto report = open(path);
     report->setHospital(hospital.Company, hospital.Address1);
     report->setDatabase(QStringLiteral("Patient_Data"));
-    report->setParameters(params);
+    setParametersOrRelease(*report, params);
     if (offerExport && hospital.IsAllowOPDExportReport)
         this->offerExport();
 }
@@ -83,7 +94,7 @@ void ReportRunner::PrepareReportOnDatabase(const QString &path, const QString &d
     current_.reset();
     auto report = open(path);
     report->setDatabase(database);
-    report->setParameters(params);
+    setParametersOrRelease(*report, params);
 }
 
 void ReportRunner::PrepareSubreport(const QString &name, const QVariantList &params)

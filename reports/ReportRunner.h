@@ -63,6 +63,7 @@ public:
 private:
     ReportRunner() = default;
     std::shared_ptr<Report> open(const QString &path);
+    void setParametersOrRelease(Report &report, const QVariantList &params);
     void offerExport();
 
     QString folder_;

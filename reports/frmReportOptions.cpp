@@ -1,5 +1,7 @@
 #include "reports/frmReportOptions.h"
 
+#include "components/ComponentSet.h"
+#include "components/LookupComponent.h"
 #include "core/HospitalSettings.h"
 #include "core/Session.h"
 
@@ -13,6 +15,7 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -211,24 +214,79 @@ IndexWindow::IndexWindow(QWidget *parent, const QString &name, const QString &ca
     dtpTo = addDate(QStringLiteral("dtpTo"), QStringLiteral("To:"));
     txtCode = new QLineEdit(this);
     txtCode->setObjectName(QStringLiteral("txtCode"));
-    form_->addRow(codeLabel, txtCode);
+    cmdFind = new QPushButton(QStringLiteral("&Find..."), this);
+    cmdFind->setObjectName(QStringLiteral("cmdFind"));
+    cmdFind->setAutoDefault(false);
+    txtCode->setPlaceholderText(QStringLiteral("a code, or the first letters of a name"));
+    auto *codeRow = new QHBoxLayout;
+    codeRow->addWidget(txtCode, 1);
+    codeRow->addWidget(cmdFind);
+    form_->addRow(codeLabel, codeRow);
     lblName = new QLabel(this);
     lblName->setObjectName(QStringLiteral("lblName"));
     lblName->setMinimumWidth(260);
     form_->addRow(QString(), lblName);
     connect(txtCode, &QLineEdit::editingFinished, this, [this] {
+        if (picking_)
+            return;
         const QString code = txtCode->text().trimmed().toUpper();
         txtCode->setText(code);
         lblName->setText(code.isEmpty() ? QString() : lookUp(code));
     });
+    // Enter in the code box chooses from the pick list unless the text is a code already.
+    txtCode->installEventFilter(this);
+    connect(cmdFind, &QPushButton::clicked, this, [this] { findCode(); });
+}
+
+bool IndexWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtCode && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QString code = txtCode->text().trimmed().toUpper();
+            const QString name = code.isEmpty() ? QString() : lookUp(code);
+            if (name.isEmpty()) {
+                findCode();
+            } else {
+                txtCode->setText(code);
+                lblName->setText(name);
+                focusNextChild();
+            }
+            return true;
+        }
+    }
+    return ReportOptionWindow::eventFilter(watched, event);
+}
+
+bool IndexWindow::findCode()
+{
+    QString code, name;
+    picking_ = true;
+    bool chosen = false;
+    try {
+        chosen = pick(txtCode->text().trimmed(), code, name);
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("Unable to list the codes."), e, this);
+    }
+    picking_ = false;
+    if (!chosen)
+        return false;
+    txtCode->setText(code.trimmed().toUpper());
+    lblName->setText(name);
+    return true;
 }
 
 std::optional<ReportCall> IndexWindow::chooseReport()
 {
     if (!checkPeriod(dtpFrom->date(), dtpTo->date()))
         return std::nullopt;
-    const QString code = txtCode->text().trimmed().toUpper();
-    const QString name = code.isEmpty() ? QString() : lookUp(code);
+    QString code = txtCode->text().trimmed().toUpper();
+    QString name = code.isEmpty() ? QString() : lookUp(code);
+    // A few letters typed: the pick list chooses the code.
+    if (name.isEmpty() && !code.isEmpty() && findCode()) {
+        code = txtCode->text().trimmed().toUpper();
+        name = lookUp(code);
+    }
     if (name.isEmpty()) {
         warn(unknownText());
         txtCode->setFocus();
@@ -250,6 +308,32 @@ QString lookUpName(IndexName kind, const QString &code)
     }
 }
 
+// The station's look-up components, or the windows' own on the report connection when the
+// station has none (a report window opened on its own).
+components::Lookup &lookupComponent()
+{
+    if (auto lookup = components::installed().LookupComponent1) {
+        if (!lookup->Connection())
+            lookup->setConnection(&ReportRunner::instance().connection());
+        return *lookup;
+    }
+    static components::StationLookup own;
+    own.setConnection(&ReportRunner::instance().connection());
+    return own;
+}
+
+components::IcdLookup &icdComponent()
+{
+    if (auto icd = components::installed().IcdComponent) {
+        if (!icd->ActiveConnection())
+            icd->setActiveConnection(&ReportRunner::instance().connection());
+        return *icd;
+    }
+    static components::StationIcdLookup own;
+    own.setActiveConnection(&ReportRunner::instance().connection());
+    return own;
+}
+
 } // namespace
 
 frmPhysicianIndex::frmPhysicianIndex(QWidget *parent)
@@ -260,6 +344,18 @@ frmPhysicianIndex::frmPhysicianIndex(QWidget *parent)
 QString frmPhysicianIndex::lookUp(const QString &code)
 {
     return lookUpName(IndexName::Doctor, code);
+}
+
+bool frmPhysicianIndex::pick(const QString &text, QString &code, QString &name)
+{
+    components::Lookup &lookup = lookupComponent();
+    lookup.setSearchMode(true);
+    if (!lookup.SearchListing(text, components::listings::Doctor))
+        return false;
+    const components::Record doctor = lookup.DoctorRecord();
+    code = doctor.text(QStringLiteral("ResultCode"));
+    name = doctor.text(QStringLiteral("LastName")) + QStringLiteral(", ") + doctor.text(QStringLiteral("FirstName"));
+    return !code.isEmpty();
 }
 
 ReportCall frmPhysicianIndex::indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name)
@@ -277,6 +373,18 @@ QString frmServiceIndex::lookUp(const QString &code)
     return lookUpName(IndexName::Service, code);
 }
 
+bool frmServiceIndex::pick(const QString &text, QString &code, QString &name)
+{
+    components::Lookup &lookup = lookupComponent();
+    lookup.setSearchMode(true);
+    if (!lookup.SearchListing(text, components::listings::Service))
+        return false;
+    const components::Record service = lookup.ServiceRecord();
+    code = service.text(QStringLiteral("ResultCode"));
+    name = service.text(QStringLiteral("Service"));
+    return !code.isEmpty();
+}
+
 ReportCall frmServiceIndex::indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name)
 {
     return ServiceIndexReport(from, to, code, name);
@@ -290,6 +398,17 @@ frmDiseaseIndex::frmDiseaseIndex(QWidget *parent)
 QString frmDiseaseIndex::lookUp(const QString &code)
 {
     return lookUpName(IndexName::Disease, code);
+}
+
+bool frmDiseaseIndex::pick(const QString &text, QString &code, QString &name)
+{
+    components::IcdLookup &icd = icdComponent();
+    if (!icd.ValidateICDCode(text, QStringLiteral("Diagnosis")))
+        return false;
+    const components::Record chosen = icd.clsICD();
+    code = chosen.text(QStringLiteral("ICDCode"));
+    name = chosen.text(QStringLiteral("Description"));
+    return !code.isEmpty();
 }
 
 ReportCall frmDiseaseIndex::indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name)

@@ -107,7 +107,9 @@ protected:
     std::optional<ReportCall> chooseReport() override;
 };
 
-// The physician, service and disease indexes: a period and a code looked up in its table.
+// The physician, service and disease indexes: a period and a code looked up in its table. A
+// code may be chosen from the look-up component's pick list: type a few letters of the code or
+// the name and press Enter (or "&Find..."); a text that is no code opens the pick list on OK too.
 class IndexWindow : public ReportOptionWindow {
     Q_OBJECT
 public:
@@ -115,14 +117,25 @@ public:
     QDateEdit *dtpTo = nullptr;
     QLineEdit *txtCode = nullptr;
     QLabel *lblName = nullptr;
+    QPushButton *cmdFind = nullptr;
+
+    // The pick list for the text typed: true when a code was chosen (it is then in the box and
+    // its name beside it).
+    bool findCode();
 
 protected:
     IndexWindow(QWidget *parent, const QString &name, const QString &caption, const QString &codeLabel);
     // The code's name, empty when the code is unknown.
     virtual QString lookUp(const QString &code) = 0;
+    // The look-up component's pick list for `text`: the chosen code and its name.
+    virtual bool pick(const QString &text, QString &code, QString &name) = 0;
     virtual ReportCall indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name) = 0;
     virtual QString unknownText() const = 0;
     std::optional<ReportCall> chooseReport() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool picking_ = false;
 };
 
 class frmPhysicianIndex : public IndexWindow {
@@ -132,6 +145,7 @@ public:
 
 protected:
     QString lookUp(const QString &code) override;
+    bool pick(const QString &text, QString &code, QString &name) override;
     ReportCall indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name) override;
     QString unknownText() const override { return QStringLiteral("Invalid doctor code!"); }
 };
@@ -143,6 +157,7 @@ public:
 
 protected:
     QString lookUp(const QString &code) override;
+    bool pick(const QString &text, QString &code, QString &name) override;
     ReportCall indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name) override;
     QString unknownText() const override { return QStringLiteral("Invalid service code!"); }
 };
@@ -154,6 +169,7 @@ public:
 
 protected:
     QString lookUp(const QString &code) override;
+    bool pick(const QString &text, QString &code, QString &name) override;
     ReportCall indexReport(const QDate &from, const QDate &to, const QString &code, const QString &name) override;
     QString unknownText() const override { return QStringLiteral("Invalid ICD code!"); }
 };

@@ -1,10 +1,14 @@
 #include "server/Clock.h"
 
+#include "server/ResultSet.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QTextStream>
+
+#include <optional>
 
 namespace server {
 
@@ -44,25 +48,72 @@ bool Clock::isFixed() const
     return fixed_.isValid();
 }
 
+QDate Clock::earliest()
+{
+    return QDate(1753, 1, 1);
+}
+
+QDate Clock::latest()
+{
+    return QDate(9999, 12, 31);
+}
+
 void Clock::loadFrom(const QString &folder)
 {
-    QFile f(QDir(folder).filePath(fileName()));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    const QString path = QDir(folder).filePath(fileName());
+    QFile f(path);
+    if (!f.exists())
         return;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw ServerError(errors::Internal, QStringLiteral("The server clock file %1 cannot be read: %2.").arg(path, f.errorString()));
+    // Every line is checked before the clock changes: a file that cannot be followed is refused
+    // whole, before the server writes a date from it.
+    auto refuse = [&path](const QString &line, const QString &why) {
+        throw ServerError(errors::Internal,
+                          QStringLiteral("The server clock file %1 cannot be used: \"%2\" %3. Correct the file or remove "
+                                         "it (clinora-sql --save-server-time now).")
+                              .arg(path, line, why));
+    };
+    auto inRange = [](const QDateTime &t) {
+        return t.isValid() && t.date() >= earliest() && t.date() <= latest();
+    };
+    const QString range = QStringLiteral("%1 to %2").arg(earliest().toString(Qt::ISODate), latest().toString(Qt::ISODate));
+    QDateTime fixed;
+    std::optional<qint64> offset;
     QTextStream in(&f);
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+            continue;
         if (line.startsWith(QLatin1String("fixed="))) {
-            const QDateTime t = QDateTime::fromString(line.mid(6), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (t.isValid())
-                setFixed(t);
+            const QDateTime t = QDateTime::fromString(line.mid(6).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!t.isValid())
+                refuse(line, QStringLiteral("is not a date and time (YYYY-MM-DD hh:mm:ss)"));
+            if (!inRange(t))
+                refuse(line, QStringLiteral("lies outside the dates the server stores (%1)").arg(range));
+            fixed = t;
+            offset.reset();
         } else if (line.startsWith(QLatin1String("offset="))) {
             bool ok = false;
-            const qint64 s = line.mid(7).toLongLong(&ok);
-            if (ok)
-                setOffsetSeconds(s);
+            const qint64 seconds = line.mid(7).trimmed().toLongLong(&ok);
+            if (!ok)
+                refuse(line, QStringLiteral("is not a whole number of seconds"));
+            // Far enough to leave the server's dates (about 8 000 years either way) is refused,
+            // whatever the machine's clock says.
+            const QDateTime now = QDateTime::currentDateTime();
+            const qint64 limit = qint64(8000) * 366 * 86400;
+            if (seconds > limit || seconds < -limit || !inRange(now.addSecs(seconds)))
+                refuse(line, QStringLiteral("moves the server's date outside the dates it stores (%1)").arg(range));
+            offset = seconds;
+            fixed = QDateTime();
+        } else {
+            refuse(line, QStringLiteral("is neither \"fixed=YYYY-MM-DD hh:mm:ss\" nor \"offset=<seconds>\""));
         }
     }
+    if (fixed.isValid())
+        setFixed(fixed);
+    else if (offset)
+        setOffsetSeconds(*offset);
 }
 
 void Clock::saveTo(const QString &folder) const

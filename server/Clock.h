@@ -17,8 +17,13 @@ public:
     bool isFixed() const;
 
     // Reads "fixed=YYYY-MM-DD hh:mm:ss" or "offset=<seconds>" lines of the folder's clock file
-    // (server-clock.ini) when it exists.
+    // (server-clock.ini) when it exists. A file that cannot be followed (another line, a moment
+    // that is no date, a date outside earliest()..latest(), an offset that leads there) throws
+    // ServerError naming the file and the line, and leaves the clock as it was.
     void loadFrom(const QString &folder);
+    // The dates the server stores (SQL Server's DATETIME range).
+    static QDate earliest();
+    static QDate latest();
     // Writes the current setting to the folder's clock file so that other processes on the same
     // folder (the station, the console, the report runner) share it; reset() removes it.
     void saveTo(const QString &folder) const;

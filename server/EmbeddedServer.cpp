@@ -345,10 +345,26 @@ struct EmbeddedServer::Cached {
 EmbeddedServer::EmbeddedServer(const QString &folder)
     : folder_(QDir(folder).absolutePath()), hostName_(QSysInfo::machineHostName())
 {
-    if (!QDir().mkpath(folder_))
-        throw ServerError(errors::Internal, QStringLiteral("Cannot create the database folder %1").arg(folder_));
+    // A folder that is not there is a mistyped connection far more often than a new database:
+    // it is refused, never made and filled with empty databases. (The demo's makers create it.)
+    const QFileInfo info(folder_);
+    if (!info.exists())
+        throw ServerError(errors::Internal,
+                          QStringLiteral("The database folder %1 does not exist. Check the connection "
+                                         "(embedded:<folder>); to make the demo hospital there, run "
+                                         "clinora-sql --connect embedded:<folder> --create-demo.")
+                              .arg(folder_));
+    if (!info.isDir())
+        throw ServerError(errors::Internal, QStringLiteral("%1 is not a folder.").arg(folder_));
     clock_.loadFrom(folder_);
     createStoreIfMissing();
+    // The store keeps its write-ahead log and shared memory beside it (clinora.db-wal, -shm).
+    if (!info.isWritable())
+        throw ServerError(errors::Internal,
+                          QStringLiteral("The databases in %1 cannot be opened: the folder cannot be written, and the "
+                                         "embedded server writes its log beside the store (check the folder's "
+                                         "permissions). Nothing was written.")
+                              .arg(folder_));
 
     const QByteArray path = storePath(folder_).toUtf8();
     if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -420,12 +436,23 @@ void EmbeddedServer::createStoreIfMissing()
                                          "--create-demo makes the demo there), or move those files away.")
                               .arg(folder_, oldFiles.join(QStringLiteral(", "))));
 
+    const auto cannotWrite = [this] {
+        return ServerError(errors::Internal,
+                           QStringLiteral("The databases cannot be created in %1: the folder cannot be written "
+                                          "(check its permissions, or use another folder). Nothing was written.")
+                               .arg(folder_));
+    };
+    if (!QFileInfo(folder_).isWritable())
+        throw cannotWrite();
     // Two stations may start on an empty folder at once: one creates, the other waits. The store
     // is built aside and renamed into place, so that it exists only whole.
     QLockFile lock(dir.filePath(QStringLiteral(".create.lock")));
     lock.setStaleLockTime(60000);
-    if (!lock.tryLock(60000))
+    if (!lock.tryLock(60000)) {
+        if (lock.error() == QLockFile::PermissionError)
+            throw cannotWrite();
         throw ServerError(errors::Busy, QStringLiteral("Another program is creating the databases in %1").arg(folder_));
+    }
     if (QFileInfo::exists(path))
         return;
     const QString partial = path + QStringLiteral(".new");

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace shell {
@@ -68,11 +69,17 @@ bool IsHolidayToday()
 bool IsHolidayToday(db::Connection &connection, core::HospitalSettings &settings)
 {
     db::Recordset rs = connection.callProcedure(QStringLiteral("Build_file..Build_GetHolidayToday"));
+    // The answer is today's, every time: a station running past midnight leaves yesterday's
+    // holiday (its banner and its rates) behind.
     if (rs.recordCount() > 0) {
         rs.moveFirst();
         settings.IsHolidayToday = true;
         settings.HolidayName = rs.field(QStringLiteral("HolidayName")).toString();
         settings.HolidayGreeting = rs.field(QStringLiteral("HolidayGreeting")).toString();
+    } else {
+        settings.IsHolidayToday = false;
+        settings.HolidayName.clear();
+        settings.HolidayGreeting.clear();
     }
     return settings.IsHolidayToday;
 }
@@ -238,25 +245,75 @@ bool IsBlank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-QDate parseDateText(const QString &text)
+namespace {
+
+int monthOfName(const QString &name)
 {
+    static const char *const names[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    const QString n = name.toLower();
+    if (n.size() < 3)
+        return 0;
+    for (int m = 0; m < 12; ++m) {
+        const QString full = QLocale::c().monthName(m + 1).toLower();
+        if (n.startsWith(QLatin1String(names[m])) && full.startsWith(n))
+            return m + 1;
+    }
+    return n == QLatin1String("sept") ? 9 : 0;
+}
+
+// The date of a text, and whether its year was written with two digits (which the caller may
+// place in a century of its own).
+QDate parseDate(const QString &text, bool *twoDigitYear)
+{
+    *twoDigitYear = false;
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    static const QRegularExpression mdy(QStringLiteral("^(\\d{1,2})[/-](\\d{1,2})[/-](\\d{4})(?:[ T].*)?$"));
+    // A time may follow the date: "12/13/2000 10:30:00 AM", "Dec 13 2000 12:00AM".
+    static const QRegularExpression mdy(QStringLiteral("^(\\d{1,2})[/-](\\d{1,2})[/-](\\d{4}|\\d{2})(?:[ T].*)?$"));
     static const QRegularExpression ymd(QStringLiteral("^(\\d{4})[/-](\\d{1,2})[/-](\\d{1,2})(?:[ T].*)?$"));
+    static const QRegularExpression named(QStringLiteral("^([A-Za-z]{3,9})\\.?\\s+(\\d{1,2}),?\\s+(\\d{4})(?:\\s.*)?$"));
+    static const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2})[-\\s]([A-Za-z]{3,9})[-\\s,]+(\\d{4})(?:\\s.*)?$"));
+    auto year = [twoDigitYear](const QString &y) {
+        if (y.size() != 2)
+            return y.toInt();
+        *twoDigitYear = true;
+        const int v = y.toInt();
+        return v < 50 ? 2000 + v : 1900 + v;   // the server's two-digit year cut-off
+    };
     if (const auto m = mdy.match(t); m.hasMatch())
-        return QDate(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+        return QDate(year(m.captured(3)), m.captured(1).toInt(), m.captured(2).toInt());
     if (const auto m = ymd.match(t); m.hasMatch())
         return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (const auto m = named.match(t); m.hasMatch()) {
+        const int month = monthOfName(m.captured(1));
+        return month ? QDate(m.captured(3).toInt(), month, m.captured(2).toInt()) : QDate();
+    }
+    if (const auto m = dayFirst.match(t); m.hasMatch()) {
+        const int month = monthOfName(m.captured(2));
+        return month ? QDate(m.captured(3).toInt(), month, m.captured(1).toInt()) : QDate();
+    }
     return {};
+}
+
+} // namespace
+
+QDate parseDateText(const QString &text)
+{
+    bool twoDigitYear = false;
+    return parseDate(text, &twoDigitYear);
 }
 
 int AgeInYears(const QString &birthDate, const QDate &today)
 {
-    const QDate born = parseDateText(birthDate);
+    bool twoDigitYear = false;
+    QDate born = parseDate(birthDate, &twoDigitYear);
     if (!born.isValid() || !today.isValid())
         return 0;
+    // A birth year of two digits is the latest such year that is not after today.
+    if (twoDigitYear && born.year() > today.year())
+        born = born.addYears(-100);
     if (born.toString(QStringLiteral("yyyy/MM/dd")) > today.toString(QStringLiteral("yyyy/MM/dd")))
         return 0;
     int years = today.year() - born.year();

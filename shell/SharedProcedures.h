@@ -41,8 +41,8 @@ QDateTime ServerNow();
 QDateTime ServerNow(db::Connection &connection);
 
 // Runs Build_file..Build_GetHolidayToday. A row sets IsHolidayToday and keeps HolidayName and
-// HolidayGreeting of the first row. Returns the context flag, which is never set back to false
-// within the run. Throws db::DbError.
+// HolidayGreeting of the first row; no row clears the three. Returns the flag: today's answer,
+// every time. Throws db::DbError.
 bool IsHolidayToday();
 bool IsHolidayToday(db::Connection &connection, core::HospitalSettings &settings);
 
@@ -101,10 +101,12 @@ private:
 int TrimmedLength(const QString &text);
 bool IsBlank(const QString &text);
 // Whole years from the birth date to `today` (the workstation's date); 0 when the text is not a
-// date or lies after today.
+// date or lies after today. A two-digit birth year is the latest such year not after today.
 int AgeInYears(const QString &birthDate, const QDate &today = QDate::currentDate());
-// Reads the dates users and the database write: "mm/dd/yyyy" (with or without a time),
-// "yyyy-mm-dd", "yyyy/mm/dd". An invalid date for anything else.
+// Reads the dates the station shows and stores: "mm/dd/yyyy" or "mm/dd/yy" (with or without a
+// time), "yyyy-mm-dd", "yyyy/mm/dd", "Dec 13, 2000", "December 13, 2000", "Dec 13 2000 12:00AM"
+// (the server's style 100), "13-Dec-2000". A two-digit year follows the server's cut-off
+// (00-49: 2000s). An invalid date for anything else.
 QDate parseDateText(const QString &text);
 
 } // namespace shell

@@ -99,6 +99,7 @@ QString LoadHospitalFlags(db::Connection &connection, core::HospitalSettings &se
         settings.isAllowSpecializedCompanyRate = flag(rs, "isAllowSpecializedCompanyRate");
         settings.isAllowAssessmentDiscount = flag(rs, "isAllowAssessmentDiscount");
         settings.AllowZeroOnHand = flag(rs, "AllowZeroOnHand");
+        settings.isAllowOPDSearchCardNumber = flag(rs, "isAllowOPDSearchCardNumber");
     } else {
         settings.ClientName.clear();
     }

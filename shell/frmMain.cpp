@@ -27,7 +27,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QList>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -166,6 +168,7 @@ void frmMain::buildHeader()
     user->setContentsMargins(0, 0, 0, 0);
     user->setSpacing(8);
     auto *imgLogOut = new ClickableLabel(fraUser);
+    imgLogOut_ = imgLogOut;
     imgLogOut->setObjectName(QStringLiteral("imgLogOut"));
     imgLogOut->setToolTip(QStringLiteral("Log Out"));
     imgLogOut->setPixmap(logOutPicture());
@@ -243,8 +246,11 @@ QMenu *frmMain::addMenu(QMenu *parentMenu, const QString &caption, const QString
 void frmMain::addReport(QMenu *menu, const QString &caption, const QString &control, const QString &window,
                         const QString &type, bool modal, bool exportable)
 {
+    // The caption without its mnemonic marks; "&&" is a plain ampersand.
     QString plain = caption;
+    plain.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     plain.remove(QLatin1Char('&'));
+    plain.replace(QLatin1Char('\x01'), QLatin1Char('&'));
     addItem(menu, caption, control,
             [this, plain, window, type, modal, exportable] { openReport(plain, window, type, modal, exportable); });
 }
@@ -324,7 +330,7 @@ void frmMain::buildMenus()
               QStringLiteral("DAILY CENCUS BY PATIENT TYPE"));
     addReport(stat, QStringLiteral("Monthly Report By Service"), QStringLiteral("mnuMonthlyByService"), month,
               QStringLiteral("DAILY CENCUS BY SERVICE"));
-    addReport(stat, QStringLiteral("Monthly InPatient  (HMO & Company)"), QStringLiteral("mnuMonthlyInPatientHMO"), month,
+    addReport(stat, QStringLiteral("Monthly InPatient  (HMO && Company)"), QStringLiteral("mnuMonthlyInPatientHMO"), month,
               QStringLiteral("MONTHLY HMO & COMPANY"));
     // Hidden at design; the user's settings still switch them.
     addItem(stat, QStringLiteral("OPD Census HMO And Company"), QStringLiteral("mnuMonthlyOPDCensusHMO"), {}, false);
@@ -391,14 +397,81 @@ void frmMain::applySeaFarer()
             action->setVisible(seaFarer);
 }
 
+void frmMain::lockToExit()
+{
+    // Every item, menu and button but File and its "E&xit"; what was enabled is remembered, so
+    // that a later load that succeeds gives it back before the user's rights switch the menus.
+    const auto actions = findChildren<QAction *>();
+    for (QAction *action : actions) {
+        const QString name = action->objectName();
+        if (name == QLatin1String("mnuFile") || name == QLatin1String("mnuExit") || !action->isEnabled())
+            continue;
+        if (qobject_cast<QMenu *>(action->parent()) || action->menu()) {
+            action->setEnabled(false);
+            locked_.append(action);
+        }
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{cmdPatientList_, cmdAssessmentStatus_, imgLogOut_}) {
+        if (w->isEnabled()) {
+            w->setEnabled(false);
+            locked_.append(w);
+        }
+    }
+    lockedToExit_ = true;
+}
+
+void frmMain::unlock()
+{
+    for (const QPointer<QObject> &o : std::as_const(locked_)) {
+        if (auto *action = qobject_cast<QAction *>(o.data()))
+            action->setEnabled(true);
+        else if (auto *w = qobject_cast<QWidget *>(o.data()))
+            w->setEnabled(true);
+    }
+    locked_.clear();
+    lockedToExit_ = false;
+}
+
+void frmMain::failLoad(const QString &what, const QString &details)
+{
+    lockToExit();
+    setWindowTitle(caption());
+    showAsLeft();
+    core::Message message;
+    message.text = what + QStringLiteral(" Only File > Exit is available: close the station and start it again, or "
+                                         "ask the system administrator to check the connection and your user settings.");
+    message.icon = core::MsgIcon::Critical;
+    message.title = QStringLiteral("Clinora");
+    message.details = details;
+    core::MessageService::instance().show(message, this);
+}
+
+void frmMain::showAsLeft()
+{
+    if (isVisible())
+        return;
+    // Maximised the first time; afterwards where and as large as this user left it.
+    const QByteArray geometry = core::settings::windowLayout(components::currentEmployeeCode(), QStringLiteral("MainWindow/Geometry"));
+    if (!geometry.isEmpty() && restoreGeometry(geometry)) {
+        show();
+        return;
+    }
+    // The screen's whole working area first: a display without a window manager does not
+    // maximise by itself.
+    if (QScreen *screen = this->screen())
+        setGeometry(screen->availableGeometry());
+    showMaximized();
+}
+
 void frmMain::MDIForm_Load()
 {
+    unlock();
     try {
         // 1. Seafarer check.
         LoadSeaFarer(core::session().connection(), core::hospitalSettings());
         applySeaFarer();
     } catch (const db::DbError &e) {
-        core::showError(QStringLiteral("Unable to read the hospital information."), e, this);
+        failLoad(QStringLiteral("The hospital information could not be read, so your menus were not loaded."), e.text());
         return;
     }
 
@@ -407,15 +480,14 @@ void frmMain::MDIForm_Load()
     if (hooks_.loadUserMenus) {
         const QString failure = hooks_.loadUserMenus(this, components::currentEmployeeCode());
         if (!failure.isEmpty()) {
-            core::MsgBox(failure, core::MsgIcon::Critical, {}, core::MsgButtons::OK, this);
+            failLoad(QStringLiteral("Your user rights could not be loaded, so your menus stay closed."), failure);
             return;
         }
     }
 
     // 3-4. Caption, then show and paint.
     setWindowTitle(caption());
-    if (!isVisible())
-        showMaximized();
+    showAsLeft();
     QCoreApplication::processEvents();
 
     // 5. The holiday banner.
@@ -484,6 +556,8 @@ void frmMain::runGuarded(QAction *action, const std::function<void()> &run)
 
 bool frmMain::runMenu(const QString &control)
 {
+    if (lockedToExit_ && control != QLatin1String("mnuExit"))
+        return false;
     if (control == QLatin1String("cmdPatientList")) {
         openPatientList();
         return true;
@@ -513,6 +587,8 @@ void frmMain::notAvailable(const QString &what)
 
 void frmMain::openPatientList()
 {
+    if (lockedToExit_)
+        return;
     if (!hooks_.openPatientList) {
         statusPanel_->setText(QStringLiteral("The out-patient list is not available in this version of the station."));
         return;
@@ -637,6 +713,8 @@ void frmMain::mnuActiveDoctors_Click()
 
 void frmMain::logOff()
 {
+    if (lockedToExit_)
+        return;
     if (!hooks_.logOff) {
         notAvailable(QStringLiteral("The log-off window"));
         return;
@@ -664,6 +742,8 @@ void frmMain::closeEvent(QCloseEvent *event)
     }
     timerHoliday_->stop();
     clockTimer_->stop();
+    if (isVisible())
+        core::settings::setWindowLayout(components::currentEmployeeCode(), QStringLiteral("MainWindow/Geometry"), saveGeometry());
     event->accept();
 }
 
@@ -675,8 +755,7 @@ frmMain *showMainWindow(const MainWindowHooks &hooks)
         window->hooks() = hooks;
     }
     window->MDIForm_Load();
-    if (!window->isVisible())
-        window->showMaximized();
+    window->showAsLeft();
     return window;
 }
 

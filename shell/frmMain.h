@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -94,6 +96,10 @@ public:
 
     // The seafarers' report menus ("PEME Reports", "OMP Report") follow the hospital's switch.
     void applySeaFarer();
+    // Shows the window maximised the first time, afterwards as the logged-in user left it.
+    void showAsLeft();
+    // True after a load failed before the user's menus were applied: only File > Exit works.
+    bool lockedToExit() const { return lockedToExit_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -122,6 +128,10 @@ private:
     void mnuAbout_Click();
     void mnuActiveDoctors_Click();
     bool checkUserSettings();
+    // A load that cannot apply the user's rights leaves only File > Exit, and says so.
+    void failLoad(const QString &what, const QString &details);
+    void lockToExit();
+    void unlock();
 
     MainWindowHooks hooks_;
     QMdiArea *mdi_ = nullptr;
@@ -138,6 +148,9 @@ private:
     QTimer *clockTimer_ = nullptr;
     QString holidayDate_;
     bool bannerUp_ = false;
+    QWidget *imgLogOut_ = nullptr;
+    bool lockedToExit_ = false;
+    QList<QPointer<QObject>> locked_;
 };
 
 // Creates the station's one main window, runs its load sequence (which shows it maximised) and

@@ -1,5 +1,5 @@
 // The main window: its load sequence, the menus a user's rights allow (and the actions that
-// refuse what the menus disable), the seafarer check, the holiday banner across a date change,
+// refuse what the menus disable), the seafarer check, the holiday banner across date changes,
 // the location labels, the module-location reload, log-off, the report items and the About window.
 
 #include "app/StationWiring.h"
@@ -13,6 +13,8 @@
 #include "core/Session.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
+#include "outpatients/frmSearchOPD.h"
+#include "outpatients/OutPatientListQuery.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 #include "tst_mainwin_fixture.h"
@@ -127,7 +129,9 @@ private slots:
         auto &[database, messages, calls, window] = loaded;
         QCOMPARE(messages.count(), 0);
 
-        QCOMPARE(window->windowTitle(), QStringLiteral("Tolvan - Clinora v") + core::version());
+        // The project's version (of the build), not the number of the station this one replaces.
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tolvan - Clinora v" CLINORA_PROJECT_VERSION));
+        QVERIFY(!window->windowTitle().endsWith(QLatin1String("8.0.72")));
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblWelcome"))->text(),
                  components::installed().LogonComponent->EmployeeName());
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblDefaultDeptDesc"))->text(), QStringLiteral("CLINORA"));
@@ -310,6 +314,105 @@ private slots:
         QCOMPARE(messages.count(), 1);
     }
 
+    void failedLoadLeavesOnlyExit_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the seafarer read fails") << "tbHospitalInfo" << "The hospital information could not be read";
+        QTest::newRow("the rights load fails") << "tbOPDUserSetting" << "Your user rights could not be loaded";
+    }
+
+    void failedLoadLeavesOnlyExit()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, message);
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        database.server().exec(QStringLiteral("DROP TABLE ") + table);
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
+
+        // One clear message, the window up, and no list.
+        QCOMPARE(messages.count(), 1);
+        QVERIFY2(messages.last().text.startsWith(message), qPrintable(messages.last().text));
+        QVERIFY2(messages.last().text.contains(QLatin1String("Only File > Exit is available")), qPrintable(messages.last().text));
+        QCOMPARE(messages.last().icon, core::MsgIcon::Critical);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->lockedToExit());
+        QCOMPARE(calls.patientList, 0);
+
+        // Nothing but File > Exit can be reached, by the menus, the keys or the header.
+        QVERIFY(action(window.get(), QStringLiteral("mnuFile"))->isEnabled());
+        QVERIFY(action(window.get(), QStringLiteral("mnuExit"))->isEnabled());
+        const auto actions = window->findChildren<QAction *>();
+        for (QAction *a : actions) {
+            const QString name = a->objectName();
+            if (name.isEmpty() || name == QLatin1String("mnuFile") || name == QLatin1String("mnuExit"))
+                continue;
+            if (qobject_cast<QMenu *>(a->parent()) || a->menu())
+                QVERIFY2(!frmMain::rightAllows(a), qPrintable(name));
+        }
+        for (const char *control : {"mnuPatList", "cmdPatientList", "imgLogOut", "mnuLogOff", "mnuAbout",
+                                    "mnuModuleLocation", "mnuUserUpdates", "OPDLogbook", "cmdAssessmentStatus"})
+            QVERIFY2(!window->runMenu(QString::fromLatin1(control)), control);
+        action(window.get(), QStringLiteral("mnuPatList"))->trigger();   // what F2 does
+        window->openPatientList();
+        QCOMPARE(calls.patientList, 0);
+        QVERIFY(calls.reports.isEmpty());
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(window->runMenu(QStringLiteral("mnuExit")));
+    }
+
+    void assessmentStatusFromTheList()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        frmMain window;
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.hooks() = app::stationHooks();
+        window.MDIForm_Load();
+        auto *list = qobject_cast<outpatients::frmSearchOPD *>(window.mdiArea()->subWindowList().first()->widget());
+        QVERIFY(list);
+        QVERIFY(list->model().rowCount() > 0);
+        list->openPanel(0);
+        QVERIFY(list->panelVisible());
+
+        // Until the assessment status window is part of the station, the command says which
+        // window it opens, as the others do.
+        list->runCommand(12);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("The assessment status window is not available in this version of the station.")});
+        QVERIFY(!list->panelVisible());
+
+        // Given the window, it opens with the chosen visit's admission number.
+        QStringList searched;
+        window.hooks().openAssessmentStatus = [&searched](QWidget *, const QString &search) { searched << search; };
+        list->openPanel(1);
+        list->runCommand(12);
+        QCOMPARE(searched, QStringList{list->model().cell(1, outpatients::ColAdmissionNumber)});
+    }
+
+    void ampersandInAMenuCaption()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        frmMain window;
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.MDIForm_Load();
+        // "&&" shows one ampersand in the menu; the caption the item gives its window has one.
+        QAction *item = action(&window, QStringLiteral("mnuMonthlyInPatientHMO"));
+        QCOMPARE(item->text(), QStringLiteral("Monthly InPatient  (HMO && Company)"));
+        QCOMPARE(QAction(item->text()).iconText(), QStringLiteral("Monthly InPatient  (HMO & Company)"));
+        QVERIFY(window.runMenu(QStringLiteral("mnuMonthlyInPatientHMO")));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Monthly InPatient  (HMO & Company) is not available in this version of the station.")});
+    }
+
     void assessmentStatusFollowsItsRight()
     {
         LoadedWindow loaded;
@@ -359,11 +462,13 @@ private slots:
         QCOMPARE(label->text(), QStringLiteral("BONIFACIO DAY Today is"));
         QCOMPARE(window->holidayDate(), QStringLiteral("11/30/2026"));
 
-        // The day after: no holiday, but the check never clears its flag, so the banner stays.
+        // The day after has no holiday: the banner comes down and holiday rates stop.
         stationClock().setFixed(QDateTime(QDate(2026, 12, 1), QTime(0, 1)));
         window->TimerHoliday_Timer();
-        QVERIFY(window->holidayBannerUp());
-        QCOMPARE(label->text(), QStringLiteral("BONIFACIO DAY Today is"));
+        QVERIFY(!window->holidayBannerUp());
+        QVERIFY(banner->isHidden());
+        QCOMPARE(label->text(), QString());
+        QVERIFY(!core::hospitalSettings().IsHolidayToday);
         QCOMPARE(messages.count(), 0);
     }
 
@@ -435,6 +540,95 @@ private slots:
         QCOMPARE(messages.count(), 0);
     }
 
+    void logOffLeftWithoutEndingKeepsTheSession_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("Esc after typing another user") << "typed";
+        QTest::newRow("the window closed") << "close";
+        QTest::newRow("Close, then No") << "no";
+    }
+
+    void logOffLeftWithoutEndingKeepsTheSession()
+    {
+        QFETCH(QString, how);
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        for (const char *user : {"ADMIN", "NURSE"})
+            QVERIFY(database.exec(QStringLiteral("INSERT INTO PATIENT_DATA..tbOPDChargeSlip (ChargeSlip, Counter, EmpId) VALUES (1, 5, ?)"),
+                                  {QString::fromLatin1(user)}).isEmpty());
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        testsupport::ScriptedMessages messages;
+        if (how == QLatin1String("no"))
+            messages.answer(core::MsgAnswer::No);
+        Calls calls;
+        auto window = makeWindow(calls);
+        window->MDIForm_Load();
+        const QString userName = window->findChild<QLabel *>(QStringLiteral("lblWelcome"))->text();
+        mainwin::whenModal([how](QWidget *modal) {
+            if (how == QLatin1String("typed")) {
+                QTest::keyClicks(modal->findChild<QLineEdit *>(QStringLiteral("txtUserName")), QStringLiteral("NURSE"));
+                QTest::keyClicks(modal->findChild<QLineEdit *>(QStringLiteral("txtPassword")), QStringLiteral("nurse"));
+            }
+            if (how == QLatin1String("close"))
+                modal->close();
+            else if (how == QLatin1String("no")) {
+                modal->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
+                QTest::keyClick(modal, Qt::Key_Escape);
+            } else
+                QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QVERIFY(window->runMenu(QStringLiteral("mnuLogOff")));
+        auto counter = [&](const QString &user) {
+            return database.connection().openRecordset(QStringLiteral("Select Counter from PATIENT_DATA..tbOPDChargeSlip where EmpId = ?"), {user}).field(0).toInt();
+        };
+        // A return without ending the program: the user's charge-slip counter starts again …
+        QCOMPARE(calls.ended, 0);
+        QCOMPARE(counter(QStringLiteral("ADMIN")), 0LL);
+        // … and nothing else changes: the same user, the other users' counters, the list, the menus.
+        QCOMPARE(components::currentEmployeeCode(), QStringLiteral("ADMIN"));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblWelcome"))->text(), userName);
+        QCOMPARE(counter(QStringLiteral("NURSE")), 5LL);
+        QCOMPARE(window->mdiArea()->subWindowList().size(), 1);
+        QVERIFY(action(window.get(), QStringLiteral("mnuReports"))->isEnabled());
+        QVERIFY(!window->lockedToExit());
+        QCOMPARE(messages.count(), how == QLatin1String("no") ? 1 : 0);
+    }
+
+    void windowOpensMaximisedThenAsTheUserLeftIt()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(mainwin::logIn(database, QStringLiteral("ADMIN"), QStringLiteral("admin")));
+        core::settings::setWindowLayout(QStringLiteral("ADMIN"), QStringLiteral("MainWindow/Geometry"), {});
+        testsupport::ScriptedMessages messages;
+        Calls calls;
+        {
+            auto window = makeWindow(calls);
+            window->MDIForm_Load();
+            QVERIFY(window->isMaximized());   // the first time
+            window->showNormal();
+            window->setGeometry(40, 60, 900, 640);
+            QTRY_COMPARE(window->size(), QSize(900, 640));
+            window->close();
+        }
+        {
+            auto window = makeWindow(calls);
+            window->MDIForm_Load();
+            QVERIFY(!window->isMaximized());
+            QCOMPARE(window->size(), QSize(900, 640));
+            window->showMaximized();
+            QTRY_VERIFY(window->isMaximized());
+            window->close();
+        }
+        {
+            auto window = makeWindow(calls);
+            window->MDIForm_Load();
+            QVERIFY(window->isMaximized());
+        }
+        QCOMPARE(messages.count(), 0);
+    }
+
     void savingOwnRightsChangesTheMenusAtOnce()
     {
         LoadedWindow loaded;
@@ -490,7 +684,7 @@ private slots:
         about.show();
         about.timer()->stop();
         QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(),
-                 about.windowTitle() + QStringLiteral(" v") + core::version());
+                 about.windowTitle() + QStringLiteral(" v" CLINORA_PROJECT_VERSION));
         QCOMPARE(about.timer()->interval(), 1);
         const int start = about.credits()->y();
         for (int i = 0; i < 30; ++i)

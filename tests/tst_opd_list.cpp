@@ -15,6 +15,7 @@
 #include "components/ComponentSet.h"
 #include "core/HospitalSettings.h"
 #include "core/Session.h"
+#include "core/Settings.h"
 #include "users/clsUserSetting.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -91,6 +94,11 @@ private slots:
     void typedTextIsLiteral_data();
     void typedTextIsLiteral();
     void cardNumberClearsTheBox();
+    void cardNumberIsDigitsOnly_data();
+    void cardNumberIsDigitsOnly();
+    void cardNumberTypedInTheBox_data();
+    void cardNumberTypedInTheBox();
+    void nameSetByTheProgramStaysAsStored();
     void rowsReadAsTheListShowsThem();
     void capsAtFiveHundredNewestFirst();
 
@@ -100,6 +108,9 @@ private slots:
     void colouringSwitch_data();
     void colouringSwitch();
     void headerSortsByTheDateForTheSecondColumn();
+    void datesSortByTheirValue_data();
+    void datesSortByTheirValue();
+    void searchAfterAHeaderClickSortsByAdmissionNumber();
 
     // ---- Panel rules ----
     void twoDayRule_data();
@@ -124,6 +135,9 @@ private slots:
     void dischargedBoxClearsTheList();
     void closeEndsTheMdiChild();
     void panelShowsThePhoto();
+    void listFitsItsWindow_data();
+    void listFitsItsWindow();
+    void columnWidthsTheUserGaveAreKept();
     void screenshotOnDemo();
 };
 
@@ -231,6 +245,109 @@ void TestOpdList::cardNumberClearsTheBox()
     QVERIFY(!buildListStatement(f).cardNumberSearch);
 }
 
+void TestOpdList::cardNumberIsDigitsOnly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("card");
+    QTest::newRow("digits") << "12345" << true;
+    QTest::newRow("digits with blanks around") << " 12345 " << true;
+    QTest::newRow("leading zeros") << "000123" << true;
+    QTest::newRow("INF") << "INF" << false;
+    QTest::newRow("NAN") << "NAN" << false;
+    QTest::newRow("INFINITY") << "INFINITY" << false;
+    QTest::newRow("exponent") << "1E5" << false;
+    QTest::newRow("sign") << "-12" << false;
+    QTest::newRow("plus") << "+12" << false;
+    QTest::newRow("decimal point") << "12.5" << false;
+    QTest::newRow("thousands") << "1,234" << false;
+    QTest::newRow("blank inside") << "12 34" << false;
+    QTest::newRow("other script digits") << QString::fromUtf8("\u0661\u0662") << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestOpdList::cardNumberIsDigitsOnly()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, card);
+    QCOMPARE(isNumericEntry(text), card);
+    ListFilters f;
+    f.lastName = text;
+    QCOMPARE(buildListStatement(f).cardNumberSearch, card && !text.isEmpty());
+}
+
+void TestOpdList::cardNumberTypedInTheBox_data()
+{
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("inBox");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QString>("afterSearch");
+    QTest::newRow("card search allowed") << true << "12345" << "12345" << QStringList{"V002"} << "";
+    QTest::newRow("card search not allowed: digits dropped") << false << "12345" << "" << QStringList{"V005", "V004", "V002", "V001", "V003"} << "";
+    QTest::newRow("a word is a name, not a card") << true << "inf" << "INF" << QStringList{} << "INF";
+    QTest::newRow("names still typed") << true << "sanc" << "SANC" << QStringList{"V002"} << "SANC";
+}
+
+void TestOpdList::cardNumberTypedInTheBox()
+{
+    QFETCH(bool, allowed);
+    QFETCH(QString, typed);
+    QFETCH(QString, inBox);
+    QFETCH(QStringList, found);
+    QFETCH(QString, afterSearch);
+    Fixture fx;
+    fx.standard();
+    fx.exec(QStringLiteral("UPDATE Patient_Data..tbHospitalInfo SET isAllowOPDSearchCardNumber = ?"), {allowed ? 1 : 0});
+    shell::LoadHospitalFlags(fx.c(), core::hospitalSettings());
+    QCOMPARE(core::hospitalSettings().isAllowOPDSearchCardNumber, allowed);
+    testsupport::ScriptedMessages messages;
+    users::clsUserSetting settings;
+    frmSearchOPD w(fx.c(), core::session().rights);
+    w.setReportType(QStringLiteral("A"));
+    w.Form_Load();
+    w.show();
+    QLineEdit *name = w.findChild<QLineEdit *>(QStringLiteral("txtSearch(0)"));
+    name->setFocus();
+    QTest::keyClicks(name, typed);
+    QCOMPARE(name->text(), inBox);
+    QTest::keyClick(name, Qt::Key_Return);
+    QStringList ids;
+    for (int r = 0; r < w.model().rowCount(); ++r)
+        ids << w.model().cell(r, ColAdmissionNumber);
+    QCOMPARE(ids, found);
+    QCOMPARE(name->text(), afterSearch);
+    QCOMPARE(messages.count(), 0);
+}
+
+void TestOpdList::nameSetByTheProgramStaysAsStored()
+{
+    Fixture fx;
+    fx.standard();
+    auto reg = std::make_shared<RecordingRegistration>();
+    reg->registered = true;
+    reg->writeHosp = QStringLiteral("H004");
+    reg->writeAdm = QStringLiteral("V004");
+    reg->lastName = QStringLiteral("O'BRIEN");
+    components::installed().RegistrationComponent = reg;
+    testsupport::ScriptedMessages messages;
+    users::clsUserSetting settings;
+    frmSearchOPD w(fx.c(), core::session().rights);
+    w.setReportType(QStringLiteral("C"));
+    w.Form_Load();
+    w.show();
+    w.NewRegistration();
+    QLineEdit *name = w.findChild<QLineEdit *>(QStringLiteral("txtSearch(0)"));
+    QCOMPARE(name->text(), QStringLiteral("O'BRIEN"));
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cmdSearch")), Qt::LeftButton);
+    QCOMPARE(w.model().rowCount(), 1);
+    QCOMPARE(w.model().cell(0, ColAdmissionNumber), QStringLiteral("V004"));
+    // What the user types next still passes the filter, and the stored name stays.
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral("'x1"));
+    QCOMPARE(name->text(), QStringLiteral("O'BRIENX"));
+    QCOMPARE(messages.count(), 0);
+}
+
 void TestOpdList::rowsReadAsTheListShowsThem()
 {
     Fixture fx;
@@ -331,6 +448,83 @@ void TestOpdList::headerSortsByTheDateForTheSecondColumn()
     QCOMPARE(m.rowColour(1), QColor(255, 128, 0));   // the colour moves with its row
     m.sortBy(ColPatientName, Qt::DescendingOrder);
     QCOMPARE(m.cell(0, ColPatientName), QStringLiteral("C"));
+}
+
+void TestOpdList::datesSortByTheirValue_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QStringList>("ascending");
+    QTest::newRow("hours past midnight") << int(ColAdmDate)
+        << QStringList{"03/10/2026  1:38AM", "03/10/2026 12:59AM", "03/10/2026 12:05PM"}
+        << QStringList{"03/10/2026 12:59AM", "03/10/2026  1:38AM", "03/10/2026 12:05PM"};
+    QTest::newRow("afternoon after morning") << int(ColAdmDate)
+        << QStringList{"03/10/2026  2:00PM", "03/10/2026 11:00AM"}
+        << QStringList{"03/10/2026 11:00AM", "03/10/2026  2:00PM"};
+    QTest::newRow("across years") << int(ColAdmDate)
+        << QStringList{"01/05/2027  9:00AM", "12/31/2026  9:00AM"}
+        << QStringList{"12/31/2026  9:00AM", "01/05/2027  9:00AM"};
+    QTest::newRow("billing dates, empty first") << int(ColBillingDate)
+        << QStringList{"02/01/2026", "", "12/01/2025"}
+        << QStringList{"", "12/01/2025", "02/01/2026"};
+    QTest::newRow("admission numbers by value") << int(ColAdmissionNumber)
+        << QStringList{"100", "99", "1000"}
+        << QStringList{"99", "100", "1000"};
+    QTest::newRow("names by letters") << int(ColPatientName)
+        << QStringList{"b", "A", "c"}
+        << QStringList{"A", "b", "c"};
+}
+
+void TestOpdList::datesSortByTheirValue()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, ascending);
+    OutPatientListModel m;
+    m.setColumns(loadedColumns());
+    QList<QStringList> rows;
+    for (const QString &cell : cells) {
+        QStringList row(ColumnCount);
+        row[column] = cell;
+        rows << row;
+    }
+    m.setRows(rows);
+    m.sortBy(column, Qt::AscendingOrder);
+    QStringList sorted;
+    for (int r = 0; r < m.rowCount(); ++r)
+        sorted << m.cell(r, column);
+    QCOMPARE(sorted, ascending);
+    m.sortBy(column, Qt::DescendingOrder);
+    QCOMPARE(m.cell(0, column), ascending.last());
+}
+
+void TestOpdList::searchAfterAHeaderClickSortsByAdmissionNumber()
+{
+    Fixture fx;
+    fx.standard();
+    // Two visits after midnight whose date texts sort the wrong way round.
+    fx.visit({QStringLiteral("V011"), QStringLiteral("H006"), QDateTime(QDate(2026, 3, 10), QTime(0, 59))});
+    fx.visit({QStringLiteral("V012"), QStringLiteral("H006"), QDateTime(QDate(2026, 3, 10), QTime(1, 38))});
+    testsupport::ScriptedMessages messages;
+    users::clsUserSetting settings;
+    frmSearchOPD w(fx.c(), core::session().rights);
+    w.setReportType(QStringLiteral("A"));
+    w.Form_Load();
+    w.show();
+    auto ids = [&w] {
+        QStringList out;
+        for (int r = 0; r < w.model().rowCount(); ++r)
+            out << w.model().cell(r, ColAdmissionNumber);
+        return out;
+    };
+    QTreeView *list = w.findChild<QTreeView *>(QStringLiteral("ListView1"));
+    // A click on the second column sorts by the consultation date, by its value.
+    emit list->header()->sectionClicked(ColAdmissionNumber);
+    QCOMPARE(ids(), (QStringList{"V003", "V011", "V012", "V001", "V002", "V004", "V005"}));
+    // "&Search" puts the admission number back in charge, newest first.
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cmdSearch")), Qt::LeftButton);
+    QCOMPARE(ids(), (QStringList{"V012", "V011", "V005", "V004", "V003", "V002", "V001"}));
+    QCOMPARE(messages.count(), 0);
 }
 
 void TestOpdList::twoDayRule_data()
@@ -760,6 +954,138 @@ void TestOpdList::panelShowsThePhoto()
     w.openPanel(1);
     QVERIFY(!picture->pixmap().isNull());
     QCOMPARE(photo->IdNumber(), w.HospNum());
+}
+
+void TestOpdList::listFitsItsWindow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("listFits");
+    // The list's share of a maximised main window on screens of these sizes. At 800 pixels the
+    // list may scroll sideways; the window's commands and the panel stay inside it.
+    QTest::newRow("1024x768") << 1010 << 560 << true;
+    QTest::newRow("1400x1050") << 1386 << 840 << true;
+    QTest::newRow("1920x1080") << 1906 << 870 << true;
+    QTest::newRow("800x600") << 786 << 400 << false;
+}
+
+void TestOpdList::listFitsItsWindow()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, listFits);
+    testsupport::TestDatabase database(testsupport::TestDatabase::Demo, opdtest::fixtureNow());
+    QVERIFY2(database.isValid(), qPrintable(database.error()));
+    core::session().EmployeeCode = QStringLiteral("FITTEST");
+    core::settings::setWindowLayout(core::session().EmployeeCode, QStringLiteral("OutPatientList/Columns"), {});
+    users::clsUserSetting settings;
+    settings.Load_UserSetting(database.connection(), core::session(), components::installed(), QStringLiteral("ADMIN"));
+    testsupport::ScriptedMessages messages;
+    frmSearchOPD w(database.connection(), core::session().rights);
+    w.setReportType(QStringLiteral("A"));
+    w.resize(width, height);
+    w.Form_Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.size(), QSize(width, height));   // the window takes the size it is given
+    QVERIFY(w.model().rowCount() > 0);
+    QTreeView *list = w.findChild<QTreeView *>(QStringLiteral("ListView1"));
+    QTest::qWait(50);   // the rows' layout follows the columns' widths
+    int total = 0;
+    const QFontMetrics fm(list->font());
+    for (int c = 0; listFits && c < w.model().columnCount(); ++c) {
+        if (list->isColumnHidden(c))
+            continue;
+        total += list->columnWidth(c);
+        const QString caption = w.model().headerData(c, Qt::Horizontal).toString();
+        if (c == ColPatientName || c == ColRegisteredBy || c == ColService || isDateColumn(c)) {
+            // Names, services and dates may wrap at their blanks: each word is whole, and each
+            // row is as tall as its wrapped lines.
+            for (int r = 0; r < w.model().rowCount(); ++r) {
+                const QString text = w.model().cell(r, c);
+                for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    QVERIFY2(list->columnWidth(c) >= fm.horizontalAdvance(word), qPrintable(caption + QLatin1Char(' ') + word));
+                const int lines = fm.horizontalAdvance(text) > list->columnWidth(c) ? 2 : 1;
+                QVERIFY2(list->visualRect(w.model().index(r, c)).height() >= lines * fm.height(),
+                         qPrintable(QStringLiteral("%1: %2 wide in %3, %4 high").arg(text).arg(fm.horizontalAdvance(text))
+                                        .arg(list->columnWidth(c)).arg(list->visualRect(w.model().index(r, c)).height())));
+            }
+        } else {
+            // Every other column shows its contents whole.
+            QVERIFY2(list->columnWidth(c) >= static_cast<QAbstractItemView *>(list)->sizeHintForColumn(c), qPrintable(caption));
+        }
+    }
+    if (listFits) {
+        QVERIFY2(total <= list->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(total).arg(list->viewport()->width())));
+        QTRY_VERIFY(!list->horizontalScrollBar()->isVisible());
+    }
+    // The count box and the command column are inside the window.
+    for (const char *name : {"lblCount", "cmdSearch", "cmdNewRegistration", "chkAutoPrintQueueNo"}) {
+        auto *widget = w.findChild<QWidget *>(QString::fromLatin1(name));
+        const QRect r(widget->mapTo(&w, QPoint(0, 0)), widget->size());
+        QVERIFY2(QRect(QPoint(0, 0), w.size()).contains(r), name);
+    }
+    // So is the command panel of a visit.
+    w.openPanel(0);
+    auto *panel = w.findChild<QFrame *>(QStringLiteral("fraPatient"));
+    QVERIFY(QRect(QPoint(0, 0), w.size()).contains(panel->geometry()));
+    for (auto *button : panel->findChildren<QPushButton *>())
+        if (button->isVisibleTo(panel))
+            QVERIFY2(QRect(QPoint(0, 0), panel->size()).contains(QRect(button->mapTo(panel, QPoint(0, 0)), button->size())),
+                     qPrintable(button->text()));
+    QCOMPARE(messages.count(), 0);
+}
+
+void TestOpdList::columnWidthsTheUserGaveAreKept()
+{
+    Fixture fx;
+    fx.standard();
+    core::session().EmployeeCode = QStringLiteral("KEEPTEST");
+    core::settings::setWindowLayout(core::session().EmployeeCode, QStringLiteral("OutPatientList/Columns"), {});
+    users::clsUserSetting settings;
+    testsupport::ScriptedMessages messages;
+    int dragged = 0;
+    {
+        frmSearchOPD w(fx.c(), core::session().rights);
+        w.setReportType(QStringLiteral("A"));
+        w.resize(1200, 600);
+        w.Form_Load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTreeView *list = w.findChild<QTreeView *>(QStringLiteral("ListView1"));
+        // The user drags the service column wider.
+        dragged = list->columnWidth(ColService) + 57;
+        list->header()->resizeSection(ColService, dragged);
+        // A resize of the window, a search and a header click leave it as the user left it.
+        w.resize(1300, 650);
+        QTRY_COMPARE(w.width(), 1300);
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cmdSearch")), Qt::LeftButton);
+        emit list->header()->sectionClicked(ColPatientName);
+        QCOMPARE(list->columnWidth(ColService), dragged);
+    }
+    {
+        // The next list of the same user opens with it.
+        frmSearchOPD again(fx.c(), core::session().rights);
+        again.setReportType(QStringLiteral("A"));
+        again.resize(1000, 600);
+        again.Form_Load();
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.findChild<QTreeView *>(QStringLiteral("ListView1"))->columnWidth(ColService), dragged);
+    }
+    {
+        // Another user's list is fitted to its window.
+        core::session().EmployeeCode = QStringLiteral("OTHERUSER");
+        core::settings::setWindowLayout(core::session().EmployeeCode, QStringLiteral("OutPatientList/Columns"), {});
+        frmSearchOPD other(fx.c(), core::session().rights);
+        other.setReportType(QStringLiteral("A"));
+        other.resize(1000, 600);
+        other.Form_Load();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(other.findChild<QTreeView *>(QStringLiteral("ListView1"))->columnWidth(ColService) != dragged);
+    }
+    QCOMPARE(messages.count(), 0);
 }
 
 // With CLINORA_OPD_GRAB set to a folder: the list on the demo hospital, and the panel of its first

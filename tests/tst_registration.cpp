@@ -201,33 +201,57 @@ void TestRegistration::sameNameAndBirthDate()
 void TestRegistration::validation_data()
 {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("complete") << "" << true;
-    QTest::newRow("no last name") << "last" << false;
-    QTest::newRow("no first name") << "first" << false;
-    QTest::newRow("no service") << "service" << false;
-    QTest::newRow("future birth date") << "birth" << false;
-    QTest::newRow("name too long") << "long" << false;
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("named");   // the field the refusal names; empty: accepted
+    const QDate today = QDate::currentDate();
+    QTest::newRow("complete") << "" << "" << "";
+    QTest::newRow("no last name") << "last" << "  " << "last name";
+    QTest::newRow("no first name") << "first" << "" << "first name";
+    QTest::newRow("no service") << "service" << "" << "service";
+    QTest::newRow("future birth date") << "birth" << today.addDays(3).toString(Qt::ISODate) << "birth date";
+    QTest::newRow("name too long") << "last" << QString(51, QLatin1Char('X')) << "50 letters";
+    // What no person's record holds.
+    QTest::newRow("year one") << "birth" << "0001-01-01" << "birth date";
+    QTest::newRow("born in 1800") << "birth" << "1800-06-15" << "birth date";
+    QTest::newRow("born 120 years ago") << "birth" << today.addYears(-120).toString(Qt::ISODate) << "";
+    QTest::newRow("digits in the last name") << "last" << "SANTOS2" << "last name";
+    QTest::newRow("percent in the last name") << "last" << "100%" << "last name";
+    QTest::newRow("emoji in the last name") << "last" << QString::fromUtf8("CRUZ \xF0\x9F\x98\x80") << "last name";
+    QTest::newRow("NUL in the last name") << "last" << QStringLiteral("CRUZ") + QChar(0) << "last name";
+    QTest::newRow("tab in the first name") << "first" << "ANA\tMARIA" << "first name";
+    QTest::newRow("sign in the middle name") << "middle" << "DE+LA" << "middle name";
+    QTest::newRow("punctuation alone") << "last" << "--" << "last name";
+    // What names hold.
+    QTest::newRow("apostrophe") << "last" << "O'NEIL" << "";
+    QTest::newRow("hyphen and blank") << "last" << "DELA CRUZ-REYES" << "";
+    QTest::newRow("n with tilde") << "last" << QString::fromUtf8("PE\xC3\x91" "A") << "";
+    QTest::newRow("abbreviation") << "first" << "MA. LUISA" << "";
+    QTest::newRow("suffix") << "first" << "JOSE, JR." << "";
 }
 
 void TestRegistration::validation()
 {
     QFETCH(QString, field);
-    QFETCH(bool, ok);
+    QFETCH(QString, value);
+    QFETCH(QString, named);
     Fixture fx;
     RegistrationStore store(fx.c());
     RegistrationData d = newPatient(QStringLiteral("A"), QStringLiteral("B"));
     if (field == QLatin1String("last"))
-        d.lastName = QStringLiteral("  ");
+        d.lastName = value;
     else if (field == QLatin1String("first"))
-        d.firstName.clear();
+        d.firstName = value;
+    else if (field == QLatin1String("middle"))
+        d.middleName = value;
     else if (field == QLatin1String("service"))
-        d.serviceId.clear();
+        d.serviceId = value;
     else if (field == QLatin1String("birth"))
-        d.birthDate = QDate::currentDate().addDays(3);
-    else if (field == QLatin1String("long"))
-        d.lastName = QString(51, QLatin1Char('X'));
-    QCOMPARE(store.validate(d).isEmpty(), ok);
+        d.birthDate = QDate::fromString(value, Qt::ISODate);
+    const QString problem = store.validate(d);
+    if (named.isEmpty())
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    else
+        QVERIFY2(problem.contains(named), qPrintable(problem));
 }
 
 void TestRegistration::editUpdatesVisitAndRecordsIt()

@@ -6,6 +6,7 @@
 #include "reports/ReportRunner.h"
 #include "reports/frmReportOptions.h"
 #include "components/ComponentSet.h"
+#include "components/LookupComponent.h"
 #include "core/HospitalSettings.h"
 #include "core/Session.h"
 #include "support/ScriptedMessages.h"
@@ -13,8 +14,10 @@
 
 #include "db/Connection.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -36,6 +39,12 @@ const QDateTime Now(QDate(2026, 3, 10), QTime(16, 30));
 
 
 } // namespace
+
+db::Connection *&connection()
+{
+    static db::Connection *c = nullptr;
+    return c;
+}
 
 QHash<QString, ReportCall> &calls()
 {
@@ -73,6 +82,22 @@ private slots:
         core::hospitalSettings().Company = QStringLiteral("DEMO GENERAL HOSPITAL");
         core::hospitalSettings().Address1 = QStringLiteral("1 Hospital Road");
         core::hospitalSettings().CurDate = Now;
+        connection() = &database_->connection();
+    }
+
+    // The visits of the period a census counts: each row's Total, added up.
+    int censusVisits(const QString &type)
+    {
+        auto &runner = ReportRunner::instance();
+        const ReportCall call = *PeriodReport(type, QDate(2000, 1, 1), Now.date(), ReportTexts{});
+        runner.PrepareReport(QStringLiteral("\\Reports\\") + call.file, call.params);
+        const FilledReport f = runner.fill(*runner.current());
+        runner.release();
+        const DataTable &rows = f.data.value(QStringLiteral("census"));
+        int total = 0;
+        for (const QVariantList &row : rows.rows)
+            total += row.value(rows.column(QStringLiteral("Total"))).toInt();
+        return total;
     }
 
     void cleanupTestCase()
@@ -179,6 +204,237 @@ private slots:
         QVERIFY(!PeriodReport(QStringLiteral("ZZ"), QDate(2026, 1, 1), QDate(2026, 1, 2), ReportTexts{}));
     }
 
+    // ---- the census by period: company and personal visits ----
+
+    void censusSplitsCompanyAndPersonalVisits()
+    {
+        db::Connection &c = database_->connection();
+        // A personal visit is one whose account is the patient's own hospital number (and not
+        // of patient type 9); any other is a company visit.
+        db::Recordset counts = c.openRecordset(QStringLiteral(
+            "SELECT count(*) AS AllVisits, "
+            "sum(CASE WHEN AccountNum = HospNum AND isnull(PatientTypeCombo, 0) <> 9 THEN 1 ELSE 0 END) AS Personal "
+            "FROM Patient_Data..tbOutPatient WHERE OPDStatus <> 'R' AND AdmDate < ?"), {QDateTime(Now.date().addDays(1), QTime(0, 0))});
+        const int all = counts.field(QStringLiteral("AllVisits")).toInt();
+        const int personal = counts.field(QStringLiteral("Personal")).toInt();
+        QVERIFY2(personal > 0 && personal < all, "the demo has personal and company visits");
+        QCOMPARE(censusVisits(QStringLiteral("D")), all);              // "With PHIC": every patient
+        QCOMPARE(censusVisits(QStringLiteral("E")), all - personal);   // "Company"
+        QCOMPARE(censusVisits(QStringLiteral("F")), personal);         // "Personal"
+
+        // A visit on the patient's own account becomes a company visit once a company pays.
+        db::Recordset one = c.openRecordset(QStringLiteral(
+            "SELECT top 1 IDNum FROM Patient_Data..tbOutPatient WHERE AccountNum = HospNum AND OPDStatus <> 'R' AND AdmDate < ?"),
+            {QDateTime(Now.date().addDays(1), QTime(0, 0))});
+        QVERIFY(!one.eof());
+        const QString idNum = one.field(QStringLiteral("IDNum")).toString();
+        c.execute(QStringLiteral("UPDATE Patient_Data..tbOutPatient SET PatientTypeCombo = 9 WHERE IDNum = ?"), {idNum});
+        QCOMPARE(censusVisits(QStringLiteral("F")), personal - 1);
+        QCOMPARE(censusVisits(QStringLiteral("E")), all - personal + 1);
+        c.execute(QStringLiteral("UPDATE Patient_Data..tbOutPatient SET PatientTypeCombo = NULL WHERE IDNum = ?"), {idNum});
+    }
+
+    void censusRefusesAnUnknownType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("four") << "4";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("letters") << "ALL";
+        QTest::newRow("two digits") << "12";
+        QTest::newRow("quote") << "1' OR '1'='1";
+    }
+
+    void censusRefusesAnUnknownType()
+    {
+        QFETCH(QString, type);
+        auto &runner = ReportRunner::instance();
+        runner.release();
+        try {
+            runner.PrepareReport(QStringLiteral("\\Reports\\OPDCensus.rpt"), {QStringLiteral("12/01/2026"), QStringLiteral("12/31/2026"), type});
+            QFAIL("an unknown census type was taken");
+        } catch (const ReportError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("CensusType")), qPrintable(e.message()));
+        }
+        QVERIFY(!runner.current());
+    }
+
+    // ---- the service census, run from its window's own choice ----
+
+    void serviceCensusListsTheChosenService()
+    {
+        db::Connection &c = database_->connection();
+        frmCensusReport w;
+        QComboBox *box = w.cboService;
+        QVERIFY(box->count() > 0);
+        db::Recordset visit = c.openRecordset(QStringLiteral(
+            "SELECT top 1 o.IDNum, o.ServiceID1 FROM Patient_Data..tbOutPatient o WHERE o.AdmDate >= ? AND o.AdmDate < ? "
+            "AND o.OPDStatus <> 'R' AND o.ServiceID1 IS NOT NULL ORDER BY o.AdmDate"),
+            {QDateTime(FirstOfMonth(Now.date()), QTime(0, 0)), QDateTime(Now.date().addDays(1), QTime(0, 0))});
+        QVERIFY(!visit.eof());
+        const QString serviceId = visit.field(QStringLiteral("ServiceID1")).toString().trimmed();
+        int chosen = -1;
+        for (int i = 0; i < box->count() && chosen < 0; ++i)
+            if (ServiceCodeOfChoice(box->itemText(i)) == serviceId)
+                chosen = i;
+        QVERIFY2(chosen >= 0, qPrintable(serviceId));
+        box->setCurrentIndex(chosen);
+
+        const ReportCall call = ServiceCensusReport(FirstOfMonth(Now.date()), Now.date(), box->currentText(), ReportTexts{});
+        auto &runner = ReportRunner::instance();
+        runner.PrepareReport(QStringLiteral("\\Reports\\") + call.file, call.params);
+        const FilledReport f = runner.fill(*runner.current());
+        runner.release();
+        const DataTable &rows = f.data.value(QStringLiteral("rows"));
+        QStringList ids;
+        for (const QVariantList &row : rows.rows)
+            ids << row.value(rows.column(QStringLiteral("IDNum"))).toString();
+        QVERIFY2(ids.contains(visit.field(QStringLiteral("IDNum")).toString()), qPrintable(ids.join(',')));
+        // Every row is of the chosen service.
+        for (const QVariantList &row : rows.rows)
+            QCOMPARE(row.value(rows.column(QStringLiteral("Service"))).toString(), box->currentText().mid(box->currentText().indexOf(QLatin1String(" - ")) + 3));
+    }
+
+    void serviceCodeOfAChoice_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("two-character code") << "01 - GENERAL MEDICINE" << "01";
+        QTest::newRow("longer code") << "OBG1 - OBSTETRICS" << "OBG1";
+        QTest::newRow("one-character code") << "7 - DENTAL" << "7";
+        QTest::newRow("a name alone") << "GENERAL MEDICINE" << "GE";
+    }
+
+    void serviceCodeOfAChoice()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, code);
+        QCOMPARE(ServiceCodeOfChoice(choice), code);
+    }
+
+    // ---- the medical certificate gives the age with its unit ----
+
+    void certificateGivesTheAgeWithItsUnit_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QVariant>("age");
+        QTest::addColumn<QString>("expected");
+        for (const char *file : {"CertificateOutPatient.rpt", "CertificateOutPatient_NoHeading.rpt"}) {
+            const QString f = QString::fromLatin1(file);
+            QTest::addRow("%s two", file) << f << QVariant(QStringLiteral("2")) << "2 years of age";
+            QTest::addRow("%s one", file) << f << QVariant(QStringLiteral("1")) << "1 year of age";
+            QTest::addRow("%s under one", file) << f << QVariant(QStringLiteral("0")) << "less than 1 year of age";
+            QTest::addRow("%s forty-five", file) << f << QVariant(QStringLiteral("45")) << "45 years of age";
+            QTest::addRow("%s with its unit already", file) << f << QVariant(QStringLiteral("5 MOS")) << "5 MOS of age";
+        }
+    }
+
+    void certificateGivesTheAgeWithItsUnit()
+    {
+        QFETCH(QString, file);
+        QFETCH(QVariant, age);
+        QFETCH(QString, expected);
+        db::Connection &c = database_->connection();
+        db::Recordset visit = c.openRecordset(QStringLiteral("SELECT top 1 o.IDNum, o.Age FROM Patient_Data..tbOutPatient o "
+                                                             "INNER JOIN Patient_Data..tbMaster m ON m.HospNum = o.HospNum ORDER BY o.AdmDate"));
+        QVERIFY(!visit.eof());
+        const QString idNum = visit.field(QStringLiteral("IDNum")).toString();
+        const QVariant before = visit.field(QStringLiteral("Age")).value();
+        c.execute(QStringLiteral("UPDATE Patient_Data..tbOutPatient SET Age = ? WHERE IDNum = ?"), {age, idNum});
+        auto &runner = ReportRunner::instance();
+        runner.PrepareReport(QStringLiteral("\\Reports\\") + file, {idNum, QStringLiteral("E001"), QStringLiteral("1 Hospital Road")});
+        const ReportDocument doc = layoutReport(runner.current()->definition(), runner.fill(*runner.current()));
+        runner.release();
+        c.execute(QStringLiteral("UPDATE Patient_Data..tbOutPatient SET Age = ? WHERE IDNum = ?"), {before, idNum});
+        QStringList texts;
+        for (const auto &page : doc.pages)
+            for (const auto &item : page)
+                texts << item.text;
+        const QString all = texts.join(QLatin1Char(' ')).simplified();
+        QVERIFY2(all.contains(QStringLiteral(", ") + expected + QStringLiteral(",")), qPrintable(all));
+    }
+
+    // ---- the index windows choose their code from the look-up's pick list ----
+
+    void indexWindowsPickFromTheLookUp_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("exact");   // type the whole code instead of a few letters
+        for (const char *w : {"physician", "service", "disease"}) {
+            QTest::addRow("%s, a few letters", w) << QString::fromLatin1(w) << false;
+            QTest::addRow("%s, the code", w) << QString::fromLatin1(w) << true;
+        }
+    }
+
+    void indexWindowsPickFromTheLookUp()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, exact);
+        db::Connection &c = database_->connection();
+        // A code of each kind, its name and the letters a user would type.
+        QString sql;
+        if (window == QLatin1String("physician"))
+            sql = QStringLiteral("SELECT top 1 DoctorID AS Code, LastName + ', ' + FirstName AS Name, LastName AS Typed "
+                                 "FROM Build_File..tbCoDoctor WHERE isnull(Status, 'A') = 'A' ORDER BY LastName DESC");
+        else if (window == QLatin1String("service"))
+            sql = QStringLiteral("SELECT top 1 ServiceID AS Code, Service AS Name, Service AS Typed FROM Build_File..tbCoService "
+                                 "WHERE isnull(Status, 'A') = 'A' ORDER BY Service DESC");
+        else
+            sql = QStringLiteral("SELECT top 1 ICDCode AS Code, Description AS Name, Description AS Typed FROM Build_File..tbCoICD "
+                                 "ORDER BY Description DESC");
+        db::Recordset wanted = c.openRecordset(sql);
+        QVERIFY(!wanted.eof());
+        const QString code = wanted.field(QStringLiteral("Code")).toString().trimmed();
+        const QString name = wanted.field(QStringLiteral("Name")).toString().trimmed();
+        const QString typed = exact ? code.toLower() : wanted.field(QStringLiteral("Typed")).toString().left(3).toLower();
+
+        int shown = 0;
+        QStringList offered;
+        const QString codeName = window == QLatin1String("disease") ? QStringLiteral("ICDCode") : QStringLiteral("ResultCode");
+        components::LookupChooser chooser = [&](const QList<components::Record> &rows, const QStringList &, const QStringList &,
+                                                const QString &filter) {
+            ++shown;
+            offered.clear();
+            int index = -1;
+            for (int i = 0; i < rows.size(); ++i) {
+                offered << rows.at(i).text(codeName);
+                if (rows.at(i).text(codeName) == code)
+                    index = i;
+            }
+            [&] { QCOMPARE(filter, typed); }();
+            return index;
+        };
+        auto lookup = std::make_shared<components::StationLookup>();
+        lookup->setConnection(&c);
+        lookup->setChooser(chooser);
+        auto icd = std::make_shared<components::StationIcdLookup>();
+        icd->setActiveConnection(&c);
+        icd->setChooser(chooser);
+        components::installed().LookupComponent1 = lookup;
+        components::installed().IcdComponent = icd;
+
+        std::unique_ptr<IndexWindow> w;
+        if (window == QLatin1String("physician"))
+            w = std::make_unique<frmPhysicianIndex>();
+        else if (window == QLatin1String("service"))
+            w = std::make_unique<frmServiceIndex>();
+        else
+            w = std::make_unique<frmDiseaseIndex>();
+        ScriptedMessages messages;
+        w->show();
+        w->txtCode->setFocus();
+        QTest::keyClicks(w->txtCode, typed);
+        QTest::keyClick(w->txtCode, Qt::Key_Return);
+        components::installed().LookupComponent1.reset();
+        components::installed().IcdComponent.reset();
+
+        QCOMPARE(shown, exact ? 0 : 1);
+        if (!exact)
+            QVERIFY2(offered.contains(code), qPrintable(offered.join(',')));
+        QCOMPARE(w->txtCode->text(), code.toUpper());
+        QCOMPARE(w->lblName->text(), name);
+        QCOMPARE(messages.count(), 0);
+    }
+
     void rejectedPeriodKeepsTheWindowOpen()
     {
         ScriptedMessages messages;
@@ -225,7 +481,7 @@ private slots:
             add(DayReport(QLatin1String(t), today, texts));
         add(IncomeReport(QStringLiteral("Detailed"), first, today, QStringLiteral("LB"), texts));
         add(IncomeReport(QStringLiteral("Summarized"), first, today, QStringLiteral("LB"), texts));
-        add(ServiceCensusReport(first, today, QStringLiteral("GENERAL MEDICINE"), texts));
+        add(ServiceCensusReport(first, today, LoadServiceNames(*connection()).value(0), texts));
         add(DiseaseIndexReport(first, today, QStringLiteral("J06.9"), QStringLiteral("ACUTE UPPER RESPIRATORY INFECTION")));
         add(ReportCall{QStringLiteral("ListDoctors.rpt"), {}, QStringLiteral("List OF Active Doctors"), {}});
         add(ReportCall{QStringLiteral("CertificateOutPatient_NoHeading.rpt"), {QStringLiteral("X"), QStringLiteral("E"), QStringLiteral("A")}, QStringLiteral("Medical Certificate"), {}});

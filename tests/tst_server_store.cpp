@@ -10,12 +10,15 @@
 #include "db/Connection.h"
 #include "db/EmbeddedBackend.h"
 #include "server/DemoData.h"
+#include "server/Clock.h"
 #include "server/EmbeddedServer.h"
 #include "support/db/TestPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -202,6 +205,143 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("SQLite format 3") + QByteArray(4000, '\x01'));
+    }
+
+    // ---- Folders and clock files that cannot be used: a clear message, nothing written ----
+
+    void missingFolderIsRefusedAndNotMade()
+    {
+        QTemporaryDir dir;
+        const QString typo = dir.filePath(QStringLiteral("no-such-folder"));
+        try {
+            auto c = db::Connection::open(QStringLiteral("embedded:") + typo);
+            QFAIL("a folder that does not exist was opened");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.info().description.contains(QLatin1String("does not exist")), qPrintable(e.info().description));
+            QVERIFY2(e.info().description.contains(typo), qPrintable(e.info().description));
+        }
+        QVERIFY(!QFileInfo::exists(typo));
+        // The demo's maker makes its folder.
+        const QString fresh = dir.filePath(QStringLiteral("new/demo"));
+        QString error;
+        QVERIFY2(runDemo(fresh, 0, &error), qPrintable(error));
+        QCOMPARE(tableCounts(fresh), wholeDemo_);
+    }
+
+    void readOnlyFolderSaysSo_data()
+    {
+        QTest::addColumn<bool>("withDemo");
+        QTest::newRow("empty folder") << false;
+        QTest::newRow("folder with its databases") << true;
+    }
+
+    void readOnlyFolderSaysSo()
+    {
+        QFETCH(bool, withDemo);
+        QTemporaryDir dir;
+        QString error;
+        if (withDemo)
+            QVERIFY2(runDemo(dir.path(), 0, &error), qPrintable(error));
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        // As the system administrator every folder can be written: the program then runs as an
+        // ordinary user, as a clerk would start it.
+        QString program = clinoraSql();
+        QStringList arguments{QStringLiteral("--connect"), QStringLiteral("embedded:") + dir.path(), QStringLiteral("-e"),
+                              QStringLiteral("select 1 as One")};
+        if (QFileInfo(dir.path()).isWritable()) {
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                QSKIP("running as the system administrator without setpriv to run as another user");
+            arguments.prepend(program);
+            arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")}
+                        + arguments;
+            program = setpriv;
+        }
+        QProcess p;
+        p.start(program, arguments);
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.contains(QLatin1String("cannot be written")), qPrintable(err));
+        QVERIFY2(!err.contains(QLatin1String("Another program")), qPrintable(err));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+
+    void badServerTimeIsRefusedWithAMessage_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no such day") << "--server-time" << "2026-02-30";
+        QTest::newRow("no such day, with a time") << "--server-time" << "2026-02-30 10:00:00";
+        QTest::newRow("a word") << "--server-time" << "tomorrow";
+        QTest::newRow("no such hour") << "--server-time" << "2026-03-01 25:00:00";
+        QTest::newRow("saved, no such day") << "--save-server-time" << "2026-02-30 10:00:00";
+    }
+
+    void badServerTimeIsRefusedWithAMessage()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        QProcess p;
+        p.start(clinoraSql(), {QStringLiteral("--connect"), QStringLiteral("embedded:") + dir.path(), option, value,
+                               QStringLiteral("-e"), QStringLiteral("select GetDate() as Now")});
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY2(err.contains(value) && err.contains(QLatin1String("YYYY-MM-DD hh:mm:ss")), qPrintable(err));
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void clockFileThatCannotBeFollowed_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("offset past the year 9999") << "offset=999999999999";
+        QTest::newRow("offset before 1753") << "offset=-9999999999";
+        QTest::newRow("offset beyond any number") << "offset=99999999999999999999999";
+        QTest::newRow("offset not a number") << "offset=an hour";
+        QTest::newRow("fixed on no such day") << "fixed=2026-02-30 10:00:00";
+        QTest::newRow("fixed before 1753") << "fixed=1700-01-01 00:00:00";
+        QTest::newRow("another setting") << "speed=2";
+    }
+
+    void clockFileThatCannotBeFollowed()
+    {
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(runDemo(dir.path(), 0, &error), qPrintable(error));
+        const QString clockFile = dir.filePath(server::Clock::fileName());
+        QFile::remove(clockFile);
+        {
+            QFile f(clockFile);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
+            f.write(line.toUtf8() + '\n');
+        }
+        try {
+            auto c = db::Connection::open(QStringLiteral("embedded:") + dir.path());
+            c->execute(QStringLiteral("INSERT INTO Patient_Data..tbOutPatient (IDNum, HospNum, AdmDate, OPDStatus) VALUES ('CLK1', 'H1', GetDate(), 'O')"));
+            QFAIL("a clock file that cannot be followed was used");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.info().description.contains(server::Clock::fileName()), qPrintable(e.info().description));
+            QVERIFY2(e.info().description.contains(line.left(7)), qPrintable(e.info().description));
+        }
+        // Nothing was written: the visits are the demo's.
+        QFile::remove(clockFile);
+        QCOMPARE(tableCounts(dir.path()), wholeDemo_);
+
+        // A clock file that can be followed still is.
+        {
+            QFile f(clockFile);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
+            f.write("offset=3600\n");
+        }
+        EmbeddedServer shifted(dir.path());
+        QVERIFY(qAbs(shifted.clock().now().secsTo(QDateTime::currentDateTime().addSecs(3600))) < 60);
     }
 
     void storeLeftHalfMadeIsMadeAgain()

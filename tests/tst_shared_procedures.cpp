@@ -160,6 +160,40 @@ private slots:
         QCOMPARE(upper.text(), QStringLiteral("ABC'D"));
     }
 
+    void textTheProgramSetsIsLeftAsSet_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("name") << "name" << "O'NEIL" << "a1'" << "O'NEILA";
+        QTest::newRow("name with digits") << "name" << "ROOM 12" << "b" << "ROOM 12B";
+        QTest::newRow("digits") << "digits" << "12-34" << "5x" << "12-345";
+        QTest::newRow("upper") << "upper" << "abc" << "d" << "abcD";
+    }
+
+    void textTheProgramSetsIsLeftAsSet()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, set);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QLineEdit box;
+        if (filter == QLatin1String("name"))
+            installNameFilter(&box);
+        else if (filter == QLatin1String("digits"))
+            installSetFilter(&box, DigitSet());
+        else
+            installUpperFilter(&box);
+        box.show();
+        box.setText(set);
+        QCOMPARE(box.text(), set);
+        box.end(false);
+        QTest::keyClicks(&box, typed);
+        QCOMPARE(box.text(), expected);
+        QCOMPARE(box.cursorPosition(), int(expected.size()));
+    }
+
     void keyEventsOnOtherWidgets()
     {
         QPlainTextEdit notes;
@@ -201,6 +235,20 @@ private slots:
         QTest::newRow("impossible date") << "02/30/1990" << today << 0;
         QTest::newRow("leap-day birthday, not leap year") << "02/29/2000" << QDate(2026, 2, 28) << 25;
         QTest::newRow("leap-day birthday, March 1st") << "02/29/2000" << QDate(2026, 3, 1) << 26;
+        // The forms the station shows and stores.
+        const QDate dec(2026, 12, 13);
+        QTest::newRow("month name, comma") << "Dec 13, 2000" << dec << 26;
+        QTest::newRow("month name, day to come") << "Dec 14, 2000" << dec << 25;
+        QTest::newRow("full month name") << "December 13, 2000" << dec << 26;
+        QTest::newRow("server style 100") << "Dec 13 2000 12:00AM" << dec << 26;
+        QTest::newRow("day first") << "13-Dec-2000" << dec << 26;
+        QTest::newRow("two-digit year, 2000s") << "12/13/00" << dec << 26;
+        QTest::newRow("two-digit year, 1900s") << "12/13/75" << dec << 51;
+        QTest::newRow("two-digit year never in the future") << "12/13/30" << dec << 96;
+        QTest::newRow("two-digit year of this year") << "01/02/26" << dec << 0;
+        QTest::newRow("list date with its time") << "12/13/2000 12:59AM" << dec << 26;
+        QTest::newRow("no such month") << "Dex 13, 2000" << dec << 0;
+        QTest::newRow("no such day") << "Feb 30, 2000" << dec << 0;
     }
 
     void ageInYears()
@@ -220,7 +268,7 @@ private slots:
         QCOMPARE(ServerNow(database.connection()), moment);
     }
 
-    void holidayFlagIsNeverCleared()
+    void holidayFlagAnswersToday()
     {
         testsupport::TestDatabase database(testsupport::TestDatabase::Empty, QDateTime(QDate(2026, 12, 24), QTime(9, 0)));
         QVERIFY2(database.isValid(), qPrintable(database.error()));
@@ -236,8 +284,15 @@ private slots:
         QCOMPARE(context.HolidayName, QStringLiteral("CHRISTMAS DAY"));
         QCOMPARE(context.HolidayGreeting, QStringLiteral("MERRY CHRISTMAS"));
 
-        // The next day has no holiday, but a flag set earlier in the run stays.
+        // The next day has no holiday: the flag set earlier in the run clears with its texts.
         database.setClock(QDateTime(QDate(2026, 12, 26), QTime(9, 0)));
+        QVERIFY(!IsHolidayToday(database.connection(), context));
+        QVERIFY(!context.IsHolidayToday);
+        QVERIFY(context.HolidayName.isEmpty());
+        QVERIFY(context.HolidayGreeting.isEmpty());
+
+        // A year on, the fixed holiday is back.
+        database.setClock(QDateTime(QDate(2027, 12, 25), QTime(0, 0, 1)));
         QVERIFY(IsHolidayToday(database.connection(), context));
         QCOMPARE(context.HolidayName, QStringLiteral("CHRISTMAS DAY"));
     }

@@ -617,6 +617,59 @@ private slots:
         }
     }
 
+    void logInDialogByEnter_data()
+    {
+        QTest::addColumn<QStringList>("attempts");   // id, password pairs typed in turn, each ended by Enter
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("right at once") << QStringList{QStringLiteral("NURSE"), QStringLiteral("nurse")} << QStringList() << true;
+        QTest::newRow("wrong then right")
+            << QStringList{QStringLiteral("NURSE"), QStringLiteral("wrong"), QStringLiteral("NURSE"), QStringLiteral("nurse")}
+            << QStringList{components::logonmessages::Invalid} << true;
+        QTest::newRow("blank password")
+            << QStringList{QStringLiteral("NURSE"), QString()} << QStringList{components::logonmessages::BlankPassword} << false;
+    }
+
+    void logInDialogByEnter()
+    {
+        QFETCH(QStringList, attempts);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, connected);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        ScriptedMessages scripted;
+        components::StationLogon logon(database.logonOptions());
+        bool movedOn = true;
+        // Enter in the id box moves to the password box and answers nothing; Enter in the
+        // password box tries once and gives one answer.
+        std::function<void(int)> attempt = [&](int index) {
+            whenShown(QStringLiteral("frmLogin"), [&, index](QWidget *dialog) {
+                auto *id = dialog->findChild<QLineEdit *>(QStringLiteral("txtUserName"));
+                auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+                if (index + 1 >= attempts.size()) {
+                    dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+                    return;
+                }
+                const int before = int(scripted.count());
+                id->clear();
+                id->setFocus();
+                QTest::keyClicks(id, attempts.at(index));
+                QTest::keyClick(id, Qt::Key_Return);
+                movedOn = movedOn && scripted.count() == before && dialog->focusWidget() == password;
+                password->clear();
+                QTest::keyClicks(password, attempts.at(index + 1));
+                QTest::keyClick(password, Qt::Key_Return);
+                if (dialog->isVisible())
+                    attempt(index + 2);
+            });
+        };
+        attempt(0);
+        logon.showmain();
+        QVERIFY(movedOn);
+        QCOMPARE(scripted.texts(), messages);
+        QCOMPARE(logon.connected(), connected);
+    }
+
     void settingsRightComesFromTheUsersRights()
     {
         TestDatabase database(TestDatabase::Demo, kNow);
@@ -743,7 +796,7 @@ private slots:
         lookup->setCompanyName(QStringLiteral("Kept"));   // configuration is kept
         QCOMPARE(lookup->CompanyName(), QStringLiteral("Kept"));
         try {
-            lookup->SearchListing(QStringLiteral("SMITH"), 1);
+            lookup->SearchListing(QStringLiteral("SMITH"), 25);   // an exam listing, not built yet
             QFAIL("an unbuilt member answered");
         } catch (const components::ComponentError &e) {
             QCOMPARE(e.number(), 438);

@@ -1,0 +1,70 @@
+#pragma once
+
+// The code look-up (LookupForms.clsLookup) and the ICD-10 look-up (DiagnosisCodes.clsIcdLookup)
+// as built: the doctor (1) and service (9) listings and the ICD codes, each a pick list filtered
+// by what the user typed (a code or the first letters of a name).
+
+#include "components/Components.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace components {
+
+// One listing's rows that match `filter` (a code, or the first letters of a code or a name;
+// empty: every row), at most `limit`, each as the record of its listing: doctors (1) with
+// ResultCode, LastName, FirstName, MiddleName; services (9) with ResultCode, Service. Only active
+// doctors and services are listed. Throws db::DbError; ComponentError 438 for another listing.
+QList<Record> searchListing(db::Connection &connection, int listing, const QString &filter, int limit = 200);
+// The ICD codes whose code or description starts with `filter`, with ICDCode and Description.
+QList<Record> searchIcdCodes(db::Connection &connection, const QString &filter, int limit = 200);
+// The listings the station builds.
+namespace listings {
+constexpr int Doctor = 1;
+constexpr int Service = 9;
+}
+
+// Chooses one of `rows` (shown with `columns`, their record names, under `headings`); returns
+// its index, or -1 when the user cancels. The default shows the pick list (frmLookupList).
+using LookupChooser = std::function<int(const QList<Record> &rows, const QStringList &columns,
+                                        const QStringList &headings, const QString &filter)>;
+
+class StationLookup : public Lookup {
+public:
+    // Shows the pick list of the listing's rows matching `filter`; true when a row was chosen
+    // (record() then gives it). A filter that is exactly one row's code chooses it at once.
+    bool SearchListing(const QString &filter, int listing) override;
+    bool Cancelled() const override { return cancelled_; }
+    Record record(const QString &recordName) const override;
+    // Tests choose without a window.
+    void setChooser(LookupChooser chooser) { chooser_ = std::move(chooser); }
+
+private:
+    LookupChooser chooser_;
+    Record chosen_;
+    QString chosenName_;
+    bool cancelled_ = false;
+};
+
+class StationIcdLookup : public IcdLookup {
+public:
+    // True when a code was chosen: the exact code at once, otherwise from the pick list of the
+    // codes and descriptions starting with `code`.
+    bool ValidateICDCode(const QString &code, const QString &kind) override;
+    Record clsICD() const override { return chosen_; }
+    void setChooser(LookupChooser chooser) { chooser_ = std::move(chooser); }
+
+private:
+    LookupChooser chooser_;
+    Record chosen_;
+};
+
+// The pick list dialog (modal): the rows in a grid, a box that narrows them as the user types,
+// Enter or a double click to choose, Esc to cancel.
+int showLookupList(const QList<Record> &rows, const QStringList &columns, const QStringList &headings,
+                   const QString &filter, const QString &caption);
+
+} // namespace components
