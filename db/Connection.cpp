@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "db/EmbeddedBackend.h"
+#include "db/Log.h"
 #include "db/OdbcBackend.h"
 
 #include <QRegularExpression>
@@ -23,7 +24,8 @@ QString maskPassword(const QString &connectionText)
     return s;
 }
 
-std::unique_ptr<Connection> Connection::open(const QString &connectionText)
+namespace {
+std::unique_ptr<Connection> openConnection(const QString &connectionText)
 {
     const QString text = connectionText.trimmed();
     const int colon = int(text.indexOf(QLatin1Char(':')));
@@ -41,6 +43,26 @@ std::unique_ptr<Connection> Connection::open(const QString &connectionText)
                    QStringLiteral("Unknown connection \"%1\": use embedded:<folder> or odbc:<connection string>")
                        .arg(maskPassword(text)),
                    QStringLiteral("Connection"), QString()});
+}
+} // namespace
+
+std::unique_ptr<Connection> Connection::open(const QString &connectionText)
+{
+    // The connection text only ever reaches the log masked; so does the driver's answer, which
+    // may quote the text it was given.
+    try {
+        auto connection = openConnection(connectionText);
+        qCInfo(lcConnection).noquote() << "Connected:" << connection->displayText();
+        return connection;
+    } catch (const DbError &e) {
+        qCWarning(lcConnection).noquote() << "Cannot connect to" << maskPassword(connectionText.trimmed())
+                                          << QStringLiteral("(error %1):").arg(e.number()) << maskPassword(e.description());
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcConnection).noquote() << "Cannot connect to" << maskPassword(connectionText.trimmed()) << "-"
+                                          << maskPassword(QString::fromUtf8(e.what()));
+        throw;
+    }
 }
 
 Connection::Connection(std::unique_ptr<Backend> backend, QString connectionText)
@@ -60,6 +82,14 @@ Connection::~Connection()
     }
 }
 
+// A failed statement: its error number, the server's text and the statement (without its values,
+// which are bound parameters and never part of the text).
+void Connection::logFailure(const ErrorInfo &info) const
+{
+    qCWarning(lcConnection).noquote() << QStringLiteral("Error %1 (%2): %3").arg(info.number).arg(info.source, info.description)
+                                      << "in:" << info.statement.simplified();
+}
+
 qint64 Connection::runChecked(const QString &sql, const Params &params, QList<Recordset> &sets)
 {
     errors_.clear();
@@ -69,10 +99,12 @@ qint64 Connection::runChecked(const QString &sql, const Params &params, QList<Re
         ErrorInfo info = e.info();
         info.statement = sql;
         errors_.append(info);
+        logFailure(info);
         throw DbError(info);
     } catch (const std::exception &e) {
         ErrorInfo info{errors::ConnectionLost, QString::fromUtf8(e.what()), QStringLiteral("Connection"), sql};
         errors_.append(info);
+        logFailure(info);
         throw DbError(info);
     }
 }
