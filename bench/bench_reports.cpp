@@ -8,6 +8,7 @@
 #include "reports/ReportEngine.h"
 #include "reports/ReportOutput.h"
 #include "reports/ConnectionProvider.h"
+#include "reports/ReportRunner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,9 +20,9 @@ namespace {
 
 QString reportFile(const QString &name)
 {
-    // The report files of the source tree, beside this folder.
-    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    return QDir(dir.filePath(QStringLiteral("../reports/files"))).filePath(name);
+    // The report files the program finds (Reports beside it in the build tree), whatever the
+    // current folder.
+    return QDir(reports::reportsFolderFor(QCoreApplication::applicationDirPath())).filePath(name);
 }
 
 void benchReport(const bench::Options &options, const QString &benchName, const QString &file,
@@ -56,8 +57,13 @@ void benchReport(const bench::Options &options, const QString &benchName, const 
             reports::writePdf(doc, pdf);
             pages = doc.pageCount();
         });
+    // The PDF file alone, from pages laid out once (not part of the ratio).
+    const reports::ReportDocument laidOut = reports::layoutReport(report->definition(), report->fill(provider));
+    const double writeOnly = bench::medianMs(options.repeats, [&] { reports::writePdf(laidOut, pdf); });
     QTextStream(stderr) << benchName << ": " << rows << " rows, " << pages << " pages\n";
-    bench::report(benchName, {{QStringLiteral("query"), query}, {QStringLiteral("render_pdf"), render}}, render / query);
+    bench::report(benchName,
+                  {{QStringLiteral("query"), query}, {QStringLiteral("render_pdf"), render}, {QStringLiteral("pdf_only"), writeOnly}},
+                  render / query);
 }
 
 // The last full month and the busiest recent day of the history.
