@@ -5,6 +5,8 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Log.h"
+#include "core/MessageService.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -145,6 +147,23 @@ private slots:
         QVERIFY2(!text.contains(password), qPrintable(text));
         if (user != QLatin1String("ADMIN"))
             QVERIFY2(!text.contains(user), qPrintable(text));
+    }
+
+    // What the clerk was told, beside the failed statement: the sentence and the error's number,
+    // not the details (which may quote the values a check refused).
+    void errorShownToTheClerk()
+    {
+        testsupport::ScriptedMessages messages;
+        startLog();
+        const db::DbError error({2627, QStringLiteral("Duplicate key: SEVERE CHEST PAIN"), QStringLiteral("ODBC"),
+                                 QStringLiteral("INSERT INTO tbNotes VALUES (?)")});
+        core::showError(QStringLiteral("Unable to save the visit."), error);
+        core::showError(QStringLiteral("Invalid doctor code!"), QStringLiteral("code ZX-SECRET-9 is not in the list"));
+        const QString text = logText();
+        QVERIFY2(text.contains(QLatin1String("warning clinora.ui: Error 2627 behind: Unable to save the visit.")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("warning clinora.ui: Error shown: Invalid doctor code!")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("SEVERE CHEST PAIN")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("ZX-SECRET-9")), qPrintable(text));
     }
 
     // QT_LOGGING_RULES (here set the same way, as filter rules) switches the detail.
