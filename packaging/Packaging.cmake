@@ -76,9 +76,11 @@ if(HELP2MAN AND GZIP)
     add_custom_command(OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
       COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen CLINORA_SETTINGS_SCOPE=test
-              ${HELP2MAN} --no-info --section=1 --name=${_man_${program}} --output=${page} $<TARGET_FILE:${program}>
+              ${HELP2MAN} --no-info --section=1 --name=${_man_${program}}
+              "--version-string=${program} ${PROJECT_VERSION}"
+              --include=${CMAKE_SOURCE_DIR}/packaging/man/${program}.h2m --output=${page} $<TARGET_FILE:${program}>
       COMMAND ${GZIP} -9nf ${page}
-      DEPENDS ${program}
+      DEPENDS ${program} ${CMAKE_SOURCE_DIR}/packaging/man/${program}.h2m
       VERBATIM)
     list(APPEND _pages ${page}.gz)
   endforeach()
