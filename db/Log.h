@@ -1,7 +1,8 @@
 #pragma once
 
 // The station's log: one category per concern, and a message handler that keeps Qt's own output
-// (the systemd journal, or standard error) and also writes a size-capped, rotating file.
+// (standard error, or the systemd journal where Qt is built for it) and also writes a
+// size-capped, rotating file.
 //
 //   clinora.connection  connections opened and refused, failed statements with their error number
 //   clinora.server      the embedded server: its store, the demo
@@ -33,7 +34,7 @@ struct FileOptions {
 };
 
 // Installs the handler for the whole process: every message Qt lets through goes to the handler
-// that was installed before (Qt's default: journal or standard error) and to the file. When the
+// that was installed before (Qt's default output) and to the file. When the
 // file cannot be opened the messages still go to Qt's output. Calling it again changes the file.
 void install(const FileOptions &options);
 
