@@ -4,6 +4,7 @@
 #include "db/Log.h"
 #include "db/OdbcBackend.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace db {
@@ -94,6 +95,15 @@ qint64 Connection::runChecked(const QString &sql, const Params &params, QList<Re
 {
     errors_.clear();
     try {
+        // With clinora.connection.debug on, every statement and its time (never its values).
+        if (lcConnection().isDebugEnabled()) {
+            QElapsedTimer timer;
+            timer.start();
+            const qint64 result = backend_->run(sql, params, sets);
+            qCDebug(lcConnection).noquote() << QStringLiteral("%1 ms, %2 value(s):").arg(timer.nsecsElapsed() / 1e6, 0, 'f', 2).arg(params.size())
+                                            << sql.simplified();
+            return result;
+        }
         return backend_->run(sql, params, sets);
     } catch (const DbError &e) {
         ErrorInfo info = e.info();

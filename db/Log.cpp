@@ -25,8 +25,11 @@ struct State {
     std::unique_ptr<QFile> file;
     QtMessageHandler previous = nullptr;
     bool installed = false;
-    bool writing = false;    // a message raised while writing one is not written again
 };
+
+// A message raised while this thread writes one (a file error Qt reports) is not written again,
+// and does not wait for the lock this thread holds.
+thread_local bool writing = false;
 
 State &state()
 {
@@ -84,10 +87,10 @@ void rotate(State &s)
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     State &s = state();
-    {
+    if (!writing) {
+        writing = true;
         QMutexLocker lock(&s.mutex);
-        if (s.file && !s.writing) {
-            s.writing = true;
+        if (s.file) {
             QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
             line += ' ';
             line += typeName(type);
@@ -102,8 +105,8 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
                 s.file->write(line);
                 s.file->flush();
             }
-            s.writing = false;
         }
+        writing = false;
     }
     if (s.previous)
         s.previous(type, context, message);

@@ -122,6 +122,23 @@ private slots:
         QVERIFY2(!text.contains(QLatin1String("SEVERE CHEST PAIN")), qPrintable(text));
     }
 
+    // The detail switched on: every statement with its time and how many values it had, never
+    // the values themselves.
+    void statementsTracedWhenAsked()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        const QString sql = QStringLiteral("SELECT count(*) AS N FROM Patient_Data..tbOutPatient WHERE IDNum = ?");
+        startLog();
+        database.connection().openRecordset(sql, {QStringLiteral("BEFORE SWITCH")});
+        QLoggingCategory::setFilterRules(QStringLiteral("clinora.connection.debug=true"));
+        database.connection().openRecordset(sql, {QStringLiteral("SEVERE CHEST PAIN")});
+        const QString text = logText();
+        QCOMPARE(text.count(sql), 1);
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("debug clinora.connection: [0-9.]+ ms, 1 value\\(s\\): SELECT count"))), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("SEVERE CHEST PAIN")), qPrintable(text));
+    }
+
     void refusedLogOnWithoutPassword_data()
     {
         QTest::addColumn<QString>("user");
