@@ -27,10 +27,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcUi)
 namespace db::log {
 
 struct FileOptions {
-    QString folder;                     // created when missing
-    QString name;                       // the file's base name: "<name>.log", "<name>.log.1", …
-    qint64 maxBytes = 1024 * 1024;      // a file reaching this size becomes "<name>.log.1"
-    int generations = 4;                // older files kept beside the current one
+    QString folder;                // created when missing
+    QString name;                  // the file's base name: "<name>.log", "<name>.log.1", …
+    qint64 maxBytes = 1024 * 1024; // a file reaching this size becomes "<name>.log.1"
+    int generations = 4;           // older files kept beside the current one
 };
 
 // Installs the handler for the whole process: every message Qt lets through goes to the handler

@@ -34,10 +34,10 @@ namespace {
 struct Face {
     hb_face_t *face = nullptr;
     hb_font_t *font = nullptr;
-    double perUnit = 1;             // thousandths of an em per font unit
-    quint32 latin[256] = {};        // glyph of each of the first 256 characters
-    double latinAdvance[256] = {};  // and its advance, thousandths of an em
-    QByteArray name;                // PostScript-style name without blanks
+    double perUnit = 1;            // thousandths of an em per font unit
+    quint32 latin[256] = {};       // glyph of each of the first 256 characters
+    double latinAdvance[256] = {}; // and its advance, thousandths of an em
+    QByteArray name;               // PostScript-style name without blanks
     double ascent = 0, descent = 0, capHeight = 0, leading = 0;
 
     ~Face()
@@ -231,7 +231,8 @@ QPair<QByteArray, int> packedSubset(const Face &face, const QList<quint32> &used
     hb_blob_t *blob = hb_face_reference_blob(subset);
     unsigned length = 0;
     const char *data = hb_blob_get_data(blob, &length);
-    const QByteArray packed = qCompress(reinterpret_cast<const uchar *>(data), int(length), 1).mid(4);   // zlib, without Qt's length prefix
+    const QByteArray packed =
+        qCompress(reinterpret_cast<const uchar *>(data), int(length), 1).mid(4); // zlib, without Qt's length prefix
     hb_blob_destroy(blob);
     hb_face_destroy(subset);
     QMutexLocker lock(&mutex);
@@ -244,10 +245,10 @@ QPair<QByteArray, int> packedSubset(const Face &face, const QList<quint32> &used
 // One face as used in this file: which glyphs it drew and for which characters.
 struct UsedFace {
     std::shared_ptr<Face> face;
-    QByteArray resource;                 // "F1"
-    int object = 0;                      // its Type0 font object
-    QMap<quint32, QPair<char32_t, double>> glyphs;   // glyph -> character, advance
-    std::vector<bool> seen;              // by glyph: already in `glyphs`
+    QByteArray resource;                           // "F1"
+    int object = 0;                                // its Type0 font object
+    QMap<quint32, QPair<char32_t, double>> glyphs; // glyph -> character, advance
+    std::vector<bool> seen;                        // by glyph: already in `glyphs`
 };
 
 } // namespace
@@ -262,15 +263,15 @@ struct PdfFile::Private {
     // simply made again after a power cut.
     QFile file;
     bool committed = false;
-    QByteArray buffer;                   // written to the file in large pieces
-    qint64 written = 0;                  // bytes before `buffer`
-    std::vector<qint64> offsets;         // of each object, by number (0: not written yet)
+    QByteArray buffer;           // written to the file in large pieces
+    qint64 written = 0;          // bytes before `buffer`
+    std::vector<qint64> offsets; // of each object, by number (0: not written yet)
     int next = 1;
     int catalog = 0, pagesObject = 0, resources = 0;
     QList<int> pageObjects;
     QList<UsedFace> faces;
     QHash<int, int> byKey;
-    int lastKey = -1;     // the face of the previous text, which the next one usually shares
+    int lastKey = -1; // the face of the previous text, which the next one usually shares
     int lastIndex = 0;
     std::string content;
     QList<quint32> glyphs;
@@ -287,7 +288,9 @@ struct PdfFile::Private {
     bool openBeside(const QString &target)
     {
         for (int attempt = 0; attempt < 16; ++attempt) {
-            file.setFileName(QStringLiteral("%1.%2.part").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+            file.setFileName(QStringLiteral("%1.%2.part")
+                                 .arg(target)
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
             if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
                 return true;
             if (file.error() != QFileDevice::OpenError || !QFileInfo(file.fileName()).exists())
@@ -322,7 +325,8 @@ struct PdfFile::Private {
     void writeStream(int object, const QByteArray &dictionary, const char *data, qsizetype size)
     {
         offsets[size_t(object - 1)] = written + buffer.size();
-        buffer += QByteArray::number(object) + " 0 obj\n<< /Length " + QByteArray::number(size) + dictionary + " >>\nstream\n";
+        buffer += QByteArray::number(object) + " 0 obj\n<< /Length " + QByteArray::number(size) + dictionary
+                  + " >>\nstream\n";
         buffer.append(data, size);
         buffer += "\nendstream\nendobj\n";
         flush();
@@ -405,7 +409,8 @@ struct PdfFile::Private {
                 f.seen.resize(std::max<size_t>(g + 1, hb_face_get_glyph_count(f.face->face)), false);
             if (!f.seen[g]) {
                 f.seen[g] = true;
-                f.glyphs.insert(g, {char32_t(chars.isEmpty() ? text.at(i).unicode() : chars.value(i)), f.face->advance(g)});
+                f.glyphs.insert(
+                    g, {char32_t(chars.isEmpty() ? text.at(i).unicode() : chars.value(i)), f.face->advance(g)});
             }
             *p++ = digits[(g >> 12) & 15];
             *p++ = digits[(g >> 8) & 15];
@@ -449,12 +454,14 @@ struct PdfFile::Private {
             case PageItem::Text: {
                 UsedFace *f = use(item.font);
                 if (!f)
-                    throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": the report font cannot be embedded.").arg(path));
+                    throw ReportError(
+                        QStringLiteral("Cannot write the PDF file \"%1\": the report font cannot be embedded.")
+                            .arg(path));
                 const Face &face = *f->face;
                 const double size = item.font.size;
                 const double scale = size / 1000.0;
                 const QStringList lines = item.text.contains(QLatin1Char('\n')) ? item.text.split(QLatin1Char('\n'))
-                                                                                 : QStringList{item.text};
+                                                                                : QStringList{item.text};
                 const double lineHeight = (face.ascent + face.descent + face.leading) * scale;
                 double baseline = r.top() + face.ascent * scale;
                 for (const QString &line0 : lines) {
@@ -499,8 +506,9 @@ struct PdfFile::Private {
         const int cid = reserve(), descriptor = reserve(), fontFile = reserve(), toUnicode = reserve();
         // A subset's name carries a six-letter tag of its own.
         const QByteArray name = QByteArray("CLNRA") + char('A' + int(&f - faces.data()) % 26) + '+' + face.name;
-        writeObject(f.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts ["
-                                  + ref(cid) + "] /ToUnicode " + ref(toUnicode) + " >>");
+        writeObject(f.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name
+                                  + " /Encoding /Identity-H /DescendantFonts [" + ref(cid) + "] /ToUnicode "
+                                  + ref(toUnicode) + " >>");
         QByteArray widths;
         // The box of the glyphs drawn, thousandths of an em.
         double box[4] = {0, 0, 0, 0};
@@ -514,17 +522,21 @@ struct PdfFile::Private {
                 box[3] = std::max(box[3], e.y_bearing * face.perUnit);
             }
         }
-        writeObject(cid, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
-                             + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
-                             + ref(descriptor) + " /DW 1000 /W [" + widths + "] /CIDToGIDMap /Identity >>");
-        writeObject(descriptor, "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [" + num(box[0]) + ' '
-                                    + num(box[1]) + ' ' + num(box[2]) + ' ' + num(box[3]) + "] /ItalicAngle 0 /Ascent "
-                                    + num(face.ascent) + " /Descent " + num(-face.descent) + " /CapHeight "
-                                    + num(face.capHeight) + " /StemV 80 /FontFile2 " + ref(fontFile) + " >>");
+        writeObject(cid,
+                    "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
+                        + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
+                        + ref(descriptor) + " /DW 1000 /W [" + widths + "] /CIDToGIDMap /Identity >>");
+        writeObject(descriptor, "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [" + num(box[0])
+                                    + ' ' + num(box[1]) + ' ' + num(box[2]) + ' ' + num(box[3])
+                                    + "] /ItalicAngle 0 /Ascent " + num(face.ascent) + " /Descent " + num(-face.descent)
+                                    + " /CapHeight " + num(face.capHeight) + " /StemV 80 /FontFile2 " + ref(fontFile)
+                                    + " >>");
         const auto [packed, length] = packedSubset(face, f.glyphs.keys());
         if (packed.isEmpty())
-            throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": the report font could not be subset.").arg(path));
-        writeStream(fontFile, " /Length1 " + QByteArray::number(length) + " /Filter /FlateDecode", packed.constData(), packed.size());
+            throw ReportError(
+                QStringLiteral("Cannot write the PDF file \"%1\": the report font could not be subset.").arg(path));
+        writeStream(fontFile, " /Length1 " + QByteArray::number(length) + " /Filter /FlateDecode", packed.constData(),
+                    packed.size());
         QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                           "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                           "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
@@ -535,7 +547,8 @@ struct PdfFile::Private {
             QByteArray utf16;
             for (const QChar c : ch)
                 utf16 += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
-            entries.append('<' + QByteArray::number(it.key(), 16).rightJustified(4, '0').toUpper() + "> <" + utf16 + '>');
+            entries.append('<' + QByteArray::number(it.key(), 16).rightJustified(4, '0').toUpper() + "> <" + utf16
+                           + '>');
         }
         for (int i = 0; i < entries.size(); i += 100) {
             const QList<QByteArray> chunk = entries.mid(i, 100);
@@ -566,14 +579,11 @@ PdfFile::PdfFile(const QString &path, const QSizeF &pageSizePt, const QString &t
     d->content.reserve(64 * 1024);
 }
 
-PdfFile::~PdfFile() = default;   // an unfinished file is removed: nothing replaces `path`
+PdfFile::~PdfFile() = default; // an unfinished file is removed: nothing replaces `path`
 
 int PdfFile::pageCount() const { return int(d->pageObjects.size()); }
 
-bool PdfFile::canEmbedReportFont()
-{
-    return faceFor(FontSpec{}) != nullptr;
-}
+bool PdfFile::canEmbedReportFont() { return faceFor(FontSpec{}) != nullptr; }
 
 void PdfFile::addPage(const QList<PageItem> &items)
 {
@@ -599,10 +609,12 @@ void PdfFile::finish()
     QByteArray kids;
     for (const int p : d->pageObjects)
         kids += ref(p) + ' ';
-    d->writeObject(d->pagesObject, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(d->pageObjects.size()) + " >>");
+    d->writeObject(d->pagesObject,
+                   "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(d->pageObjects.size()) + " >>");
     d->writeObject(d->catalog, "<< /Type /Catalog /Pages " + ref(d->pagesObject) + " >>");
     const int info = d->reserve();
-    d->writeObject(info, "<< /Title " + textString(d->title) + " /Creator " + textString(QStringLiteral("Clinora")) + " >>");
+    d->writeObject(info,
+                   "<< /Title " + textString(d->title) + " /Creator " + textString(QStringLiteral("Clinora")) + " >>");
 
     const qint64 xref = d->written + d->buffer.size();
     QByteArray &out = d->buffer;
@@ -610,14 +622,15 @@ void PdfFile::finish()
     for (const qint64 offset : d->offsets)
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<< /Size " + QByteArray::number(d->next) + " /Root " + ref(d->catalog) + " /Info " + ref(info)
-         + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+           + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     d->flush(true);
     d->file.close();
     if (d->failed || d->file.error() != QFileDevice::NoError)
         throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(d->path, d->file.errorString()));
     // rename(2) replaces an earlier file in one step (QFile::rename would refuse to).
     if (std::rename(QFile::encodeName(d->file.fileName()).constData(), QFile::encodeName(d->path).constData()) != 0)
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(d->path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2")
+                              .arg(d->path, QString::fromLocal8Bit(std::strerror(errno))));
     d->committed = true;
 }
 

@@ -27,7 +27,8 @@ struct Run {
     QString err;
 };
 
-Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+Run run(const QString &program, const QStringList &args,
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -61,7 +62,8 @@ class TestInstall : public QObject {
         if (installed_ || !installError_.isEmpty())
             return installed_;
         const Run r = run(QStringLiteral(CLINORA_CMAKE_COMMAND),
-                          {QStringLiteral("--install"), QStringLiteral(CLINORA_BUILD_DIR), QStringLiteral("--prefix"), prefix_.path()});
+                          {QStringLiteral("--install"), QStringLiteral(CLINORA_BUILD_DIR), QStringLiteral("--prefix"),
+                           prefix_.path()});
         if (r.exitCode != 0)
             installError_ = r.out + r.err;
         installed_ = r.exitCode == 0;
@@ -74,11 +76,14 @@ private slots:
         QTest::addColumn<QStringList>("folders");
         QTest::addColumn<QString>("expected");
         QTest::newRow("build tree: beside the program") << QStringList{"bin/Reports"} << QStringLiteral("bin/Reports");
-        QTest::newRow("installed: the data folder") << QStringList{"bin", "share/clinora/reports"} << QStringLiteral("share/clinora/reports");
-        QTest::newRow("both: beside the program wins") << QStringList{"bin/Reports", "share/clinora/reports"} << QStringLiteral("bin/Reports");
+        QTest::newRow("installed: the data folder")
+            << QStringList{"bin", "share/clinora/reports"} << QStringLiteral("share/clinora/reports");
+        QTest::newRow("both: beside the program wins")
+            << QStringList{"bin/Reports", "share/clinora/reports"} << QStringLiteral("bin/Reports");
         QTest::newRow("neither: beside the program") << QStringList{"bin"} << QStringLiteral("bin/Reports");
-        QTest::newRow("a file named Reports is no folder") << QStringList{"bin", "share/clinora/reports", "file:bin/Reports"}
-                                                           << QStringLiteral("share/clinora/reports");
+        QTest::newRow("a file named Reports is no folder")
+            << QStringList{"bin", "share/clinora/reports", "file:bin/Reports"}
+            << QStringLiteral("share/clinora/reports");
     }
 
     void reportsFolderOfAProgram()
@@ -94,7 +99,8 @@ private slots:
                 QVERIFY(makeFolders(root.path(), {f}));
             }
         }
-        QCOMPARE(reports::reportsFolderFor(root.filePath(QStringLiteral("bin"))), QDir::cleanPath(root.filePath(expected)));
+        QCOMPARE(reports::reportsFolderFor(root.filePath(QStringLiteral("bin"))),
+                 QDir::cleanPath(root.filePath(expected)));
     }
 
     void installLayout_data()
@@ -134,10 +140,14 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("station version") << QStringLiteral("clinora") << QStringList{"--version"} << QStringLiteral("Clinora 1.");
-        QTest::newRow("console version") << QStringLiteral("clinora-sql") << QStringList{"--version"} << QStringLiteral("clinora-sql 1.");
-        QTest::newRow("report version") << QStringLiteral("clinora-report") << QStringList{"--version"} << QStringLiteral("clinora-report 1.");
-        QTest::newRow("report found") << QStringLiteral("clinora-report") << QStringList{"--report", "DailyOPDLogbook.rpt", "--describe"}
+        QTest::newRow("station version") << QStringLiteral("clinora") << QStringList{"--version"}
+                                         << QStringLiteral("Clinora 1.");
+        QTest::newRow("console version") << QStringLiteral("clinora-sql") << QStringList{"--version"}
+                                         << QStringLiteral("clinora-sql 1.");
+        QTest::newRow("report version") << QStringLiteral("clinora-report") << QStringList{"--version"}
+                                        << QStringLiteral("clinora-report 1.");
+        QTest::newRow("report found") << QStringLiteral("clinora-report")
+                                      << QStringList{"--report", "DailyOPDLogbook.rpt", "--describe"}
                                       << QStringLiteral("DailyOPDLogbook.rpt:");
     }
 

@@ -78,12 +78,19 @@ private slots:
     {
         QTest::addColumn<QString>("connection");
         QTest::addColumn<QString>("password");
-        QTest::newRow("PWD") << QStringLiteral("odbc:Driver=NoSuchDriver;Server=nowhere;UID=opd;PWD=Plain$ecret1") << QStringLiteral("Plain$ecret1");
-        QTest::newRow("Password, last") << QStringLiteral("odbc:Driver=NoSuchDriver;Server=nowhere;UID=opd;Password=Second$ecret") << QStringLiteral("Second$ecret");
-        QTest::newRow("PWD first") << QStringLiteral("odbc:PWD=F1rst$ecret;Driver=NoSuchDriver") << QStringLiteral("F1rst$ecret");
-        QTest::newRow("braced with a semicolon") << QStringLiteral("odbc:Driver=NoSuchDriver;UID=opd;PWD={ab;cd}") << QStringLiteral("ab;cd");
-        QTest::newRow("lower case, blanks") << QStringLiteral("odbc:Driver=NoSuchDriver; pwd = Sp4ced$ecret ;UID=opd") << QStringLiteral("Sp4ced$ecret");
-        QTest::newRow("unknown kind") << QStringLiteral("mssql:Server=x;PWD=Kind$ecret") << QStringLiteral("Kind$ecret");
+        QTest::newRow("PWD") << QStringLiteral("odbc:Driver=NoSuchDriver;Server=nowhere;UID=opd;PWD=Plain$ecret1")
+                             << QStringLiteral("Plain$ecret1");
+        QTest::newRow("Password, last") << QStringLiteral(
+            "odbc:Driver=NoSuchDriver;Server=nowhere;UID=opd;Password=Second$ecret")
+                                        << QStringLiteral("Second$ecret");
+        QTest::newRow("PWD first") << QStringLiteral("odbc:PWD=F1rst$ecret;Driver=NoSuchDriver")
+                                   << QStringLiteral("F1rst$ecret");
+        QTest::newRow("braced with a semicolon")
+            << QStringLiteral("odbc:Driver=NoSuchDriver;UID=opd;PWD={ab;cd}") << QStringLiteral("ab;cd");
+        QTest::newRow("lower case, blanks") << QStringLiteral("odbc:Driver=NoSuchDriver; pwd = Sp4ced$ecret ;UID=opd")
+                                            << QStringLiteral("Sp4ced$ecret");
+        QTest::newRow("unknown kind") << QStringLiteral("mssql:Server=x;PWD=Kind$ecret")
+                                      << QStringLiteral("Kind$ecret");
     }
 
     void failedConnectionLeavesNoPassword()
@@ -105,7 +112,8 @@ private slots:
         startLog();
         auto connection = db::Connection::open(database.connectionText());
         const QString text = logText();
-        QVERIFY2(text.contains(QLatin1String("info clinora.connection: Connected: ") + database.connectionText()), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("info clinora.connection: Connected: ") + database.connectionText()),
+                 qPrintable(text));
     }
 
     // A failed statement: its error number and text, without the values bound to it.
@@ -115,7 +123,8 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         startLog();
         const QString sql = QStringLiteral("SELECT Remarks FROM Patient_Data..tbNoSuchTable WHERE IDNum = ?");
-        QVERIFY_THROWS_EXCEPTION(db::DbError, database.connection().openRecordset(sql, {QStringLiteral("SEVERE CHEST PAIN")}));
+        QVERIFY_THROWS_EXCEPTION(db::DbError,
+                                 database.connection().openRecordset(sql, {QStringLiteral("SEVERE CHEST PAIN")}));
         const QString text = logText();
         QVERIFY2(text.contains(QLatin1String("warning clinora.connection: Error 208")), qPrintable(text));
         QVERIFY2(text.contains(sql), qPrintable(text));
@@ -135,7 +144,9 @@ private slots:
         database.connection().openRecordset(sql, {QStringLiteral("SEVERE CHEST PAIN")});
         const QString text = logText();
         QCOMPARE(text.count(sql), 1);
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("debug clinora.connection: [0-9.]+ ms, 1 value\\(s\\): SELECT count"))), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(
+                     QStringLiteral("debug clinora.connection: [0-9.]+ ms, 1 value\\(s\\): SELECT count"))),
+                 qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("SEVERE CHEST PAIN")), qPrintable(text));
     }
 
@@ -144,9 +155,11 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("wrong password") << QStringLiteral("ADMIN") << QStringLiteral("Wr0ngPass") << QStringLiteral("wrong password for employee ADMIN");
+        QTest::newRow("wrong password") << QStringLiteral("ADMIN") << QStringLiteral("Wr0ngPass")
+                                        << QStringLiteral("wrong password for employee ADMIN");
         // A password typed into the id field stays out of the log too.
-        QTest::newRow("unknown id") << QStringLiteral("Typed-Pa55word") << QStringLiteral("Xyz-12345") << QStringLiteral("unknown employee id");
+        QTest::newRow("unknown id") << QStringLiteral("Typed-Pa55word") << QStringLiteral("Xyz-12345")
+                                    << QStringLiteral("unknown employee id");
     }
 
     void refusedLogOnWithoutPassword()
@@ -160,7 +173,8 @@ private slots:
         components::StationLogon logon(database.logonOptions());
         QCOMPARE(logon.tryLogIn(user, password), components::logonmessages::Invalid);
         const QString text = logText();
-        QVERIFY2(text.contains(QLatin1String("warning clinora.security: Log-on refused: ") + expected), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("warning clinora.security: Log-on refused: ") + expected),
+                 qPrintable(text));
         QVERIFY2(!text.contains(password), qPrintable(text));
         if (user != QLatin1String("ADMIN"))
             QVERIFY2(!text.contains(user), qPrintable(text));
@@ -177,8 +191,10 @@ private slots:
         core::showError(QStringLiteral("Unable to save the visit."), error);
         core::showError(QStringLiteral("Invalid doctor code!"), QStringLiteral("code ZX-SECRET-9 is not in the list"));
         const QString text = logText();
-        QVERIFY2(text.contains(QLatin1String("warning clinora.ui: Error 2627 behind: Unable to save the visit.")), qPrintable(text));
-        QVERIFY2(text.contains(QLatin1String("warning clinora.ui: Error shown: Invalid doctor code!")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("warning clinora.ui: Error 2627 behind: Unable to save the visit.")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("warning clinora.ui: Error shown: Invalid doctor code!")),
+                 qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("SEVERE CHEST PAIN")), qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("ZX-SECRET-9")), qPrintable(text));
     }
@@ -192,7 +208,8 @@ private slots:
         QTest::addColumn<bool>("warningWritten");
         QTest::newRow("default") << QString() << false << true << true;
         QTest::newRow("all detail") << QStringLiteral("clinora.*.debug=true") << true << true << true;
-        QTest::newRow("reports quiet") << QStringLiteral("clinora.reports.info=false\nclinora.reports.warning=false") << false << false << false;
+        QTest::newRow("reports quiet") << QStringLiteral("clinora.reports.info=false\nclinora.reports.warning=false")
+                                       << false << false << false;
         QTest::newRow("other category quiet") << QStringLiteral("clinora.ui.info=false") << false << true << true;
     }
 
@@ -221,7 +238,8 @@ private slots:
         const int generations = 2;
         startLog(cap, generations);
         for (int i = 0; i < 200; ++i)
-            qCInfo(lcUi).noquote() << QStringLiteral("line %1 ").arg(i, 4, 10, QLatin1Char('0')) + QString(60, QLatin1Char('x'));
+            qCInfo(lcUi).noquote() << QStringLiteral("line %1 ").arg(i, 4, 10, QLatin1Char('0'))
+                                          + QString(60, QLatin1Char('x'));
         const QDir dir(folder_);
         QStringList lines;
         for (int g = generations; g >= 0; --g) {
@@ -237,7 +255,8 @@ private slots:
         // The kept lines are consecutive: oldest file first, newest last.
         const int first = lines.first().section(QLatin1String("line "), 1).left(4).toInt();
         for (int i = 0; i < lines.size(); ++i)
-            QVERIFY2(lines[i].contains(QStringLiteral("line %1").arg(first + i, 4, 10, QLatin1Char('0'))), qPrintable(lines[i]));
+            QVERIFY2(lines[i].contains(QStringLiteral("line %1").arg(first + i, 4, 10, QLatin1Char('0'))),
+                     qPrintable(lines[i]));
     }
 
     void unwritableFolderStillLogsToQt()

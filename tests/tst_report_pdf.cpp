@@ -110,7 +110,8 @@ private slots:
         QVERIFY(!lineWith(QStringLiteral("Second line")).isEmpty());
         QVERIFY(!lineWith(QStringLiteral("First line")).contains(QLatin1String("Second")));
         // Right aligned: it starts well to the right of the left-aligned lines.
-        QVERIFY2(lineWith(QStringLiteral("Right aligned")).indexOf(QLatin1String("Right")) > 10, qPrintable(lines.join('\n')));
+        QVERIFY2(lineWith(QStringLiteral("Right aligned")).indexOf(QLatin1String("Right")) > 10,
+                 qPrintable(lines.join('\n')));
         // The cut line ends with an ellipsis and holds no more than fits.
         const QString cut = lineWith(QStringLiteral("A name"));
         QVERIFY2(cut.contains(QChar(0x2026)), qPrintable(cut));
@@ -197,7 +198,8 @@ private slots:
     void unwritablePlaceFails()
     {
         QFETCH(QString, path);
-        QVERIFY_THROWS_EXCEPTION(ReportError, writePdf(document({{text(QStringLiteral("x"), QRectF(40, 40, 100, 12))}}), path));
+        QVERIFY_THROWS_EXCEPTION(ReportError,
+                                 writePdf(document({{text(QStringLiteral("x"), QRectF(40, 40, 100, 12))}}), path));
         // Nothing is left beside it.
         const QFileInfo info(path);
         for (const QString &name : info.absoluteDir().entryList(QDir::Files))
