@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <algorithm>
@@ -58,8 +59,15 @@ QString pathOf(const FileOptions &o, int generation)
 bool openFile(State &s)
 {
     s.file.reset();
-    if (s.options.folder.isEmpty() || s.options.name.isEmpty() || !QDir().mkpath(s.options.folder))
+    if (s.options.folder.isEmpty() || s.options.name.isEmpty())
         return false;
+    if (!QFileInfo(s.options.folder).isDir()) {
+        if (!QDir().mkpath(s.options.folder))
+            return false;
+        // A folder made for the log is the user's alone, as its files are.
+        QFile::setPermissions(s.options.folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     auto file = std::make_unique<QFile>(pathOf(s.options, 0));
     // Only the user reads the log: it names employees and the statements that failed.
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))

@@ -70,6 +70,8 @@ private slots:
         const QFileInfo info(QDir(folder_).filePath(QStringLiteral("test.log")));
         QVERIFY(info.exists());
         QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        const QFileInfo folder(folder_);
+        QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
         const QString text = logText();
         QVERIFY2(text.contains(QLatin1String("info clinora.ui: started")), qPrintable(text));
     }
