@@ -56,6 +56,6 @@ appstreamcli validate --no-net /usr/share/metainfo/org.clinora.Clinora.metainfo.
 [ -e /usr/share/icons/hicolor/scalable/apps/org.clinora.Clinora.svg ]
 for p in clinora clinora-sql clinora-report; do
   [ -e "/usr/share/man/man1/$p.1.gz" ] || { echo "no manual page for $p"; exit 1; }
-  MANWIDTH=200 man -l "/usr/share/man/man1/$p.1.gz" 2>/dev/null | grep -q -- "--help" || { echo "the manual page of $p does not read"; exit 1; }
+  MANWIDTH=200 man -l "/usr/share/man/man1/$p.1.gz" 2>/dev/null | grep -q "EXIT STATUS" || { echo "the manual page of $p does not read"; exit 1; }
 done
 echo "Package check passed: $deb"
