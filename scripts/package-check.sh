@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from build/, installs it with apt-get on this machine, and runs the
-# installed programs: the station's version, a demo database in a temporary folder, a report on it.
+# installed programs: the versions, a demo database in a temporary folder, a report on it, the
+# station started on its own demo with a scripted log-in.
 # The menu entry and the metainfo are validated. The package is removed again at the end unless
 # KEEP_CLINORA_PACKAGE=1. Run after ./scripts/test.sh (CI does); as root or through sudo.
 set -euo pipefail
@@ -42,6 +43,12 @@ day="$(date -d "${last%% *}" +%m/%d/%Y)"
 /usr/bin/clinora-report --connect "embedded:$work/demo" --report DailyOPDLogbook.rpt --param "$day" --pdf "$work/logbook.pdf"
 pdftotext "$work/logbook.pdf" - | grep -q "Page 1 of" || { echo "the installed report's PDF holds no text"; exit 1; }
 /usr/bin/clinora-report --report ListDoctors.rpt --describe | grep -q '^ListDoctors.rpt:'
+
+# The station itself: the demo hospital made in the user's data folder on first use, a scripted
+# log-in, the main window shown and saved as a picture.
+CLINORA_PASSWORD=admin /usr/bin/clinora --user ADMIN --grab "$work/main.png" 2>/dev/null
+[ -s "$work/main.png" ] || { echo "the installed station did not show its main window"; exit 1; }
+grep -q "clinora.ui: Clinora .* starting" "$HOME/.local/share/Clinora/log/clinora.log"
 
 # A failed connection leaves a line in the log, without the password.
 if /usr/bin/clinora-report --connect "odbc:Driver=NoSuchDriver;UID=opd;PWD=Pkg\$ecret" --report ListDoctors.rpt --pdf "$work/x.pdf" 2>/dev/null; then
