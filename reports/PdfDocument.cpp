@@ -254,7 +254,8 @@ struct UsedFace {
 } // namespace
 
 struct PdfFile::Private {
-    QString path;
+    QString path;   // as given, for messages
+    QString target; // the file replaced: `path`, or the file a link at `path` names
     QSizeF pageSize;
     QString title;
     // The file is written beside its final name and renamed over it once complete, so no reader
@@ -567,7 +568,14 @@ PdfFile::PdfFile(const QString &path, const QSizeF &pageSizePt, const QString &t
     d->path = path;
     d->pageSize = pageSizePt;
     d->title = title;
-    if (!d->openBeside(path)) {
+    // A link is written through, to the file it names; an existing file the user may not write
+    // is refused rather than replaced.
+    const QFileInfo given(path);
+    d->target = given.isSymLink() ? given.symLinkTarget() : path;
+    if (QFileInfo(d->target).exists() && !QFileInfo(d->target).isWritable())
+        throw ReportError(
+            QStringLiteral("Cannot write the PDF file \"%1\": the existing file is not writable.").arg(path));
+    if (!d->openBeside(d->target)) {
         const QString why = d->file.errorString();
         d->file.setFileName(QString());
         throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(path, why));
@@ -628,7 +636,7 @@ void PdfFile::finish()
     if (d->failed || d->file.error() != QFileDevice::NoError)
         throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(d->path, d->file.errorString()));
     // rename(2) replaces an earlier file in one step (QFile::rename would refuse to).
-    if (std::rename(QFile::encodeName(d->file.fileName()).constData(), QFile::encodeName(d->path).constData()) != 0)
+    if (std::rename(QFile::encodeName(d->file.fileName()).constData(), QFile::encodeName(d->target).constData()) != 0)
         throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2")
                               .arg(d->path, QString::fromLocal8Bit(std::strerror(errno))));
     d->committed = true;

@@ -187,6 +187,19 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"census.pdf"});
     }
 
+    // A link is written through to the file it names, and stays a link.
+    void writesThroughALink()
+    {
+        QTemporaryDir folder;
+        const QString real = folder.filePath(QStringLiteral("real.pdf"));
+        const QString link = folder.filePath(QStringLiteral("latest.pdf"));
+        QVERIFY(QFile(real).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(real, link));
+        writePdf(document({{text(QStringLiteral("through the link"), QRectF(40, 40, 200, 12))}}), link);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(pdfText(real).contains(QLatin1String("through the link")));
+    }
+
     void unwritablePlaceFails_data()
     {
         QTest::addColumn<QString>("path");
