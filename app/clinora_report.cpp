@@ -7,12 +7,16 @@
 // Exit status: 0 written, 1 the report failed (unknown file, bad parameter, failing query,
 // unwritable output), 2 a usage error.
 
+#include "core/Settings.h"
+#include "core/Version.h"
 #include "db/Connection.h"
+#include "db/Log.h"
 #include "reports/ReportOutput.h"
 #include "reports/ReportRunner.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
@@ -26,6 +30,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("clinora-report"));
+    QCoreApplication::setApplicationVersion(core::version());
+    core::settings::initialise();
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -33,6 +39,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Renders a Clinora report to PDF or to an Excel spreadsheet (.xlsx) without a window."));
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption connect(QStringLiteral("connect"), QStringLiteral("embedded:<folder> or odbc:<connection string>"),
                                QStringLiteral("CONN"));
     QCommandLineOption report(QStringLiteral("report"), QStringLiteral("The report file, e.g. ListDoctors.rpt (looked up in the Reports folder)."),
@@ -43,11 +50,12 @@ int main(int argc, char *argv[])
     QCommandLineOption xlsx(QStringLiteral("xlsx"), QStringLiteral("Write the report to this spreadsheet."), QStringLiteral("OUT.xlsx"));
     QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Run the report on this database (default Patient_Data)."),
                                 QStringLiteral("NAME"));
-    QCommandLineOption folder(QStringLiteral("reports-dir"), QStringLiteral("The folder of report files (default: Reports beside the program)."),
+    QCommandLineOption folder(QStringLiteral("reports-dir"), QStringLiteral("The folder of report files (default: Reports beside the program, else the installed report files)."),
                               QStringLiteral("DIR"));
     QCommandLineOption describe(QStringLiteral("describe"), QStringLiteral("List the report's parameters and sub-reports, and render nothing."));
     parser.addOptions({connect, report, param, pdf, xlsx, database, folder, describe});
     parser.process(app);
+    core::settings::installLog(QStringLiteral("clinora-report"));
 
     if (!parser.isSet(report)) {
         err << "clinora-report: --report is required\n";
@@ -114,7 +122,12 @@ int main(int argc, char *argv[])
         reports::FilledReport filled = runner.fill(*rpt);
         if (parser.isSet(pdf)) {
             const reports::ReportDocument doc = reports::layoutReport(rpt->definition(), filled);
+            QElapsedTimer timer;
+            timer.start();
             reports::writePdf(doc, parser.value(pdf));
+            qCInfo(lcReports).noquote() << QStringLiteral("Report %1: %2 page(s) written to %3 in %4 ms")
+                                               .arg(rpt->name()).arg(doc.pageCount())
+                                               .arg(QDir::toNativeSeparators(parser.value(pdf))).arg(timer.elapsed());
             out << "Wrote " << QDir::toNativeSeparators(parser.value(pdf)) << " (" << doc.pageCount() << " page"
                 << (doc.pageCount() == 1 ? "" : "s") << ")\n";
         }

@@ -1,6 +1,8 @@
 // clinora-sql: runs T-SQL statements on a station's database (embedded folder or ODBC) and prints
 // each result as tab-separated lines with a header row. For support staff and scripts.
 
+#include "core/Settings.h"
+#include "core/Version.h"
 #include "db/Connection.h"
 #include "db/EmbeddedBackend.h"
 #include "server/DemoData.h"
@@ -89,12 +91,15 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("clinora-sql"));
+    QCoreApplication::setApplicationVersion(core::version());
+    core::settings::initialise();
     QTextStream out(stdout);
     QTextStream err(stderr);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Runs T-SQL on a Clinora station database and prints the rows tab-separated."));
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption connect(QStringLiteral("connect"), QStringLiteral("embedded:<folder> or odbc:<connection string>"), QStringLiteral("CONN"));
     QCommandLineOption statement(QStringList{QStringLiteral("e")}, QStringLiteral("A statement to run (repeatable); without it, statements are read from standard input."), QStringLiteral("T-SQL"));
     QCommandLineOption serverTime(QStringLiteral("server-time"), QStringLiteral("Fix the embedded server's clock for this run."), QStringLiteral("YYYY-MM-DD hh:mm:ss"));
@@ -106,6 +111,7 @@ int main(int argc, char *argv[])
     QCommandLineOption statistics(QStringLiteral("update-statistics"), QStringLiteral("Refresh the embedded store's query-planner statistics (after a large import)."));
     parser.addOptions({connect, statement, serverTime, saveServerTime, createDemo, visits, holiday, translateOnly, statistics});
     parser.process(app);
+    core::settings::installLog(QStringLiteral("clinora-sql"));
 
     if (!parser.isSet(connect)) {
         err << "clinora-sql: --connect is required\n";

@@ -15,6 +15,8 @@
 #include "core/MessageService.h"
 #include "core/Settings.h"
 #include "core/Version.h"
+#include "db/Connection.h"
+#include "db/Log.h"
 #include "server/DemoData.h"
 #include "server/EmbeddedServer.h"
 #include "server/ResultSet.h"
@@ -27,6 +29,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -61,6 +65,18 @@ QString prepareDemoFolder(const QString &folder)
     return {};
 }
 
+// The station's icon: the installed theme's, else the sizes built into the program.
+QIcon stationIcon()
+{
+    QIcon fallback;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString file = QStringLiteral(":/icons/hicolor/%1x%1/apps/org.clinora.Clinora.png").arg(size);
+        if (QFile::exists(file))
+            fallback.addFile(file, QSize(size, size));
+    }
+    return QIcon::fromTheme(QStringLiteral("org.clinora.Clinora"), fallback);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -68,6 +84,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Clinora"));
     QApplication::setApplicationVersion(core::version());
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.clinora.Clinora"));
+    QApplication::setWindowIcon(stationIcon());
     core::settings::initialise();
     core::MessageService::install(std::make_unique<shell::DialogMessageService>());
 
@@ -78,8 +96,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption connectOption(
         QStringLiteral("connect"),
         QStringLiteral("The database: embedded:<folder> or odbc:<connection string>. Default: the setting "
-                       "Settings/Connection, else the embedded demo in %1.")
-            .arg(core::settings::defaultDemoFolder()),
+                       "Settings/Connection, else the embedded demo in the user's data folder "
+                       "(~/.local/share/Clinora/demo)."),
         QStringLiteral("CONN"));
     const QCommandLineOption userOption(
         QStringLiteral("user"),
@@ -93,6 +111,7 @@ int main(int argc, char *argv[])
     parser.addOption(userOption);
     parser.addOption(grabOption);
     parser.process(app);
+    core::settings::installLog(QStringLiteral("clinora"));
 
     // The command line's connection, else the workstation's configured one, else the demo.
     QString connectionText = parser.value(connectOption).trimmed();
@@ -101,9 +120,11 @@ int main(int argc, char *argv[])
     const bool defaultConnection = connectionText.isEmpty();
     if (defaultConnection)
         connectionText = core::settings::defaultConnectionText();
+    qCInfo(lcUi).noquote() << "Clinora" << core::version() << "starting on" << db::maskPassword(connectionText);
     if (defaultConnection) {
         const QString failure = prepareDemoFolder(core::settings::embeddedFolder(connectionText));
         if (!failure.isEmpty()) {
+            qCCritical(lcUi).noquote() << failure;
             core::MsgBox(failure, core::MsgIcon::Critical, QStringLiteral("Clinora"));
             return 1;
         }
@@ -144,6 +165,7 @@ int main(int argc, char *argv[])
         // A refused scripted log-in is a failure for the script; a cancelled dialog is not.
         return logon.hasPassword ? 1 : 0;
     case shell::Startup::Outcome::Failed:
+        qCCritical(lcUi) << "Start-up failed, exit code" << startup.exitCode();
         return startup.exitCode();
     case shell::Startup::Outcome::Running:
         break;

@@ -10,6 +10,7 @@
 #include "reports/ConnectionProvider.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportOutput.h"
+#include "reports/ReportRunner.h"
 #include "server/Clock.h"
 
 #include <QDir>
@@ -22,8 +23,9 @@ namespace {
 
 QString reportFile(const QString &name)
 {
-    // The report files beside the program, as the station finds them.
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Reports/") + name);
+    // The report files the program finds (Reports beside it in the build tree), whatever the
+    // current folder.
+    return QDir(reports::reportsFolderFor(QCoreApplication::applicationDirPath())).filePath(name);
 }
 
 QByteArray storage(const QDate &day) { return server::toStorageText(QDateTime(day, QTime(0, 0))).toUtf8(); }
@@ -70,8 +72,13 @@ void benchReport(const bench::Options &options, const QString &benchName, const 
             reports::writePdf(doc, pdf);
             pages = doc.pageCount();
         });
+    // The PDF file alone, from pages laid out once (not part of the ratio).
+    const reports::ReportDocument laidOut = reports::layoutReport(report->definition(), report->fill(provider));
+    const double writeOnly = bench::medianMs(options.repeats, [&] { reports::writePdf(laidOut, pdf); });
     QTextStream(stderr) << benchName << ": " << rows << " rows, " << pages << " pages\n";
-    bench::report(benchName, {{QStringLiteral("sqlite"), query}, {QStringLiteral("render_pdf"), render}}, render / query);
+    bench::report(benchName,
+                  {{QStringLiteral("sqlite"), query}, {QStringLiteral("render_pdf"), render}, {QStringLiteral("pdf_only"), writeOnly}},
+                  render / query);
 }
 
 // The last full month and the busiest recent day of the history.

@@ -3,6 +3,7 @@
 #include "components/frmLogin.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "db/Log.h"
 #include "core/MessageService.h"
 
 #include <QFileInfo>
@@ -64,13 +65,20 @@ QString StationLogon::tryValidate(const QString &employeeId, const QString &pass
     if (!connection_)
         return QStringLiteral("There is no database connection.");
     CipherSettings cipher{options_.cipherKey, options_.cipherSeed};
-    if (!cipher.isValid())
+    if (!cipher.isValid()) {
+        qCWarning(lcSecurity) << "Log-on refused: the password cipher's settings are missing or malformed";
         return QStringLiteral("The password cipher is not configured: set CipherKey (13 letters) and CipherSeed (below 255) in the [Security] settings.");
+    }
     try {
         switch (checkLogon(*connection_, employeeId, password, cipher, &validatedId)) {
         case LogonResult::Accepted: return {};
         case LogonResult::UnknownUser:
-        case LogonResult::WrongPassword: return logonmessages::Invalid;
+            // Not the text itself: a password typed into the id field must not reach the log.
+            qCWarning(lcSecurity) << "Log-on refused: unknown employee id";
+            return logonmessages::Invalid;
+        case LogonResult::WrongPassword:
+            qCWarning(lcSecurity).noquote() << "Log-on refused: wrong password for employee" << employeeId.trimmed();
+            return logonmessages::Invalid;
         }
     } catch (const db::DbError &e) {
         return QStringLiteral("The password table cannot be read:\n%1").arg(e.description());

@@ -1,6 +1,7 @@
 #include "core/MessageService.h"
 
 #include "db/Error.h"
+#include "db/Log.h"
 
 #include <QDebug>
 
@@ -116,6 +117,9 @@ QString errorDetails(const std::exception &error)
 
 void showError(const QString &sentence, const QString &details, QWidget *parent, const QString &title)
 {
+    // The sentence is the station's own words; the details (the server's text, values a check
+    // quotes) stay out of the log. A failed statement is logged where it failed.
+    qCWarning(lcUi).noquote() << "Error shown:" << sentence.simplified();
     Message message;
     message.text = sentence;
     message.title = title;
@@ -126,6 +130,8 @@ void showError(const QString &sentence, const QString &details, QWidget *parent,
 
 void showError(const QString &sentence, const std::exception &error, QWidget *parent, const QString &title)
 {
+    if (const auto *db = dynamic_cast<const db::DbError *>(&error))
+        qCWarning(lcUi).noquote() << QStringLiteral("Error %1 behind:").arg(db->number()) << sentence.simplified();
     showError(sentence, errorDetails(error), parent, title);
 }
 

@@ -1,5 +1,7 @@
 #include "core/Settings.h"
 
+#include "db/Log.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -81,6 +83,24 @@ QString defaultDemoFolder()
 QString defaultConnectionText()
 {
     return QStringLiteral("embedded:") + defaultDemoFolder();
+}
+
+QString logFolder()
+{
+    if (isTestScope())
+        return testFolder()->filePath(QStringLiteral("log"));
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir(base).filePath(Application + QStringLiteral("/log"));
+}
+
+void installLog(const QString &program)
+{
+    db::log::FileOptions options;
+    options.folder = logFolder();
+    options.name = program;
+    db::log::install(options);
 }
 
 QString embeddedFolder(const QString &connectionText)

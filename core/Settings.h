@@ -57,6 +57,13 @@ CipherSettings cipherSettings(const QString &connectionText, QString *error = nu
 // Reads a seed written in decimal ("171") or hexadecimal ("&HAB", "0xAB"); -1 when not a number.
 int parseSeed(const QString &text);
 
+// The folder of the log files: "log" in the station's data folder (~/.local/share/Clinora/log on
+// Linux; under the test scope, a throw-away folder of this process).
+QString logFolder();
+// Starts the log of `program`: Qt's own output plus the rotating file "<program>.log" in
+// logFolder() (1 MiB a file, four older files kept).
+void installLog(const QString &program);
+
 // The hospital logo's picture file: "Settings"/"LogoPath", else logo.png beside the program
 // when it exists; empty when there is none.
 QString logoPath();

@@ -1,8 +1,10 @@
 #include "db/Connection.h"
 
 #include "db/EmbeddedBackend.h"
+#include "db/Log.h"
 #include "db/OdbcBackend.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <ctime>
@@ -42,7 +44,8 @@ QString maskPassword(const QString &connectionText)
     return s;
 }
 
-std::unique_ptr<Connection> Connection::open(const QString &connectionText)
+namespace {
+std::unique_ptr<Connection> openConnection(const QString &connectionText)
 {
     pinLocalTimeZone();
     const QString text = connectionText.trimmed();
@@ -62,6 +65,26 @@ std::unique_ptr<Connection> Connection::open(const QString &connectionText)
                        .arg(maskPassword(text)),
                    QStringLiteral("Connection"), QString()});
 }
+} // namespace
+
+std::unique_ptr<Connection> Connection::open(const QString &connectionText)
+{
+    // The connection text only ever reaches the log masked; so does the driver's answer, which
+    // may quote the text it was given.
+    try {
+        auto connection = openConnection(connectionText);
+        qCInfo(lcConnection).noquote() << "Connected:" << connection->displayText();
+        return connection;
+    } catch (const DbError &e) {
+        qCWarning(lcConnection).noquote() << "Cannot connect to" << maskPassword(connectionText.trimmed())
+                                          << QStringLiteral("(error %1):").arg(e.number()) << maskPassword(e.description());
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcConnection).noquote() << "Cannot connect to" << maskPassword(connectionText.trimmed()) << "-"
+                                          << maskPassword(QString::fromUtf8(e.what()));
+        throw;
+    }
+}
 
 Connection::Connection(std::unique_ptr<Backend> backend, QString connectionText)
     : backend_(std::move(backend)), connectionText_(std::move(connectionText))
@@ -80,19 +103,38 @@ Connection::~Connection()
     }
 }
 
+// A failed statement: its error number, the server's text and the statement (without its values,
+// which are bound parameters and never part of the text).
+void Connection::logFailure(const ErrorInfo &info) const
+{
+    qCWarning(lcConnection).noquote() << QStringLiteral("Error %1 (%2): %3").arg(info.number).arg(info.source, info.description)
+                                      << "in:" << info.statement.simplified();
+}
+
 qint64 Connection::runChecked(const QString &sql, const Params &params, RowSink &sink)
 {
     errors_.clear();
     try {
+        // With clinora.connection.debug on, every statement and its time (never its values).
+        if (lcConnection().isDebugEnabled()) {
+            QElapsedTimer timer;
+            timer.start();
+            const qint64 result = backend_->run(sql, params, sink);
+            qCDebug(lcConnection).noquote() << QStringLiteral("%1 ms, %2 value(s):").arg(timer.nsecsElapsed() / 1e6, 0, 'f', 2).arg(params.size())
+                                            << sql.simplified();
+            return result;
+        }
         return backend_->run(sql, params, sink);
     } catch (const DbError &e) {
         ErrorInfo info = e.info();
         info.statement = sql;
         errors_.append(info);
+        logFailure(info);
         throw DbError(info);
     } catch (const std::exception &e) {
         ErrorInfo info{errors::ConnectionLost, QString::fromUtf8(e.what()), QStringLiteral("Connection"), sql};
         errors_.append(info);
+        logFailure(info);
         throw DbError(info);
     }
 }

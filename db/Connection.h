@@ -85,6 +85,7 @@ public:
     Backend &backend() { return *backend_; }
 
 private:
+    void logFailure(const ErrorInfo &info) const;
     qint64 runChecked(const QString &sql, const Params &params, RowSink &sink);
     std::unique_ptr<Backend> backend_;
     QString connectionText_;

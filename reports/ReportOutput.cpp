@@ -148,11 +148,13 @@ void writePdf(const ReportDocument &doc, const QString &path)
     if (!info.absoluteDir().exists())
         throw ReportError(QStringLiteral("Cannot write \"%1\": the folder %2 does not exist.")
                               .arg(path, QDir::toNativeSeparators(info.absolutePath())));
-    QString whyNot;
-    if (writeReportPdf(doc, path, &whyNot))
+    if (PdfFile::canEmbedReportFont()) {
+        PdfFile file(path, doc.pageSizePt, doc.title);
+        for (const QList<PageItem> &page : doc.pages)
+            file.addPage(page);
+        file.finish();
         return;
-    if (!whyNot.startsWith(QLatin1String("the report font")))
-        throw ReportError(whyNot);
+    }
     // The report font is not a TrueType font here: paint through Qt's PDF writer instead.
     QPdfWriter writer(path);
     writer.setResolution(300);

@@ -5,9 +5,11 @@
 #include "core/MessageService.h"
 #include "core/HospitalSettings.h"
 #include "core/Session.h"
+#include "db/Log.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -23,7 +25,19 @@ QString ReportRunner::reportsFolder() const
 {
     if (!folder_.isEmpty())
         return folder_;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Reports"));
+    return reportsFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString reportsFolderFor(const QString &programFolder)
+{
+    const QDir program(programFolder);
+    const QString beside = program.filePath(QStringLiteral("Reports"));
+    if (QFileInfo(beside).isDir())
+        return beside;
+    const QString installed = QDir::cleanPath(program.filePath(QStringLiteral(CLINORA_REPORTS_FROM_BINDIR)));
+    if (QFileInfo(installed).isDir())
+        return installed;
+    return beside;
 }
 
 QString ReportRunner::resolvePath(const QString &path) const
@@ -147,7 +161,19 @@ void ReportRunner::PrepareChargeSlip(const QString &refNum, const QString &idNum
 FilledReport ReportRunner::fill(Report &report)
 {
     ConnectionProvider provider(connection());
-    return report.fill(provider);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        FilledReport filled = report.fill(provider);
+        qCInfo(lcReports).noquote() << QStringLiteral("Report %1 on %2 filled in %3 ms")
+                                           .arg(report.name(), report.database())
+                                           .arg(timer.elapsed());
+        return filled;
+    } catch (const ReportError &e) {
+        qCWarning(lcReports).noquote() << QStringLiteral("Report %1 failed after %2 ms:").arg(report.name()).arg(timer.elapsed())
+                                       << e.message();
+        throw;
+    }
 }
 
 QString ReportRunner::exportFileName(const Report &report, const QDate &today)

@@ -17,11 +17,16 @@ namespace db { class Connection; }
 
 namespace reports {
 
+// The folder of report files for a program in `programFolder`: "Reports" beside the program when
+// it is there (the build tree), else the installed data folder (share/clinora/reports of the
+// program's prefix, docs/install.md); when neither exists, the one beside the program.
+QString reportsFolderFor(const QString &programFolder);
+
 class ReportRunner {
 public:
     static ReportRunner &instance();
 
-    // The folder of report files: "Reports" beside the program unless set.
+    // The folder of report files: reportsFolderFor(the program's folder) unless set.
     QString reportsFolder() const;
     void setReportsFolder(const QString &folder) { folder_ = folder; }
     // A report path as callers write it ("<program folder>\Reports\X.rpt", "\Reports\X.rpt",

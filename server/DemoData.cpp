@@ -1,10 +1,13 @@
 #include "server/DemoData.h"
 
+#include "db/Log.h"
+
 #include "server/PasswordCipher.h"
 #include "server/Clock.h"
 #include "server/EmbeddedServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QRandomGenerator>
@@ -1219,7 +1222,13 @@ void DemoWriter::run()
 
 void createDemo(EmbeddedServer &server, const DemoOptions &options)
 {
+    QElapsedTimer timer;
+    timer.start();
     DemoWriter(server, options).run();
+    qCInfo(lcServer).noquote() << QStringLiteral("Demo hospital made in %1 (%2 past visits) in %3 ms")
+                                      .arg(server.folder())
+                                      .arg(options.historyVisits)
+                                      .arg(timer.elapsed());
 }
 
 } // namespace server

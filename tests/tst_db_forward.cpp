@@ -39,6 +39,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("store")));
         auto odbc = open(QStringLiteral("odbc"));
         odbc->execute(QStringLiteral("CREATE TABLE tbNumbers (N INTEGER, Label VARCHAR(20))"));
         for (int i = 1; i <= 50; ++i)
