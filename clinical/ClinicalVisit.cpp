@@ -31,25 +31,43 @@ QString dateText(const db::Recordset &rs, const char *name)
 QString catalogueLine(const QString &description, const QString &department, const QString &section,
                       const QString &code)
 {
-    const QString trimmed = description.trimmed();
-    QString shown = trimmed.left(1).toUpper() + trimmed.mid(1, 44).toLower();
-    shown = shown.trimmed();
-    QString line = trimmed.size() > 44 ? shown + QString(5, QLatin1Char(' ')) : shown.leftJustified(50, QLatin1Char(' '));
-    line += department.left(2).leftJustified(2, QLatin1Char(' '));
-    if (department == QLatin1String("LB"))
-        line += section.trimmed().leftJustified(3, QLatin1Char(' '));
-    else
+    const QStringView trimmed = QStringView(description).trimmed();
+    const QStringView c = QStringView(code).trimmed();
+    QString line;
+    line.reserve(60 + int(c.size()));
+    if (!trimmed.isEmpty()) {
+        line += trimmed.front().toUpper();
+        line += trimmed.mid(1, 44).toString().toLower();
+    }
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    if (trimmed.size() > 44)
+        line += QLatin1String("     ");
+    else if (line.size() < 50)
+        line += QString(50 - line.size(), QLatin1Char(' '));
+    line += department.left(2);
+    if (department.size() < 2)
+        line += QString(2 - department.size(), QLatin1Char(' '));
+    if (department == QLatin1String("LB")) {
+        const QStringView sec = QStringView(section).trimmed();
+        line += sec;
+        if (sec.size() < 3)
+            line += QString(3 - sec.size(), QLatin1Char(' '));
+    } else {
         line += QLatin1Char(' ');
-    const QString c = code.trimmed();
-    line += c.size() < 4 ? c.rightJustified(4, QLatin1Char(' ')) : c;
+    }
+    if (c.size() < 4)
+        line += QString(4 - c.size(), QLatin1Char(' '));
+    line += c;
     return line;
 }
 
 CatalogueEntry catalogueEntry(const QString &description, const QString &department, const QString &section,
                               const QString &code)
 {
-    return {catalogueLine(description, department, section, code), department,
-            department == QLatin1String("LB") ? section.trimmed() : QString(), code.trimmed(), description.trimmed()};
+    const bool lab = department == QLatin1String("LB");
+    return {catalogueLine(description, department, section, code), department, lab ? section.trimmed() : QString(),
+            code.trimmed(), description.trimmed()};
 }
 
 CatalogueEntry otherDepartmentEntry(const QString &revenueId, const QString &itemName)
@@ -78,38 +96,56 @@ const QList<CatalogueSource> &catalogueSources()
     return sources;
 }
 
-Catalogues loadCatalogues(db::Connection &connection)
+QString catalogueStatement()
 {
-    Catalogues out;
-    for (const CatalogueSource &source : catalogueSources()) {
-        if (source.department.isEmpty()) {
-            db::Recordset rs = connection.openRecordset(QStringLiteral("SELECT RevenueID, ItemName FROM ") + source.view);
-            for (; !rs.eof(); rs.moveNext())
-                out.others.append(otherDepartmentEntry(rs.field(QStringLiteral("RevenueID")).toString(),
-                                                       rs.field(QStringLiteral("ItemName")).toString()));
+    // One statement over every view, in reading order, so that opening the window costs one
+    // round trip for the catalogues; the rows come in the order the server returns them.
+    QStringList parts;
+    const QList<CatalogueSource> &sources = catalogueSources();
+    for (int i = 0; i < sources.size(); ++i) {
+        const CatalogueSource &s = sources.at(i);
+        if (s.department.isEmpty()) {
+            parts << QStringLiteral("SELECT %1 AS Seq, RevenueID AS Code, ItemName AS Description, "
+                                    "'A' AS Status, 'Y' AS Common, '' AS sectioncode FROM %2")
+                         .arg(i)
+                         .arg(s.view);
             continue;
         }
-        const bool lab = source.department == QLatin1String("LB");
-        QString columns = QStringLiteral("Code, Description, Status");
-        if (source.commonOnly)
-            columns += QStringLiteral(", Common");
-        if (lab)
-            columns += QStringLiteral(", sectioncode");
-        db::Recordset rs = connection.openRecordset(QStringLiteral("SELECT %1 FROM %2").arg(columns, source.view));
-        QList<CatalogueEntry> &list = out.byDepartment[source.department];
-        for (; !rs.eof(); rs.moveNext()) {
-            if (trimmedField(rs, "Status") != QLatin1String("A"))
-                continue;
-            if (source.commonOnly && trimmedField(rs, "Common") != QLatin1String("Y"))
-                continue;
-            CatalogueEntry entry = catalogueEntry(rs.field(QStringLiteral("Description")).toString(), source.department,
-                                                  lab ? rs.field(QStringLiteral("sectioncode")).toString() : QString(),
-                                                  rs.field(QStringLiteral("Code")).toString());
-            if (source.listed)
-                list.append(std::move(entry));
+        const bool lab = s.department == QLatin1String("LB");
+        parts << QStringLiteral("SELECT %1, Code, Description, Status, %2, %3 FROM %4")
+                     .arg(i)
+                     .arg(s.commonOnly ? QStringLiteral("Common") : QStringLiteral("'Y'"),
+                          lab ? QStringLiteral("sectioncode") : QStringLiteral("''"), s.view);
+    }
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+Catalogues loadCatalogues(db::Connection &connection)
+{
+    static const QString statement = catalogueStatement();
+    Catalogues out;
+    const QList<CatalogueSource> &sources = catalogueSources();
+    QList<QList<CatalogueEntry> *> lists;
+    for (const CatalogueSource &source : sources)
+        lists << (source.listed && !source.department.isEmpty() ? &out.byDepartment[source.department] : nullptr);
+    db::Recordset rs = connection.openRecordset(statement);
+    for (; !rs.eof(); rs.moveNext()) {
+        const int seq = rs.field(0).toInt();
+        if (seq < 0 || seq >= sources.size())
+            continue;
+        const CatalogueSource &source = sources.at(seq);
+        if (source.department.isEmpty()) {
+            out.others.append(otherDepartmentEntry(rs.field(1).toString(), rs.field(2).toString()));
+            continue;
         }
         if (!source.listed)
-            out.byDepartment.remove(source.department);
+            continue;
+        if (rs.field(3).toString().trimmed() != QLatin1String("A"))
+            continue;
+        if (source.commonOnly && rs.field(4).toString().trimmed() != QLatin1String("Y"))
+            continue;
+        lists.at(seq)->append(
+            catalogueEntry(rs.field(2).toString(), source.department, rs.field(5).toString(), rs.field(1).toString()));
     }
     return out;
 }

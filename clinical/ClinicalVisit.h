@@ -57,6 +57,9 @@ struct Catalogues {
     QList<CatalogueEntry> others;                          // the other-departments list
     QList<CatalogueEntry> of(const QString &department) const { return byDepartment.value(department); }
 };
+// The one statement that reads every catalogue view whole (Seq, the view's place in reading
+// order; Code, Description, Status, Common, sectioncode), in the order the server returns them.
+QString catalogueStatement();
 // Reads every catalogue view whole. Throws db::DbError naming the statement that failed.
 Catalogues loadCatalogues(db::Connection &connection);
 
