@@ -333,7 +333,10 @@ bool frmFinal::setVisit(const QString &hospNum, const QString &idNum)
 {
     const QString id = idNum.trimmed();
     const QString hosp = hospNum.trimmed();
-    if (!orders_.isEmpty() && (id != idNum_ || hosp != hospNum_)) {
+    // The visit already open stays as it is, picks included.
+    if (!idNum_.isEmpty() && id == idNum_ && hosp == hospNum_)
+        return true;
+    if (!orders_.isEmpty()) {
         const auto answer = core::MsgBox(
             QStringLiteral("The requests picked for %1 (%2) have not been saved. Discard them and open the other visit?")
                 .arg(header_.patientName, idNum_),

@@ -50,7 +50,8 @@ public:
     ~frmFinal() override;
 
     // Shows the window for a visit. When the window holds unsaved orders of another visit the
-    // user is asked first; false when the user keeps the visit that is open.
+    // user is asked first; false when the user keeps the visit that is open. The visit already
+    // open is kept as it is.
     bool setVisit(const QString &hospNum, const QString &idNum);
 
     // The patient information and the request status (the first timer tick, and F5).

@@ -631,6 +631,11 @@ private slots:
         w.appendOrder(w.catalogues().of(QStringLiteral("LB")).first(), RequestDetails{});
         QCOMPARE(w.orders().size(), 1);
 
+        // The same visit again keeps its picks and asks nothing.
+        QVERIFY(w.setVisit(a.hospNum, a.idNum));
+        QCOMPARE(w.orders().size(), 1);
+        QCOMPARE(messages.count(), 0);
+
         // Unsaved orders: asked first; No keeps visit A with its order.
         messages.answer(core::MsgAnswer::No);
         QVERIFY(!w.setVisit(b.hospNum, b.idNum));
