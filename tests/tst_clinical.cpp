@@ -524,6 +524,9 @@ private slots:
             QCOMPARE(dialog.result()->specimen, QStringLiteral("PLS"));
             QCOMPARE(dialog.result()->remarks, QStringLiteral("PT`S OWN"));
             QCOMPARE(dialog.result()->dialysis, QStringLiteral("2"));
+            const QString file = qEnvironmentVariable("CLINORA_GRAB");
+            if (!file.isEmpty())
+                QVERIFY(dialog.grab().save(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-remarks.png"))));
         }
         {
             // The next dialog of this visit opens with what was stored; AM pick-up forces routine.
@@ -685,10 +688,26 @@ private slots:
         QCOMPARE(v.hospitalBill, QVariantList{id});
         QCOMPARE(v.medicalFee.size(), 2);
         QVERIFY(v.medicalFee.at(1).toDouble() > 0);
-        // The report and its two sub-reports prepare on BILLING and fill.
         auto &runner = reports::ReportRunner::instance();
         runner.setReportsFolder(testsupport::reportFiles());
         runner.setConnection(&c());
+
+        // F11 in the window shows the ledger in the viewer.
+        {
+            testsupport::ScriptedMessages messages;
+            frmFinal w(c());
+            QVERIFY(w.setVisit(rs.field(0).toString(), id));
+            QString caption;
+            mainwin::whenModal([&caption](QWidget *modal) {
+                caption = modal->windowTitle();
+                modal->close();
+            });
+            w.statementOfAccountKey();
+            QCOMPARE(messages.texts(), QStringList());
+            QCOMPARE(caption, QStringLiteral("Patient Ledger"));
+        }
+
+        // The report and its two sub-reports prepare on BILLING and fill.
         prepareStatementOfAccount(c(), rs.field(0).toString(), id, QStringLiteral("MAIN ST"), QStringLiteral("ADMIN"));
         QVERIFY(runner.current());
         const reports::FilledReport f = runner.fill(*runner.current());
