@@ -1,9 +1,11 @@
 #include "StationWiring.h"
 
+#include "clinical/frmFinal.h"
 #include "components/ComponentSet.h"
 #include "components/Components.h"
 #include "core/MessageService.h"
 #include "core/Session.h"
+#include "outpatients/OpdCommands.h"
 #include "outpatients/OutPatientListModel.h"
 #include "outpatients/frmSearchOPD.h"
 #include "reports/ReportRunner.h"
@@ -68,6 +70,12 @@ void showActiveDoctors(QWidget *parent)
 shell::MainWindowHooks stationHooks()
 {
     shell::MainWindowHooks hooks;
+    // "Transactions" of the out-patient list: the clinical window of the visit.
+    outpatients::setVisitWindowOpener(outpatients::VisitWindow::ClinicalProcedures,
+                                      [](const outpatients::VisitKey &visit, QWidget *parent) {
+                                          clinical::showClinicalWindow(core::session().connection(), visit.hospNum,
+                                                                       visit.admissionNumber, parent);
+                                      });
     auto list = std::make_shared<QPointer<outpatients::frmSearchOPD>>();
     hooks.openPatientList = [list](QMdiArea *area) -> QWidget * {
         if (!*list) {

@@ -1,6 +1,7 @@
 #include "components/BuiltinComponents.h"
 #include "components/LookupComponent.h"
 #include "components/RegistrationComponent.h"
+#include "components/WardOrdersComponent.h"
 
 #include "components/ComponentFactory.h"
 #include "components/Logon.h"
@@ -189,7 +190,7 @@ void registerBuiltinComponents(ComponentFactory &factory)
     factory.registerCreator(progids::LabelPrinter, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::LabelPrinter>(); });
     factory.registerCreator(ClaimForm, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<ClaimEntry>(); });
     factory.registerCreator(progids::Registration, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::Registration>(); });
-    factory.registerCreator(progids::WardOrders, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::WardOrders>(); });
+    factory.registerCreator(progids::WardOrders, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<BuiltinWardOrders>(); });
     factory.registerCreator(progids::WardOrderResults, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::WardOrderResults>(); });
     factory.registerCreator(progids::WardStayResults, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::WardStayResults>(); });
     factory.registerCreator(progids::WardStay, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::WardStay>(); });

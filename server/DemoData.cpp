@@ -424,6 +424,7 @@ private:
     void patients(const QList<Patient> &list);
     void visitsOfToday(const QList<Patient> &list);
     void earlierVisits(const QList<Patient> &list);
+    void clinicalStates();
     void history();
     void counters();
     void writeSettingsFile();
@@ -973,6 +974,35 @@ void DemoWriter::earlierVisits(const QList<Patient> &list)
                QStringLiteral("NURSE")});
 }
 
+// What the clinical window refuses, each on its own visit of today (the new out-patient visits
+// after the two with pending requests, in visit order): a discharge notice already sent, a visit
+// cleared by the emergency room, one under cash basis for pharmacy and central supply, one under
+// the patient's own medicine, one cleared by the laboratory. Beside CBC (two specimens), the laboratory
+// has an exam with no specimen (FA) and one whose stat rule is left open (UA).
+void DemoWriter::clinicalStates()
+{
+    const ResultSet open = s_.query(QStringLiteral("SELECT IDNum, HospNum FROM tbOutPatient WHERE AdmDate >= ?1 "
+                                                   "AND ifnull(OPDStatus, '') = '' AND ifnull(ERNum, '') = '' "
+                                                   "AND BillingDate IS NULL ORDER BY IDNum"),
+                                    {QDateTime(today_, QTime(0, 0))});
+    if (open.rows.size() < 7)
+        refuse(QStringLiteral("The demo needs seven open visits of today"));
+    auto idOf = [&open](int i) { return open.rows.at(i).value(0).toString(); };
+    auto hospOf = [&open](int i) { return open.rows.at(i).value(1).toString(); };
+    const QDateTime at = now_.addSecs(-600);
+    insertOne(QStringLiteral("tbNurseDischargeNotice (IDnum, HospNum, TransDate, UserID, Remarks)"),
+              {idOf(2), hospOf(2), at, QStringLiteral("NURSE"), QStringLiteral("MAY GO HOME")});
+    insert(QStringLiteral("tbNurseDeptClearance (IDNum, DepartmentID, ClearDate, ClearedBy)"),
+           {{idOf(3), QStringLiteral("ER"), at, QStringLiteral("NURSE")},
+            {idOf(6), QStringLiteral("LB"), at, QStringLiteral("NURSE")},
+            {idOf(6), QStringLiteral("XR"), QVariant(), QStringLiteral("NURSE")}});
+    s_.exec(QStringLiteral("UPDATE tbOutPatient SET OkeyPH = 0, OkeyCS = 0 WHERE IDNum = ?1"), {idOf(4)});
+    insertOne(QStringLiteral("tbPatient2 (IDNum, DietID, PatientsMed, OkeyOB, transplantID, dialysisID)"),
+              {idOf(5), QStringLiteral("SOFT"), 1, 0, QStringLiteral("1"), QStringLiteral("2")});
+    s_.exec(QStringLiteral("DELETE FROM tbcoLabSpecimenExam WHERE LabExamID = 'FA'"));
+    s_.exec(QStringLiteral("UPDATE tbcoLabExam SET stat = NULL WHERE LabExamID = 'UA'"));
+}
+
 // Past visits in bulk, through prepared statements on the server's handle: the patients first,
 // then the visits in registration order, most of them discharged.
 void DemoWriter::history()
@@ -1199,6 +1229,7 @@ void DemoWriter::run()
         history();
         earlierVisits(people.mid(6));
         visitsOfToday(people.mid(6));
+        clinicalStates();
         counters();
         // The query planner's statistics of the filled tables (sqlite_stat1): without them SQLite
         // guesses ten rows for any key, and on a long history it would look up every visit of a

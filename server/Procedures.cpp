@@ -42,6 +42,7 @@ ProcedureRegistry::ProcedureRegistry()
     procedures::registerOutPatients(*this);
     procedures::registerReports(*this);
     procedures::registerOutPatientList(*this);
+    procedures::registerClinical(*this);
 }
 
 void ProcedureRegistry::add(const QString &fullName, Procedure procedure)

@@ -10,6 +10,7 @@ void registerUsers(ProcedureRegistry &registry);        // user rights, log-off,
 void registerOutPatients(ProcedureRegistry &registry);  // out-patient list and registration
 void registerReports(ProcedureRegistry &registry);      // report procedures
 void registerOutPatientList(ProcedureRegistry &registry);  // patient photo store
+void registerClinical(ProcedureRegistry &registry);     // clinical window and its dialogs
 void registerFunctions();                               // scalar server functions
 }
 } // namespace server

@@ -200,4 +200,16 @@ CREATE TABLE tbNurseLastNumber (
     RequestNum INTEGER NOT NULL DEFAULT 0,
     ReferenceNum INTEGER NOT NULL DEFAULT 0
 );
-INSERT INTO tbNurseLastNumber (RequestNum, ReferenceNum) VALUES (1, 1)
+INSERT INTO tbNurseLastNumber (RequestNum, ReferenceNum) VALUES (1, 1);
+
+-- Departments that have cleared a visit (the patient settled with them). A row with a ClearDate
+-- closes the department to further requests of that visit; a row without one is a clearance
+-- taken back.
+CREATE TABLE tbNurseDeptClearance (
+    ClearanceID INTEGER PRIMARY KEY AUTOINCREMENT,
+    IDNum VARCHAR(15) COLLATE TSQL NOT NULL,
+    DepartmentID VARCHAR(3) COLLATE TSQL NOT NULL,
+    ClearDate DATETIME,
+    ClearedBy VARCHAR(20) COLLATE TSQL
+);
+CREATE INDEX ixNurseDeptClearance_Visit ON tbNurseDeptClearance (IDNum, DepartmentID);

@@ -1,0 +1,737 @@
+#include "clinical/frmFinal.h"
+
+#include "clinical/StatementOfAccount.h"
+#include "clinical/frmRemarks.h"
+#include "components/ComponentSet.h"
+#include "components/Components.h"
+#include "core/HospitalSettings.h"
+#include "core/MessageService.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "reports/frmReportViewer.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace clinical {
+
+namespace {
+
+constexpr int kEntryRole = Qt::UserRole + 1;
+
+QLineEdit *readOnlyBox(QWidget *parent, const char *name)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    return box;
+}
+
+QListWidget *pickList(QWidget *parent, const char *name)
+{
+    auto *list = new QListWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    QFont f(QStringLiteral("Monospace"));
+    f.setStyleHint(QFont::TypeWriter);
+    list->setFont(f);
+    return list;
+}
+
+void fillList(QListWidget *list, const QList<CatalogueEntry> &entries)
+{
+    list->clear();
+    for (const CatalogueEntry &e : entries) {
+        auto *item = new QListWidgetItem(e.text, list);
+        item->setData(kEntryRole, QVariant::fromValue(QStringList{e.department, e.section, e.code, e.description}));
+    }
+}
+
+CatalogueEntry entryOf(const QListWidgetItem *item)
+{
+    const QStringList d = item->data(kEntryRole).toStringList();
+    CatalogueEntry e;
+    e.text = item->text();
+    e.department = d.value(0);
+    e.section = d.value(1);
+    e.code = d.value(2);
+    e.description = d.value(3);
+    return e;
+}
+
+const char *const kCommandCaptions[10] = {
+    "Re-print Req. Form", "&Pharmacy", "&Central Supply", "Change &Diet", "Discharge Patient / Room Transfer",
+    "Post Charges", "Send Clearance", "CASH Assessment Entry", "Notification for Hemo", "Cytology && Surg. Pathology Exam.",
+};
+
+const QStringList kOrderHeaders{QStringLiteral("Description"), QStringLiteral("Dept"), QStringLiteral("Section"),
+                                QStringLiteral("Code"), QStringLiteral("Stat"), QStringLiteral("Specimen"),
+                                QStringLiteral("Transplant"), QStringLiteral("Dialysis"), QStringLiteral("AM Pick Up"),
+                                QStringLiteral("Remarks"), QStringLiteral("Procedure Reason")};
+
+} // namespace
+
+frmFinal::frmFinal(db::Connection &connection, QWidget *parent) : QWidget(parent, Qt::Window), connection_(connection)
+{
+    setObjectName(QStringLiteral("frmFinal"));
+    setWindowTitle(QStringLiteral("Clinical Procedures"));
+    auto *layout = new QVBoxLayout(this);
+
+    // The patient header.
+    auto *head = new QGroupBox(QStringLiteral("Patient"), this);
+    auto *grid = new QGridLayout(head);
+    txtId = readOnlyBox(head, "txtId");
+    txtPno = readOnlyBox(head, "txtPno");
+    txtPatient = readOnlyBox(head, "txtPatient");
+    txtSex = readOnlyBox(head, "txtSex");
+    txtCivilStatus = readOnlyBox(head, "txtCivilStatus");
+    txtBirthDate = readOnlyBox(head, "txtBirthDate");
+    txtAge = readOnlyBox(head, "txtAge");
+    txtRoom = readOnlyBox(head, "txtRoom");
+    txtCompanyName = readOnlyBox(head, "txtCompanyName");
+    txtDateAdmitted = readOnlyBox(head, "txtDateAdmitted");
+    txtDateDischarged = readOnlyBox(head, "txtDateDischarged");
+    txtDoctor1 = readOnlyBox(head, "txtDoctor1");
+    lblRateClass = new QLabel(head);
+    lblRateClass->setObjectName(QStringLiteral("lblRateClass"));
+    int r = 0;
+    auto add = [&](const char *label, QWidget *w, int row, int col, int span = 1) {
+        grid->addWidget(new QLabel(QString::fromLatin1(label), head), row, col);
+        grid->addWidget(w, row, col + 1, 1, span);
+    };
+    add("Patient", txtPatient, r, 0, 3);
+    add("Hospital #", txtPno, r, 4);
+    add("Admission #", txtId, r++, 6);
+    add("Sex", txtSex, r, 0);
+    add("Civil Status", txtCivilStatus, r, 2);
+    add("Birth Date", txtBirthDate, r, 4);
+    add("Age", txtAge, r++, 6);
+    add("Room", txtRoom, r, 0);
+    add("Company", txtCompanyName, r, 2, 3);
+    add("Rate", lblRateClass, r++, 6);
+    add("Admitted", txtDateAdmitted, r, 0);
+    add("Discharged", txtDateDischarged, r, 2);
+    add("Attending Doctor", txtDoctor1, r++, 4, 3);
+    layout->addWidget(head);
+
+    pctMeter = new QLabel(QStringLiteral("Loading Patient Records"), this);
+    pctMeter->hide();
+    layout->addWidget(pctMeter);
+
+    tabSSTab1 = new QTabWidget(this);
+    tabSSTab1->setObjectName(QStringLiteral("tabSSTab1"));
+
+    // 0 "&Send Requests".
+    auto *send = new QWidget(tabSSTab1);
+    auto *sendLayout = new QVBoxLayout(send);
+    fraCommonExams = new QGroupBox(QStringLiteral("Common Diagnostic Exams"), send);
+    auto *lists = new QGridLayout(fraCommonExams);
+    lstListLaboratory = pickList(fraCommonExams, "lstListLaboratory");
+    lstListXray = pickList(fraCommonExams, "lstListXray");
+    lstListUltra = pickList(fraCommonExams, "lstListUltra");
+    lstListOthers = pickList(fraCommonExams, "lstListOthers");
+    lists->addWidget(new QLabel(QStringLiteral("Laboratory"), fraCommonExams), 0, 0);
+    lists->addWidget(new QLabel(QStringLiteral("X-Ray"), fraCommonExams), 0, 1);
+    lists->addWidget(lstListLaboratory, 1, 0, 3, 1);
+    lists->addWidget(lstListXray, 1, 1);
+    lists->addWidget(new QLabel(QStringLiteral("Ultrasound"), fraCommonExams), 2, 1);
+    lists->addWidget(lstListUltra, 3, 1);
+    lists->addWidget(new QLabel(QStringLiteral("Other Departments"), fraCommonExams), 0, 2);
+    lists->addWidget(lstListOthers, 1, 2, 3, 1);
+    sendLayout->addWidget(fraCommonExams, 3);
+    for (QListWidget *l : {lstListLaboratory, lstListXray, lstListUltra}) {
+        connect(l, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+            if (item)
+                pickExam(entryOf(item));
+        });
+    }
+    mshflexOrders = new QTableWidget(0, int(kOrderHeaders.size()), send);
+    mshflexOrders->setObjectName(QStringLiteral("mshflexOrders"));
+    mshflexOrders->setHorizontalHeaderLabels(kOrderHeaders);
+    mshflexOrders->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sendLayout->addWidget(mshflexOrders, 2);
+    auto *diet = new QHBoxLayout;
+    txtAdiet = readOnlyBox(send, "txtAdiet");
+    diet->addWidget(new QLabel(QStringLiteral("Diet"), send));
+    diet->addWidget(txtAdiet, 1);
+    sendLayout->addLayout(diet);
+    auto *commands = new QGridLayout;
+    for (int i = 0; i < 10; ++i) {
+        cmdNextPatient[i] = new QPushButton(QString::fromLatin1(kCommandCaptions[i]), send);
+        cmdNextPatient[i]->setObjectName(QStringLiteral("cmdNextPatient_%1").arg(i));
+        commands->addWidget(cmdNextPatient[i], i / 5, i % 5);
+        connect(cmdNextPatient[i], &QPushButton::clicked, this, [this, i] { runCommand(NextPatient(i)); });
+    }
+    sendLayout->addLayout(commands);
+    tabSSTab1->addTab(send, QStringLiteral("&Send Requests"));
+
+    // 1 "Request Status".
+    auto *statusPage = new QWidget(tabSSTab1);
+    auto *statusLayout = new QVBoxLayout(statusPage);
+    const char *const labels[3] = {"List of Processed Requests", "List of Pending Requests", "List of Exam with Results"};
+    for (int i = 0; i < 3; ++i) {
+        statusLayout->addWidget(new QLabel(QString::fromLatin1(labels[i]), statusPage));
+        mshflexProcessed[i] = new QTableWidget(0, 6, statusPage);
+        mshflexProcessed[i]->setObjectName(QStringLiteral("mshflexProcessed_%1").arg(i));
+        mshflexProcessed[i]->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        statusLayout->addWidget(mshflexProcessed[i]);
+    }
+    auto *refresh = new QPushButton(QStringLiteral("Refresh"), statusPage);
+    connect(refresh, &QPushButton::clicked, this, &frmFinal::loadRequestStatus);
+    statusLayout->addWidget(refresh, 0, Qt::AlignRight);
+    tabSSTab1->addTab(statusPage, QStringLiteral("Request Status"));
+
+    // 2 "&View  Results" with its inner strip.
+    tabSSTab2 = new QTabWidget(tabSSTab1);
+    tabSSTab2->setObjectName(QStringLiteral("tabSSTab2"));
+    for (const char *caption : {"&X-ray", "&Ultrasound", "CT-Scan", "&Laboratory", "Heart Station", "Rehab. Medicine",
+                                "Nuclear", "Pulmonary", "Neurology"})
+        tabSSTab2->addTab(new QLabel(QStringLiteral("No results shown yet."), tabSSTab2), QString::fromLatin1(caption));
+    tabSSTab2->setTabVisible(8, false);
+    tabSSTab1->addTab(tabSSTab2, QStringLiteral("&View  Results"));
+    tabSSTab1->addTab(new QLabel(QStringLiteral("No vital signs shown yet."), tabSSTab1), QStringLiteral("Vita&L Signs"));
+    auto *notes = new QWidget(tabSSTab1);
+    auto *notesLayout = new QFormLayout(notes);
+    cboShift = new QComboBox(notes);
+    cboShift->setObjectName(QStringLiteral("cboShift"));
+    notesLayout->addRow(QStringLiteral("Shift"), cboShift);
+    tabSSTab1->addTab(notes, QStringLiteral("&Nurses Notes"));
+    auto *profile = new QWidget(tabSSTab1);
+    auto *profileLayout = new QFormLayout(profile);
+    txtChiefComplaints = readOnlyBox(profile, "txtChiefComplaints");
+    txtMannerOfAdmission = readOnlyBox(profile, "txtMannerOfAdmission");
+    profileLayout->addRow(QStringLiteral("Chief Complaints"), txtChiefComplaints);
+    profileLayout->addRow(QStringLiteral("Manner of Admission"), txtMannerOfAdmission);
+    tabSSTab1->addTab(profile, QStringLiteral("Patient Pro&File"));
+    tabSSTab1->addTab(new QLabel(QStringLiteral("No clinical summary shown yet."), tabSSTab1),
+                      QStringLiteral("&Clinical Summary"));
+    layout->addWidget(tabSSTab1, 1);
+    connect(tabSSTab1, &QTabWidget::currentChanged, this, &frmFinal::onTabChanged);
+    connect(tabSSTab2, &QTabWidget::currentChanged, this, &frmFinal::onResultTabChanged);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    cmdExit = new QPushButton(QStringLiteral("E&xit"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    connect(cmdExit, &QPushButton::clicked, this, &frmFinal::exitWindow);
+    bottom->addWidget(cmdExit);
+    layout->addLayout(bottom);
+
+    auto shortcut = [this](Qt::Key key, void (frmFinal::*slot)()) {
+        auto *s = new QShortcut(QKeySequence(key), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    shortcut(Qt::Key_F5, &frmFinal::loadPatientInformation);
+    shortcut(Qt::Key_F6, &frmFinal::pharmacyKey);
+    shortcut(Qt::Key_F7, &frmFinal::supplyKey);
+    shortcut(Qt::Key_F9, &frmFinal::dischargeNoticeKey);
+    shortcut(Qt::Key_F11, &frmFinal::statementOfAccountKey);
+
+    resize(1100, 760);
+    initialise();
+    applyUserSettings();
+    try {
+        const QStringList shifts = loadNurseShifts(connection_);
+        cboShift->addItems(shifts);
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("Form_Load"), e);
+    }
+}
+
+frmFinal::~frmFinal() = default;
+
+void frmFinal::reportError(const QString &procedure, const std::exception &e)
+{
+    core::showError(QStringLiteral("The patient's records could not be read completely.\n"
+                                   "in prjClinora.frmFinal.%1")
+                        .arg(procedure),
+                    e, this, QStringLiteral("Application Error"));
+}
+
+void frmFinal::notWired(const QString &windowName)
+{
+    core::MsgBox(QStringLiteral("This command opens %1 for %2 (%3), which is not part of this station yet.")
+                     .arg(windowName, header_.patientName, idNum_),
+                 core::MsgIcon::Information, QStringLiteral("Information"), core::MsgButtons::OK, this);
+}
+
+// The catalogues are read once for the window; every visit shown in it uses them.
+void frmFinal::initialise()
+{
+    orders_.clear();
+    fillOrdersGrid();
+    if (!cataloguesRead_) {
+        try {
+            catalogues_ = loadCatalogues(connection_);
+            cataloguesRead_ = true;
+            ++catalogueReads_;
+        } catch (const std::exception &e) {
+            reportError(QStringLiteral("Form_Initialize"), e);
+        }
+        fillList(lstListLaboratory, catalogues_.of(QStringLiteral("LB")));
+        fillList(lstListXray, catalogues_.of(QStringLiteral("XR")));
+        fillList(lstListUltra, catalogues_.of(QStringLiteral("US")));
+        fillList(lstListOthers, catalogues_.others);
+    }
+    const core::HospitalSettings &settings = core::hospitalSettings();
+    cmdNextPatient[int(NextPatient::SendClearance)]->setEnabled(settings.IsAllowSendClearance);
+    cmdNextPatient[int(NextPatient::CytologyExam)]->setEnabled(settings.IsAllowSysAndPathExamForm);
+}
+
+void frmFinal::applyUserSettings()
+{
+    const core::UserRights &rights = core::session().rights;
+    tabSSTab1->setEnabled(rights.has(QStringLiteral("ClinicalProcedures")));
+    const bool send = rights.has(QStringLiteral("SendRequest"));
+    tabSSTab1->setTabEnabled(0, send);
+    fraCommonExams->setEnabled(send);
+    tabSSTab1->setTabEnabled(1, rights.has(QStringLiteral("NursesActivityRequest")));
+    tabSSTab1->setTabEnabled(2, rights.has(QStringLiteral("ViewResults")));
+    tabSSTab1->setTabEnabled(3, rights.has(QStringLiteral("VitalSigns")));
+    tabSSTab1->setTabEnabled(4, rights.has(QStringLiteral("NursesNotes")));
+    tabSSTab1->setTabEnabled(5, rights.has(QStringLiteral("PatientProfile")));
+    tabSSTab1->setTabEnabled(6, rights.has(QStringLiteral("ClinicalSummary")));
+}
+
+void frmFinal::clearVisit()
+{
+    header_ = VisitHeader{};
+    doctor_ = AttendingDoctor{};
+    rateClass_ = QStringLiteral("A");
+    flags_ = LoadFlags{};
+    status_ = RequestStatus{};
+    orders_.clear();
+    fillOrdersGrid();
+    for (QTableWidget *g : mshflexProcessed) {
+        g->clear();
+        g->setRowCount(0);
+    }
+    txtAdiet->clear();
+    showHeader();
+}
+
+bool frmFinal::setVisit(const QString &hospNum, const QString &idNum)
+{
+    const QString id = idNum.trimmed();
+    const QString hosp = hospNum.trimmed();
+    // The visit already open stays as it is, picks included.
+    if (!idNum_.isEmpty() && id == idNum_ && hosp == hospNum_)
+        return true;
+    if (!orders_.isEmpty()) {
+        const auto answer = core::MsgBox(
+            QStringLiteral("The requests picked for %1 (%2) have not been saved. Discard them and open the other visit?")
+                .arg(header_.patientName, idNum_),
+            core::MsgIcon::Question, QStringLiteral("Message"), core::MsgButtons::YesNo, this);
+        if (answer != core::MsgAnswer::Yes)
+            return false;
+    }
+    hospNum_ = hosp;
+    idNum_ = id;
+    clearVisit();
+    txtId->setText(idNum_);
+    txtPno->setText(hospNum_);
+    try {
+        doctor_ = loadAttendingDoctor(connection_, idNum_);
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("Form_Load"), e);
+    }
+    txtDoctor1->setText(doctor_.text);
+    tabSSTab1->setCurrentIndex(0);
+    // The visit is read once the window is painted.
+    const quint64 generation = ++generation_;
+    QTimer::singleShot(1, this, [this, generation] {
+        if (generation == generation_)
+            loadPatientInformation();
+    });
+    return true;
+}
+
+void frmFinal::showHeader()
+{
+    txtPatient->setText(header_.patientName);
+    txtSex->setText(header_.sex);
+    txtCivilStatus->setText(header_.civilStatus);
+    txtBirthDate->setText(header_.birthDate);
+    txtAge->setText(header_.age);
+    txtRoom->setText(header_.room);
+    txtCompanyName->setText(header_.company);
+    txtDateAdmitted->setText(header_.admitted);
+    txtDateDischarged->setText(header_.discharged);
+    txtChiefComplaints->setText(header_.chiefComplaint);
+    txtMannerOfAdmission->setText(header_.mannerOfAdmission);
+    txtDoctor1->setText(doctor_.text);
+    lblRateClass->setText(rateClass_);
+    setWindowTitle(header_.patientName.isEmpty() ? QStringLiteral("Clinical Procedures")
+                                                 : QStringLiteral("Clinical Procedures - ") + header_.patientName);
+}
+
+void frmFinal::loadPatientInformation()
+{
+    ++generation_;   // a pending first tick is no longer needed
+    if (idNum_.isEmpty())
+        return;
+    rateClass_ = QStringLiteral("A");
+    try {
+        header_ = loadVisitHeader(connection_, idNum_, hospNum_);
+    } catch (const std::exception &e) {
+        header_ = VisitHeader{};
+        reportError(QStringLiteral("Load_Patient"), e);
+    }
+    try {
+        doctor_ = loadAttendingDoctor(connection_, idNum_);
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("Load_Patient"), e);
+    }
+    showHeader();
+    pctMeter->show();
+    loadRequestStatus();
+    pctMeter->hide();
+    if (header_.found) {
+        try {
+            const core::HospitalSettings &s = core::hospitalSettings();
+            rateClass_ = visitRateClass(connection_, header_.accountNum, s.isHMORate, s.isAllowSocializeHMORate);
+        } catch (const std::exception &e) {
+            reportError(QStringLiteral("Load_Patient"), e);
+        }
+    }
+    lblRateClass->setText(rateClass_);
+    tabSSTab2->setCurrentIndex(0);
+    emit visitLoaded();
+}
+
+void frmFinal::fillStatusGrid(QTableWidget *grid, const StatusGrid &data)
+{
+    grid->clear();
+    grid->setColumnCount(int(data.headers.size()));
+    grid->setHorizontalHeaderLabels(data.headers);
+    grid->setRowCount(int(data.rows.size()));
+    for (int r = 0; r < data.rows.size(); ++r)
+        for (int c = 0; c < data.rows.at(r).size(); ++c)
+            grid->setItem(r, c, new QTableWidgetItem(data.rows.at(r).at(c)));
+    grid->setEnabled(!data.isEmpty());
+}
+
+void frmFinal::loadRequestStatus()
+{
+    if (idNum_.isEmpty())
+        return;
+    status_ = RequestStatus{};
+    try {
+        auto orders = components::installed().WardOrdersComponent;
+        if (!orders)
+            throw components::ComponentError(91, QStringLiteral("WardOrdersComponent was not created."));
+        status_ = clinical::loadRequestStatus(*orders, QString(), idNum_);
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("Load_RequestStatus"), e);
+    }
+    fillStatusGrid(mshflexProcessed[0], status_.processed);
+    fillStatusGrid(mshflexProcessed[1], status_.pending);
+    fillStatusGrid(mshflexProcessed[2], status_.withResults);
+}
+
+void frmFinal::fillOrdersGrid()
+{
+    mshflexOrders->setRowCount(int(orders_.size()));
+    for (int r = 0; r < orders_.size(); ++r) {
+        const OrderLine &o = orders_.at(r);
+        const QStringList cells{o.exam.description, o.exam.department, o.exam.section, o.exam.code, o.details.stat,
+                                o.details.specimen, o.details.transplant, o.details.dialysis,
+                                o.details.amPickUp ? QStringLiteral("Y") : QStringLiteral("N"), o.details.remarks,
+                                o.details.procedureReason};
+        for (int c = 0; c < cells.size(); ++c)
+            mshflexOrders->setItem(r, c, new QTableWidgetItem(cells.at(c)));
+    }
+}
+
+void frmFinal::appendOrder(const CatalogueEntry &exam, const RequestDetails &details)
+{
+    orders_.append({exam, details});
+    fillOrdersGrid();
+}
+
+void frmFinal::pickExam(const CatalogueEntry &exam)
+{
+    if (idNum_.isEmpty())
+        return;
+    try {
+        if (departmentCleared(connection_, idNum_, exam.department)) {
+            core::MsgBox(QStringLiteral("Patient is already cleared by (%1 Department). ").arg(departmentName(exam.department))
+                             + QStringLiteral("If you have requests to make, notify the Billing staff")
+                             + QStringLiteral(" immediately for further instructions....."),
+                         core::MsgIcon::Information, QStringLiteral("Message"), core::MsgButtons::OK, this);
+            loadRequestStatus();
+            return;
+        }
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("PickExam"), e);
+        return;
+    }
+    frmRemarks dialog(connection_, idNum_, exam.code, exam.department, this);
+    if (!dialog.load())
+        return;
+    if (exam.department != QLatin1String("LB"))
+        dialog.setSpecimenEnabled(false);
+    dialog.exec();
+    if (const auto details = dialog.result())
+        appendOrder(exam, *details);
+}
+
+ClinicalVisitKey frmFinal::visitKey() const
+{
+    return {hospNum_, idNum_, header_.patientName, doctor_.doctorId, rateClass_};
+}
+
+bool frmFinal::runDecision(Command command, const VisitFacts &facts, ClinicalWindow window)
+{
+    const Decision d = decide(command, facts);
+    for (const Message &m : d.notices)
+        core::MsgBox(m.text, m.icon, m.title, core::MsgButtons::OK, this);
+    if (!d.opens) {
+        core::MsgBox(d.refusal.text, d.refusal.icon, d.refusal.title, core::MsgButtons::OK, this);
+        if (d.reloadStatus)
+            loadRequestStatus();
+        return false;
+    }
+    if (!openClinicalWindow(window, visitKey(), this))
+        notWired(clinicalWindowName(window));
+    if (d.reloadStatus)
+        loadRequestStatus();
+    return true;
+}
+
+void frmFinal::runCommand(NextPatient command)
+{
+    if (idNum_.isEmpty())
+        return;
+    try {
+        switch (command) {
+        case NextPatient::Pharmacy:
+            runDecision(Command::Pharmacy, readVisitFacts(connection_, idNum_, Command::Pharmacy),
+                        ClinicalWindow::PharmacyRequest);
+            break;
+        case NextPatient::CentralSupply:
+            runDecision(Command::CentralSupply, readVisitFacts(connection_, idNum_, Command::CentralSupply),
+                        ClinicalWindow::SupplyRequest);
+            break;
+        case NextPatient::ChangeDiet:
+            txtAdiet->setText(loadDiet(connection_, idNum_));
+            break;
+        case NextPatient::PostCharges: {
+            doctor_ = loadAttendingDoctor(connection_, idNum_);
+            runDecision(Command::PostCharges, readVisitFacts(connection_, idNum_, Command::PostCharges),
+                        ClinicalWindow::Charges);
+            break;
+        }
+        case NextPatient::SendClearance: {
+            loadRequestStatus();
+            VisitFacts facts;
+            facts.pendingRequests = int(status_.pending.rows.size());
+            const Decision d = decide(Command::SendClearance, facts);
+            if (!d.opens)
+                core::MsgBox(d.refusal.text, d.refusal.icon, d.refusal.title, core::MsgButtons::OK, this);
+            else
+                showDischargeOrder(this);
+            break;
+        }
+        case NextPatient::CashAssessment:
+            if (!openClinicalWindow(ClinicalWindow::CashAssessment, visitKey(), this))
+                notWired(clinicalWindowName(ClinicalWindow::CashAssessment));
+            break;
+        default:
+            break;   // the re-print, transfer, hemo and pathology buttons have no action of their own
+        }
+    } catch (const std::exception &e) {
+        if (command == NextPatient::PostCharges)
+            core::showError(QStringLiteral("Post Charges Nursing  ") + QString::fromUtf8(e.what()), e, this,
+                            QStringLiteral("Message"));
+        else
+            reportError(QStringLiteral("cmdNextPatient_Click"), e);
+    }
+}
+
+void frmFinal::pharmacyKey()
+{
+    if (idNum_.isEmpty())
+        return;
+    try {
+        runDecision(Command::PharmacyKey, readVisitFacts(connection_, idNum_, Command::PharmacyKey),
+                    ClinicalWindow::PharmacyRequest);
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("Form_KeyDown"), e);
+    }
+}
+
+void frmFinal::supplyKey()
+{
+    if (idNum_.isEmpty())
+        return;
+    try {
+        runDecision(Command::CentralSupplyKey, readVisitFacts(connection_, idNum_, Command::CentralSupplyKey),
+                    ClinicalWindow::SupplyRequest);
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("Form_KeyDown"), e);
+    }
+}
+
+void frmFinal::dischargeNoticeKey()
+{
+    core::MsgBox(QStringLiteral("Discharge notice for OPD is disabled"), core::MsgIcon::None, QStringLiteral("STOP"),
+                 core::MsgButtons::OK, this);
+    showDischargeOrder(this);
+}
+
+void frmFinal::statementOfAccountKey()
+{
+    if (idNum_.isEmpty())
+        return;
+    VisitFacts facts;
+    facts.viewSoaRight = core::session().rights.has(QStringLiteral("ViewSOA"));
+    const Decision d = decide(Command::StatementOfAccount, facts);
+    if (!d.opens) {
+        core::MsgBox(d.refusal.text, d.refusal.icon, d.refusal.title, core::MsgButtons::OK, this);
+        return;
+    }
+    try {
+        const auto logon = components::installed().LogonComponent;
+        prepareStatementOfAccount(connection_, hospNum_, idNum_, core::hospitalSettings().Address1,
+                                  logon ? logon->EmployeeName() : QString());
+        reports::ShowReport(false, QStringLiteral("Patient Ledger"), false, this);
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("Unable to show the patient's statement of account."), e, this);
+    }
+}
+
+bool frmFinal::exitWindow()
+{
+    if (core::MsgBox(QStringLiteral("Do you want to Exit?"), core::MsgIcon::Question, QStringLiteral("Message"),
+                     core::MsgButtons::YesNo, this)
+        != core::MsgAnswer::Yes)
+        return false;
+    exitConfirmed_ = true;
+    close();
+    return true;
+}
+
+void frmFinal::closeEvent(QCloseEvent *event)
+{
+    if (!exitConfirmed_
+        && core::MsgBox(QStringLiteral("Do you want to Exit?"), core::MsgIcon::Question, QStringLiteral("Message"),
+                        core::MsgButtons::YesNo, this)
+               != core::MsgAnswer::Yes) {
+        event->ignore();
+        return;
+    }
+    exitConfirmed_ = false;
+    event->accept();
+}
+
+void frmFinal::onTabChanged(int index)
+{
+    switch (index) {
+    case 2: flags_.LoadXrayResults = false; break;
+    case 3: flags_.LoadPrevVitalSigns = false; break;
+    case 5:
+        txtChiefComplaints->setText(header_.chiefComplaint);
+        txtMannerOfAdmission->setText(header_.mannerOfAdmission);
+        break;
+    case 6: flags_.LoadClinicalSummary = false; break;
+    default: break;
+    }
+}
+
+void frmFinal::onResultTabChanged(int index)
+{
+    bool *flags[] = {nullptr, &flags_.LoadUltraResults, &flags_.LoadCTResults, &flags_.LoadLabResults,
+                     &flags_.LoadHeartResults, &flags_.LoadRehabResults, &flags_.LoadNuclearResults,
+                     &flags_.LoadPulmoResults};
+    if (index > 0 && index < int(std::size(flags)))
+        *flags[index] = false;
+}
+
+QString frmFinal::diet() const
+{
+    return txtAdiet->text();
+}
+
+QListWidget *frmFinal::list(const QString &department) const
+{
+    if (department == QLatin1String("LB"))
+        return lstListLaboratory;
+    if (department == QLatin1String("XR"))
+        return lstListXray;
+    if (department == QLatin1String("US"))
+        return lstListUltra;
+    return lstListOthers;
+}
+
+QPushButton *frmFinal::command(NextPatient index) const
+{
+    return cmdNextPatient[int(index)];
+}
+
+QTableWidget *frmFinal::statusGrid(int kind) const
+{
+    return mshflexProcessed[std::clamp(kind, 0, 2)];
+}
+
+frmFinal *showClinicalWindow(db::Connection &connection, const QString &hospNum, const QString &idNum, QWidget *parent)
+{
+    static QPointer<frmFinal> window;
+    if (!window) {
+        window = new frmFinal(connection, parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window->setVisit(hospNum, idNum);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void showDischargeOrder(QWidget *parent)
+{
+    QDialog window(parent);
+    window.setObjectName(QStringLiteral("frmHBPS"));
+    window.setWindowTitle(QStringLiteral("Discharge Order"));
+    window.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Discharge notice for OPD is disabled. "
+                                                "Nothing entered here would be sent; discharge the patient "
+                                                "from the out-patient list."),
+                                 &window));
+    for (const char *title : {"Discharge Information", "Operation Information", "Medical Diagnosis", "Medical Fees", "Remarks"}) {
+        auto *frame = new QGroupBox(QString::fromLatin1(title), &window);
+        frame->setEnabled(false);
+        auto *fl = new QVBoxLayout(frame);
+        auto *text = new QPlainTextEdit(frame);
+        text->setReadOnly(true);
+        text->setMaximumHeight(40);
+        fl->addWidget(text);
+        layout->addWidget(frame);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &window);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
+    layout->addWidget(buttons);
+    window.exec();
+}
+
+} // namespace clinical
