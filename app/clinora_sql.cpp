@@ -1,6 +1,7 @@
 // clinora-sql: runs T-SQL statements on a station's database (embedded folder or ODBC) and prints
 // each result as tab-separated lines with a header row. For support staff and scripts.
 
+#include "db/AuditTrail.h"
 #include "db/Connection.h"
 #include "db/EmbeddedBackend.h"
 #include "server/DemoData.h"
@@ -95,6 +96,8 @@ int main(int argc, char *argv[])
     QCommandLineOption holiday(QStringLiteral("holiday-today"), QStringLiteral("With --create-demo: make today a holiday."));
     QCommandLineOption translateOnly(QStringLiteral("translate"), QStringLiteral("Print what the embedded server runs for each statement instead of running it."));
     parser.addOptions({connect, statement, serverTime, saveServerTime, createDemo, visits, holiday, translateOnly});
+    QCommandLineOption verifyAudit(QStringLiteral("verify-audit"), QStringLiteral("Walk the audit trail's hash chain; name the first row altered, removed or out of place (exit 1)."));
+    parser.addOption(verifyAudit);
     parser.process(app);
 
     if (!parser.isSet(connect)) {
@@ -103,6 +106,15 @@ int main(int argc, char *argv[])
     }
     try {
         auto connection = db::Connection::open(parser.value(connect));
+        if (parser.isSet(verifyAudit)) {
+            const db::AuditVerification check = db::verifyAuditTrail(*connection);
+            if (!check.ok) {
+                err << "clinora-sql: the audit trail is broken at row " << check.brokenId << ": " << check.problem << "\n";
+                return 1;
+            }
+            out << "The audit trail verifies: " << check.rows << " rows, last hash " << check.headHash << "\n";
+            return 0;
+        }
         auto *embedded = dynamic_cast<db::EmbeddedBackend *>(&connection->backend());
         auto parseTime = [&](const QString &text) {
             const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));

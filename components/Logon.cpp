@@ -1,5 +1,6 @@
 #include "components/Logon.h"
 
+#include "components/LogonThrottle.h"
 #include "components/frmLogin.h"
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -41,7 +42,7 @@ QString StationLogon::tryLogIn(const QString &employeeId, const QString &passwor
     if (QString failure = openConnection(); !failure.isEmpty())
         return failure;
     QString validated;
-    const QString failure = tryValidate(employeeId, password, validated);
+    const QString failure = check(employeeId, password, LogonPurpose::LogOn, validated);
     if (!failure.isEmpty())
         return failure;
     employeeCode_ = validated;
@@ -57,6 +58,12 @@ QString StationLogon::tryLogIn(const QString &employeeId, const QString &passwor
 
 QString StationLogon::tryValidate(const QString &employeeId, const QString &password, QString &validatedId)
 {
+    return check(employeeId, password, LogonPurpose::Validate, validatedId);
+}
+
+QString StationLogon::check(const QString &employeeId, const QString &password, LogonPurpose purpose,
+                            QString &validatedId)
+{
     if (employeeId.trimmed().isEmpty())
         return logonmessages::BlankId;
     if (password.trimmed().isEmpty())
@@ -67,15 +74,13 @@ QString StationLogon::tryValidate(const QString &employeeId, const QString &pass
     if (!cipher.isValid())
         return QStringLiteral("The password cipher is not configured: set CipherKey (13 letters) and CipherSeed (below 255) in the [Security] settings.");
     try {
-        switch (checkLogon(*connection_, employeeId, password, cipher, &validatedId)) {
-        case LogonResult::Accepted: return {};
-        case LogonResult::UnknownUser:
-        case LogonResult::WrongPassword: return logonmessages::Invalid;
-        }
+        const LogonAttempt attempt = attemptLogon(*connection_, employeeId, password, cipher, purpose);
+        if (attempt.accepted())
+            validatedId = attempt.storedId;
+        return attempt.message();
     } catch (const db::DbError &e) {
-        return QStringLiteral("The password table cannot be read:\n%1").arg(e.description());
+        return QStringLiteral("The log-on cannot be checked or recorded:\n%1").arg(e.description());
     }
-    return logonmessages::Invalid;
 }
 
 void StationLogon::showmain()

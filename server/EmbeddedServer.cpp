@@ -452,6 +452,8 @@ void EmbeddedServer::createStoreIfMissing()
                 throw ServerError(errors::Internal, QStringLiteral("No schema for database %1").arg(name));
             execScript(db, script + QStringLiteral("\n;"), QStringLiteral("Creating database %1").arg(name));
         }
+        execScript(db, readResource(QStringLiteral(":/server/sql/audit.sql")) + QStringLiteral("\n;"),
+                   QStringLiteral("Creating the audit trail"));
         execScript(db, QStringLiteral("COMMIT;"), path);
     } catch (...) {
         sqlite3_close(db);
@@ -478,6 +480,21 @@ void EmbeddedServer::openStore()
         const QString script = readResource(QStringLiteral(":/server/sql/%1.sql").arg(name));
         for (auto it = createTable.globalMatch(script); it.hasNext();)
             catalog_.addTable(name, it.next().captured(1));
+    }
+    // The audit trail's tables (Patient_Data), added to a store made before they existed.
+    const QString audit = readResource(QStringLiteral(":/server/sql/audit.sql"));
+    for (auto it = createTable.globalMatch(audit); it.hasNext();)
+        catalog_.addTable(QStringLiteral("patient_data"), it.next().captured(1));
+    const QVariant present = scalar(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('tbAuditTrail', 'tbAuditChain', 'tbLogonFailure')"));
+    if (present.toInt() < 3) {
+        try {
+            execScript(db_, QStringLiteral("BEGIN IMMEDIATE;\n") + audit + QStringLiteral("\n;COMMIT;"),
+                       QStringLiteral("Adding the audit trail to %1").arg(storePath(folder_)));
+        } catch (...) {
+            rollbackAfterFailure();
+            throw;
+        }
     }
     // Bit columns, for `bit = 'true'` in statements.
     const ResultSet cols = query(QStringLiteral(
