@@ -88,7 +88,9 @@ private:
     bool inTransaction_ = false;
 };
 
-// Masks "PWD=…;" and "Password=…;" in an ODBC connection string.
+// The text with every password of an ODBC connection string masked ("PWD=****"), whatever its
+// quoting: plain up to ";", braced ("{a;b}}c}") or quoted; for messages and logs
+// (db/ConnectionText.h reads and rewrites the password).
 QString maskPassword(const QString &connectionText);
 
 } // namespace db
