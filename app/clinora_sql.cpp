@@ -3,6 +3,7 @@
 
 #include "db/AuditTrail.h"
 #include "db/Connection.h"
+#include "db/ConnectionText.h"
 #include "db/EmbeddedBackend.h"
 #include "server/DemoData.h"
 #include "server/EmbeddedServer.h"
@@ -105,7 +106,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     try {
-        auto connection = db::Connection::open(parser.value(connect));
+        // An ODBC text may leave its password out of the command line: CLINORA_ODBC_PASSWORD gives it.
+        QString connectionText = parser.value(connect);
+        if (!db::hasConnectionPassword(connectionText) && qEnvironmentVariableIsSet("CLINORA_ODBC_PASSWORD")
+            && connectionText.trimmed().startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive))
+            connectionText = db::withConnectionPassword(connectionText, qEnvironmentVariable("CLINORA_ODBC_PASSWORD"));
+        auto connection = db::Connection::open(connectionText);
         if (parser.isSet(verifyAudit)) {
             const db::AuditVerification check = db::verifyAuditTrail(*connection);
             if (!check.ok) {

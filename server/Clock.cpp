@@ -1,5 +1,7 @@
 #include "server/Clock.h"
 
+#include "db/FileAccess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
@@ -88,7 +90,8 @@ void Clock::saveTo(const QString &folder) const
     else
         out << "offset=" << offset << "\n";
     out.flush();
-    f.commit();
+    if (f.commit())
+        db::files::restrictFile(path);
 }
 
 QString toStorageText(const QDateTime &value)

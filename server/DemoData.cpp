@@ -1,6 +1,7 @@
 #include "server/DemoData.h"
 
 #include "server/PasswordCipher.h"
+#include "db/FileAccess.h"
 #include "server/Clock.h"
 #include "server/EmbeddedServer.h"
 
@@ -1062,6 +1063,9 @@ void DemoWriter::writeSettingsFile()
     ini.sync();
     if (ini.status() != QSettings::NoError)
         refuse(QStringLiteral("Cannot write %1").arg(ini.fileName()));
+    // The cipher's key and seed are for the station's user (or the site's shared group) only.
+    if (!db::files::restrictFile(ini.fileName()))
+        refuse(QStringLiteral("Cannot make %1 private").arg(ini.fileName()));
 }
 
 void DemoWriter::run()

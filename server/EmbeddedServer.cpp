@@ -1,5 +1,6 @@
 #include "server/EmbeddedServer.h"
 
+#include "db/FileAccess.h"
 #include "server/Procedures.h"
 #include "server/tsql/Functions.h"
 #include "server/tsql/Translator.h"
@@ -345,8 +346,12 @@ struct EmbeddedServer::Cached {
 EmbeddedServer::EmbeddedServer(const QString &folder)
     : folder_(QDir(folder).absolutePath()), hostName_(QSysInfo::machineHostName())
 {
+    // A folder the server makes is its user's alone (or the site's shared group's).
+    const bool made = !QFileInfo::exists(folder_);
     if (!QDir().mkpath(folder_))
         throw ServerError(errors::Internal, QStringLiteral("Cannot create the database folder %1").arg(folder_));
+    if (made)
+        db::files::restrictFolder(folder_);
     clock_.loadFrom(folder_);
     createStoreIfMissing();
 
@@ -442,6 +447,9 @@ void EmbeddedServer::createStoreIfMissing()
         throw ServerError(errors::Internal, QStringLiteral("Cannot create %1: %2").arg(path, message));
     }
     registerTsqlCollation(db);
+    // The store is its user's alone before anything is written to it; its journal and logs
+    // take the store's mode.
+    db::files::restrictFile(partial);
     try {
         // A rollback journal while it is built: the finished file is one file to rename. It goes
         // to write-ahead logging when opened.
