@@ -26,6 +26,8 @@ public:
     virtual void setTimeout(int seconds) = 0;
     virtual QString serverName() const = 0;     // for messages: folder or server
     virtual bool isOpen() const = 0;
+    // Refuses every write while on (the embedded server); false when the backend cannot.
+    virtual bool setReadOnly(bool on) { (void)on; return false; }
 };
 
 // The station's one shared database connection.
