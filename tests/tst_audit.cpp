@@ -15,7 +15,12 @@
 #include "db/Connection.h"
 #include "db/Transaction.h"
 #include "server/EmbeddedServer.h"
+#include "users/AuditTrailQuery.h"
 #include "users/UserAccounts.h"
+#include "users/frmAuditTrail.h"
+
+#include <QDateEdit>
+#include <QPlainTextEdit>
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -396,6 +401,74 @@ private slots:
         QCOMPARE(reread.town, oldTown);
         QCOMPARE(c.openRecordset(QStringLiteral("SELECT count(*) FROM Patient_Data..tbAdmUserUpdates WHERE IDNum = ?"),
                                  {data.admissionNumber}).field(0).toInt(), 0);
+    }
+
+    // ---- The audit window ------------------------------------------------------------------
+    void trailIsSearchedByDateUserAndPatient_data()
+    {
+        QTest::addColumn<int>("fromDay");   // -1: open
+        QTest::addColumn<int>("toDay");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("hospNum");
+        QTest::addColumn<QStringList>("keys");   // newest first
+        QTest::newRow("everything") << -1 << -1 << "" << "" << QStringList{"4", "3", "2", "1"};
+        QTest::newRow("from the second day") << 1 << -1 << "" << "" << QStringList{"4", "3"};
+        QTest::newRow("up to the first day") << -1 << 0 << "" << "" << QStringList{"2", "1"};
+        QTest::newRow("one day") << 1 << 1 << "" << "" << QStringList{"3"};
+        QTest::newRow("one user") << -1 << -1 << "nurse" << "" << QStringList{"4", "2"};
+        QTest::newRow("one patient") << -1 << -1 << "" << "H2" << QStringList{"3", "2"};
+        QTest::newRow("user and patient") << -1 << -1 << "ADMIN" << "H2" << QStringList{"3"};
+        QTest::newRow("a quote in the user") << -1 << -1 << "X' OR '1'='1" << "" << QStringList{};
+    }
+
+    void trailIsSearchedByDateUserAndPatient()
+    {
+        QFETCH(int, fromDay);
+        QFETCH(int, toDay);
+        QFETCH(QString, user);
+        QFETCH(QString, hospNum);
+        QFETCH(QStringList, keys);
+        TestDatabase database(TestDatabase::Empty, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const struct { int day; const char *user; const char *hospNum; } rows[] = {
+            {0, "ADMIN", "H1"}, {0, "NURSE", "H2"}, {1, "ADMIN", "H2"}, {2, "NURSE", ""}};
+        int key = 0;
+        for (const auto &r : rows) {
+            database.setClock(kNow.addDays(r.day));
+            core::auditAs(c, QString::fromLatin1(r.user), QStringLiteral("Test"), QStringLiteral("T"), QString::number(++key),
+                          {}, {}, {QString::fromLatin1(r.hospNum), {}});
+        }
+        users::AuditFilter filter;
+        if (fromDay >= 0)
+            filter.from = kNow.date().addDays(fromDay);
+        if (toDay >= 0)
+            filter.to = kNow.date().addDays(toDay);
+        filter.userId = user;
+        filter.hospNum = hospNum;
+        db::Recordset rs = users::searchAuditTrail(c, filter);
+        QStringList found;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            found << rs.field(QStringLiteral("Key")).toString();
+        QCOMPARE(found, keys);
+    }
+
+    void windowListsTheTrailAndItsChanges()
+    {
+        TestDatabase database(TestDatabase::Empty, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        core::session().connectionSource = [&c] { return &c; };
+        core::audit(c, QStringLiteral("Registration edited"), QStringLiteral("Patient_Data..tbOutPatient"), QStringLiteral("1B"),
+                    {{QStringLiteral("Town"), QString()}}, {{QStringLiteral("Town"), QStringLiteral("SPRINGFIELD")}});
+        users::frmAuditTrail window;
+        window.findChild<QDateEdit *>(QStringLiteral("dtpFrom"))->setDate(kNow.date());
+        window.findChild<QDateEdit *>(QStringLiteral("dtpTo"))->setDate(kNow.date());
+        window.cmdSearch_Click();
+        QCOMPARE(window.rowCount(), 1);
+        QCOMPARE(window.findChild<QPlainTextEdit *>(QStringLiteral("txtChanges"))->toPlainText(),
+                 QStringLiteral("Town: (blank) -> SPRINGFIELD"));
+        core::session().connectionSource = nullptr;
     }
 
     // ---- Killed and concurrent saves --------------------------------------------------------
