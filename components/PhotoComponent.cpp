@@ -5,6 +5,7 @@
 #include "db/Error.h"
 #include "core/Audit.h"
 #include "core/MessageService.h"
+#include "core/Session.h"
 #include "db/Transaction.h"
 
 #include <QBuffer>
@@ -92,7 +93,8 @@ void PhotoComponent::storePhoto(const QImage &picture)
     db::Connection *c = activeConnection();
     if (!c)
         throw ComponentError(errors::CannotCreate, QStringLiteral("PhotoCapture.clsPhotoCapture: there is no open database connection."));
-    const QString user = logon_ ? logon_->EmployeeCode() : QString();
+    // Who takes it: the log-on component's employee, else the session's.
+    const QString user = logon_ ? logon_->EmployeeCode() : core::session().EmployeeCode;
     // The trail keeps the pictures' size and fingerprint, not the pictures.
     auto describe = [](const QByteArray &picture) -> QVariantMap {
         if (picture.isEmpty())

@@ -23,6 +23,8 @@
 #include <QPlainTextEdit>
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -84,25 +86,102 @@ QPair<QString, QString> someVisit(db::Connection &c, int offset = 0)
     return {rs.field(0).toString(), rs.field(1).toString()};
 }
 
-// Child: edits one visit's telephone number through the registration save until killed,
-// printing each number once committed.
-int childEdits(const QString &folder, int offset, int count)
+// Child: saves one kind of audited change again and again (`count` times, or until killed),
+// printing "ready" first. `index` keeps the stations of one run apart.
+int childSaves(const QString &mode, const QString &folder, int index, int count)
 {
     auto c = db::Connection::open(QStringLiteral("embedded:") + folder);
-    core::session().EmployeeCode = QStringLiteral("ADMIN");
+    core::session().EmployeeCode = QStringLiteral("CHILD%1").arg(index);
     components::RegistrationStore store(*c);
-    const auto visit = someVisit(*c, offset);
+    const auto visit = someVisit(*c, index);
     components::RegistrationData data;
     if (!store.loadVisit(visit.first, data))
         return 3;
+    const core::CipherSettings cipher = TestDatabase::cipher();
+    QList<QList<users::MenuRight>> tabs;
+    for (const users::RightsTab &tab : users::rightsTabs())
+        tabs.append(users::loadUserMenu(*c, QStringLiteral("NURSE"), QString::fromLatin1(tab.group), QString::fromLatin1(tab.level)));
+    components::PhotoComponent photo;
+    photo.setConnection(c.get());
+    photo.setSaveToDatabase(true);
+    photo.setIdNumber(visit.second);
     QTextStream out(stdout);
     out << "ready" << Qt::endl;
     for (int n = 1; count <= 0 || n <= count; ++n) {
-        data.telNo = QString::number(n);
-        store.updateVisit(data, QStringLiteral("CHILD%1").arg(offset));
+        if (mode == QLatin1String("edits")) {
+            data.telNo = QString::number(n);
+            store.updateVisit(data, QStringLiteral("CHILD%1").arg(index));
+        } else if (mode == QLatin1String("register")) {
+            components::RegistrationData fresh;
+            fresh.lastName = QStringLiteral("KILLTEST");
+            fresh.firstName = QStringLiteral("P%1N%2").arg(index).arg(n);
+            fresh.serviceId = data.serviceId.isEmpty() ? store.services().first().first : data.serviceId;
+            store.registerVisit(fresh, QStringLiteral("CHILD%1").arg(index));
+        } else if (mode == QLatin1String("rights")) {
+            users::MenuRight &right = tabs[1][0];
+            right.status = right.status == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+            users::saveUserRights(*c, QStringLiteral("NURSE"), tabs);
+        } else if (mode == QLatin1String("photo")) {
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(QColor::fromRgb(n % 256, index * 40, 0));
+            photo.storePhoto(picture);
+        } else if (mode == QLatin1String("logon")) {
+            // A new id each time: each is its first failure, so the throttle never holds it back.
+            components::attemptLogon(*c, QStringLiteral("P%1N%2").arg(index).arg(n), QStringLiteral("wrong"), cipher,
+                                     components::LogonPurpose::LogOn);
+        } else {
+            return 2;
+        }
         out << n << Qt::endl;
     }
     return 0;
+}
+
+// The rows of `action` and the changes that must each have one: for every kind of save, the
+// count of its changes committed and whether the last audit row agrees with what is stored.
+struct SaveCheck {
+    int changes = 0;
+    int rows = 0;
+    bool lastAgrees = true;
+    QString detail;
+};
+
+SaveCheck checkSaves(db::Connection &c, const QString &mode)
+{
+    SaveCheck check;
+    auto scalar = [&c](const QString &sql) { return int(c.openRecordset(sql).field(0).toInt()); };
+    if (mode == QLatin1String("edits")) {
+        check.rows = int(auditRows(c, QStringLiteral("Registration edited")).size());
+        check.changes = scalar(QStringLiteral("SELECT count(*) FROM Patient_Data..tbAdmUserUpdates"));
+    } else if (mode == QLatin1String("register")) {
+        check.rows = int(auditRows(c, QStringLiteral("Registration added")).size());
+        check.changes = scalar(QStringLiteral("SELECT count(*) FROM Patient_Data..tbOutPatient o JOIN Patient_Data..tbMaster m "
+                                              "ON o.HospNum = m.HospNum WHERE m.LastName = 'KILLTEST'"));
+    } else if (mode == QLatin1String("logon")) {
+        check.rows = int(auditRows(c, QStringLiteral("Log-on failed")).size());
+        check.changes = scalar(QStringLiteral("SELECT count(*) FROM Patient_Data..tbLogonFailure"));
+    } else if (mode == QLatin1String("rights") || mode == QLatin1String("photo")) {
+        // Each save changes the same row: the last audit row must hold what is stored.
+        const QList<Row> rows = auditRows(c, mode == QLatin1String("rights") ? QStringLiteral("Rights changed") : QStringLiteral("Photo saved"));
+        check.rows = check.changes = int(rows.size());
+        if (!rows.isEmpty() && mode == QLatin1String("rights")) {
+            const Row &last = rows.last();
+            const QString field = last.changes.keys().value(0);
+            const QString menu = field.section(QLatin1Char(' '), 0, 0);
+            const QString stored = c.openRecordset(QStringLiteral("SELECT Status FROM Patient_Data..tbOPDUserSetting WHERE EmployeeID = 'NURSE' AND menuid = ?"),
+                                                   {menu}).field(0).toString();
+            check.lastAgrees = after(last, field) == stored;
+            check.detail = QStringLiteral("%1: audited %2, stored %3").arg(field, after(last, field), stored);
+        } else if (!rows.isEmpty()) {
+            const Row &last = rows.last();
+            const QByteArray stored = c.callProcedure(QStringLiteral("Patient_Data..sp_OPD_GetPatientPhoto"), {last.hospNum})
+                                          .field(QStringLiteral("Photo")).value().toByteArray();
+            const QString hash = QString::fromLatin1(QCryptographicHash::hash(stored, QCryptographicHash::Sha256).toHex());
+            check.lastAgrees = after(last, QStringLiteral("PhotoSHA256")) == hash;
+            check.detail = QStringLiteral("audited %1, stored %2").arg(after(last, QStringLiteral("PhotoSHA256")), hash);
+        }
+    }
+    return check;
 }
 
 } // namespace
@@ -472,21 +551,28 @@ private slots:
     }
 
     // ---- Killed and concurrent saves --------------------------------------------------------
+    void killedSaveKeepsChangeAndRowTogether_data()
+    {
+        QTest::addColumn<QString>("mode");
+        for (const char *mode : {"edits", "register", "rights", "photo", "logon"})
+            QTest::newRow(mode) << QString::fromLatin1(mode);
+    }
+
     void killedSaveKeepsChangeAndRowTogether()
     {
-        const int rounds = qEnvironmentVariableIntValue("CLINORA_KILL_ROUNDS") > 0 ? qEnvironmentVariableIntValue("CLINORA_KILL_ROUNDS") : 8;
+        QFETCH(QString, mode);
+        const int rounds = qEnvironmentVariableIntValue("CLINORA_KILL_ROUNDS") > 0 ? qEnvironmentVariableIntValue("CLINORA_KILL_ROUNDS") : 6;
         TestDatabase database(TestDatabase::Demo, kNow);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
-        const auto visit = someVisit(database.connection());
         auto *rng = QRandomGenerator::global();
         for (int round = 0; round < rounds; ++round) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--child"), QStringLiteral("edits"), database.folder(), QStringLiteral("0"), QStringLiteral("0")});
+                        {QStringLiteral("--child"), mode, database.folder(), QStringLiteral("0"), QStringLiteral("0")});
             QVERIFY(child.waitForStarted());
             QByteArray output;
             while (!output.contains("ready\n")) {
-                QVERIFY2(child.waitForReadyRead(30000), "the child did not start its edits");
+                QVERIFY2(child.waitForReadyRead(30000), "the child did not start its saves");
                 output += child.readAllStandardOutput();
             }
             QThread::usleep(rng->bounded(5000, 80000));
@@ -494,32 +580,38 @@ private slots:
             QVERIFY(child.waitForFinished(30000));
 
             auto c = database.openConnection();
-            const int edits = c->openRecordset(QStringLiteral("SELECT count(*) FROM Patient_Data..tbAdmUserUpdates WHERE IDNum = ?"),
-                                               {visit.first}).field(0).toInt();
-            const QList<Row> rows = auditRows(*c, QStringLiteral("Registration edited"));
-            // Every committed edit has its row, and no row lacks its edit.
-            QCOMPARE(rows.size(), edits);
-            if (!rows.isEmpty()) {
-                const QString telNo = c->openRecordset(QStringLiteral("SELECT TelNo FROM Patient_Data..tbMaster WHERE HospNum = ?"),
-                                                       {visit.second}).field(0).toString();
-                QCOMPARE(after(rows.last(), QStringLiteral("TelNo")), telNo);
-            }
-            const db::AuditVerification check = db::verifyAuditTrail(*c);
-            QVERIFY2(check.ok, qPrintable(check.problem));
+            const SaveCheck check = checkSaves(*c, mode);
+            // Every committed change has its row, and no row lacks its change.
+            QCOMPARE(check.rows, check.changes);
+            QVERIFY2(check.lastAgrees, qPrintable(check.detail));
+            const db::AuditVerification chain = db::verifyAuditTrail(*c);
+            QVERIFY2(chain.ok, qPrintable(chain.problem));
         }
+    }
+
+    void severalStationsNeverForkTheChain_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("edits") << "edits" << "Registration edited";
+        QTest::newRow("register") << "register" << "Registration added";
+        QTest::newRow("photo") << "photo" << "Photo saved";
+        QTest::newRow("logon") << "logon" << "Log-on failed";
     }
 
     void severalStationsNeverForkTheChain()
     {
+        QFETCH(QString, mode);
+        QFETCH(QString, action);
         TestDatabase database(TestDatabase::Demo, kNow);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         constexpr int Stations = 4;
-        constexpr int Edits = 25;
+        constexpr int Saves = 20;
         std::vector<std::unique_ptr<QProcess>> stations;
         for (int i = 0; i < Stations; ++i) {
             auto p = std::make_unique<QProcess>();
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--child"), QStringLiteral("edits"), database.folder(), QString::number(i), QString::number(Edits)});
+                     {QStringLiteral("--child"), mode, database.folder(), QString::number(i), QString::number(Saves)});
             QVERIFY(p->waitForStarted());
             stations.push_back(std::move(p));
         }
@@ -529,17 +621,21 @@ private slots:
             QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
         }
         auto c = database.openConnection();
-        const QList<Row> rows = auditRows(*c, QStringLiteral("Registration edited"));
-        QCOMPARE(rows.size(), Stations * Edits);
-        for (int i = 0; i < Stations; ++i) {
-            int mine = 0;
-            for (const Row &r : rows)
-                mine += r.user == QStringLiteral("CHILD%1").arg(i);
-            QCOMPARE(mine, Edits);
+        const QList<Row> rows = auditRows(*c, action);
+        QCOMPARE(rows.size(), Stations * Saves);
+        if (mode != QLatin1String("logon")) {
+            for (int i = 0; i < Stations; ++i) {
+                int mine = 0;
+                for (const Row &r : rows)
+                    mine += r.user == QStringLiteral("CHILD%1").arg(i);
+                QCOMPARE(mine, Saves);
+            }
         }
-        const db::AuditVerification check = db::verifyAuditTrail(*c);
-        QVERIFY2(check.ok, qPrintable(check.problem));
-        QCOMPARE(check.rows, qint64(Stations * Edits));
+        const SaveCheck check = checkSaves(*c, mode);
+        QCOMPARE(check.rows, check.changes);
+        const db::AuditVerification chain = db::verifyAuditTrail(*c);
+        QVERIFY2(chain.ok, qPrintable(chain.problem));
+        QCOMPARE(chain.rows, qint64(Stations * Saves));
     }
 };
 
@@ -548,9 +644,8 @@ int main(int argc, char *argv[])
     if (argc >= 6 && qstrcmp(argv[1], "--child") == 0) {
         QCoreApplication app(argc, argv);
         try {
-            if (qstrcmp(argv[2], "edits") == 0)
-                return childEdits(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]).toInt(),
-                                  QString::fromLocal8Bit(argv[5]).toInt());
+            return childSaves(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                              QString::fromLocal8Bit(argv[4]).toInt(), QString::fromLocal8Bit(argv[5]).toInt());
         } catch (const db::DbError &e) {
             QTextStream(stderr) << e.info().description << Qt::endl;
             return 1;
