@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -45,8 +46,11 @@ namespace {
 // Returns an error text, empty when the folder is ready.
 QString prepareDemoFolder(const QString &folder)
 {
+    const bool made = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder))
         return QStringLiteral("Cannot create the demo folder %1.").arg(folder);
+    if (made)
+        db::files::restrictFolder(folder);
     try {
         server::EmbeddedServer embedded(folder);
         const QString count = QStringLiteral("SELECT count(*) FROM tbHospitalInfo");

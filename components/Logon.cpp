@@ -3,6 +3,7 @@
 #include "components/LogonThrottle.h"
 #include "components/frmLogin.h"
 #include "db/Connection.h"
+#include "db/ConnectionText.h"
 #include "db/Error.h"
 #include "core/MessageService.h"
 
@@ -162,7 +163,11 @@ QString StationLogon::UserId() const
 
 QString StationLogon::serverpassword() const
 {
-    return connectionValue({QStringLiteral("PWD"), QStringLiteral("PASSWORD")});
+    // Read as ODBC reads it: a braced password may hold ";" and "}}".
+    const QString text = connection_ ? connection_->connectionText() : options_.connectionText;
+    if (!text.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive))
+        return {};
+    return db::connectionPassword(text);
 }
 
 QString StationLogon::Database() const

@@ -3,6 +3,7 @@
 // ODBC password never reaches the settings file and is taken from the environment or asked for
 // when the connection text leaves it out.
 
+#include "components/Logon.h"
 #include "core/Settings.h"
 #include "db/ConnectionText.h"
 #include "db/FileAccess.h"
@@ -119,6 +120,17 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("s3"));
         core::settings::setConfiguredConnectionText(QString());
+    }
+
+    // The log-on component hands the password on as ODBC reads it.
+    void logonComponentReadsABracedPassword()
+    {
+        components::LogonOptions options;
+        options.connectionText = QStringLiteral("odbc:DSN=hosp;UID=station;PWD={a;b}}c};Database=Patient_Data");
+        components::StationLogon logon(options);
+        QCOMPARE(logon.serverpassword(), QStringLiteral("a;b}c"));
+        QCOMPARE(logon.UserId(), QStringLiteral("station"));
+        QCOMPARE(logon.Database(), QStringLiteral("Patient_Data"));
     }
 
     void connectionTextIsCompleted_data()
