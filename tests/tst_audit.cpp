@@ -288,6 +288,23 @@ private slots:
         QVERIFY2(output.contains("row 2"), output.constData());
     }
 
+    // A store made before the trail existed gets its tables when opened, and then audits.
+    void olderStoreGetsTheTrail()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        {
+            server::EmbeddedServer old(database.folder());
+            for (const char *table : {"tbAuditTrail", "tbAuditChain", "tbLogonFailure"})
+                old.exec(QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(table)));
+        }
+        auto c = database.openConnection();
+        QVERIFY(components::attemptLogon(*c, QStringLiteral("ADMIN"), QStringLiteral("admin"), TestDatabase::cipher(),
+                                         components::LogonPurpose::LogOn).accepted());
+        QCOMPARE(auditRows(*c).size(), 1);
+        QVERIFY(db::verifyAuditTrail(*c).ok);
+    }
+
     void changesHoldOnlyWhatDiffers_data()
     {
         QTest::addColumn<QVariantMap>("before");
