@@ -1,6 +1,6 @@
 // clinora: the out-patient station.
 //
-//   clinora [--connect CONN] [--user ID] [--grab FILE.png]
+//   clinora [--connect CONN] [--user ID] [--grab FILE.png] [--forget-database-password]
 //
 // CONN is "embedded:<folder>" or "odbc:<connection string>"; without it the station uses the
 // per-user setting "Settings"/"Connection", and without that the embedded demo database in the
@@ -15,6 +15,7 @@
 #include "components/ComponentFactory.h"
 #include "components/ComponentSet.h"
 #include "core/MessageService.h"
+#include "core/SecretStore.h"
 #include "core/Settings.h"
 #include "core/Version.h"
 #include "db/ConnectionText.h"
@@ -120,6 +121,10 @@ int main(int argc, char *argv[])
     parser.addOption(connectOption);
     parser.addOption(userOption);
     parser.addOption(grabOption);
+    const QCommandLineOption forgetOption(
+        QStringLiteral("forget-database-password"),
+        QStringLiteral("Remove the ODBC connection's password from the desktop's secret store (it is asked for again)."));
+    parser.addOption(forgetOption);
     parser.process(app);
 
     // The command line's connection, else the workstation's configured one, else the demo.
@@ -144,6 +149,8 @@ int main(int argc, char *argv[])
                              "secret store, or reads CLINORA_ODBC_PASSWORD)\n");
     warnAboutExposedFiles(connectionText, scripted);
 
+    if (parser.isSet(forgetOption))
+        core::secrets::remove(core::settings::odbcSecretKey(connectionText));
     // An ODBC connection that names a user and no password: the environment, the desktop's
     // secret store, else the user is asked (once: the answer is kept in the secret store).
     const std::optional<QString> completed = core::settings::completeConnectionText(connectionText, [] {
