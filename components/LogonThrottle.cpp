@@ -108,6 +108,9 @@ LogonAttempt attemptLogon(db::Connection &connection, const QString &employeeId,
         attempt.storedId = storedId;
         return attempt;
     }
+    // Failures older than a day no longer count for anything (the audit trail keeps them): they
+    // go, so that guessed ids cannot grow the table without end.
+    connection.execute(QStringLiteral("DELETE FROM Patient_Data..tbLogonFailure WHERE FailDate < ?"), {now.addDays(-1)});
     connection.execute(QStringLiteral("INSERT INTO Patient_Data..tbLogonFailure (EmployeeID, FailDate, Workstation) VALUES (?, ?, ?)"),
                        {id, now, core::workstationName()});
     core::auditAs(connection, id, actionOf(purpose, false), PasswordTable, id, {},

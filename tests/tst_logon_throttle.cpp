@@ -140,6 +140,22 @@ private slots:
         QCOMPARE(attempt(c, QStringLiteral("ADMIN"), QStringLiteral("admin")).outcome, LogonAttempt::Accepted);
     }
 
+    // Failures a day old are removed with the next failure; the trail keeps them.
+    void dayOldFailuresAreRemoved()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        attempt(c, QStringLiteral("GUESS1"), QStringLiteral("x"));
+        attempt(c, QStringLiteral("GUESS2"), QStringLiteral("x"));
+        database.setClock(kNow.addDays(1).addSecs(1));
+        attempt(c, QStringLiteral("GUESS3"), QStringLiteral("x"));
+        QCOMPARE(failuresOf(c, QStringLiteral("GUESS1")) + failuresOf(c, QStringLiteral("GUESS2")), 0);
+        QCOMPARE(failuresOf(c, QStringLiteral("GUESS3")), 1);
+        QCOMPARE(int(c.openRecordset(QStringLiteral("SELECT count(*) FROM Patient_Data..tbAuditTrail WHERE Action = 'Log-on failed'"))
+                         .field(0).toInt()), 3);
+    }
+
     // An unknown id is throttled and locked exactly as a known one, with the same messages.
     void unknownIdLooksLikeWrongPassword()
     {
