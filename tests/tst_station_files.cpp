@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -82,6 +83,27 @@ private slots:
         QCOMPARE(open.size(), 2);
         QVERIFY(open.contains(QStringLiteral("%1 (mode 0755)").arg(folder)));
         QVERIFY(open.contains(QStringLiteral("%1 (mode 0644)").arg(ini)));
+    }
+
+    // The station names, at start, a file of its folder that others may read.
+    void stationWarnsAtStart()
+    {
+        QTemporaryDir dir;
+        const QString folder = makeDemo(dir);
+        const QString ini = QDir(folder).filePath(QStringLiteral("station.ini"));
+        ::chmod(QFile::encodeName(ini).constData(), 0644);
+        QProcess station;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CLINORA_PASSWORD"), QStringLiteral("admin"));
+        station.setProcessEnvironment(env);
+        station.start(QStringLiteral(CLINORA_BIN_DIR "/clinora"),
+                      {QStringLiteral("--connect"), QStringLiteral("embedded:") + folder, QStringLiteral("--user"),
+                       QStringLiteral("ADMIN"), QStringLiteral("--grab"), dir.filePath(QStringLiteral("main.png"))});
+        QVERIFY(station.waitForFinished(120000));
+        const QString errors = QString::fromLocal8Bit(station.readAllStandardError());
+        QCOMPARE(station.exitCode(), 0);
+        QVERIFY2(errors.contains(QStringLiteral("%1 (mode 0644)").arg(ini)), qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("clinora.db (mode")), qPrintable(errors));
     }
 
     void sharedGroupMayReadAndWrite()
