@@ -15,6 +15,7 @@
 #include "users/UserAccounts.h"
 #include "users/UserMenusUi.h"
 #include "users/clsUserSetting.h"
+#include "users/frmAuditTrail.h"
 #include "users/frmLogOff.h"
 #include "users/frmUserSetting.h"
 #include "users/frmUserUpdate.h"
@@ -104,6 +105,10 @@ shell::MainWindowHooks stationHooks()
     };
     hooks.openUserUpdates = [](QWidget *parent) {
         users::frmUserUpdate window(parent);
+        window.exec();
+    };
+    hooks.openAuditTrail = [](QWidget *parent) {
+        users::frmAuditTrail window(parent);
         window.exec();
     };
     hooks.logOff = logOff;

@@ -102,7 +102,11 @@ int main(int argc, char *argv[])
             err << "clinora-report: " << rpt->name() << " takes " << rpt->parameterCount()
                 << " parameter(s); the extra values are ignored\n";
 
-        auto connection = db::Connection::open(parser.value(connect));
+        // An ODBC text may leave its password out of the command line: CLINORA_ODBC_PASSWORD or
+        // the desktop's secret store gives it.
+        const QString connectionText =
+            core::settings::completeConnectionText(parser.value(connect), {}).value_or(parser.value(connect));
+        auto connection = db::Connection::open(connectionText);
         runner.setConnection(connection.get());
 
         // The hospital's name and address head most reports.

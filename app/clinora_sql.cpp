@@ -3,7 +3,10 @@
 
 #include "core/Settings.h"
 #include "core/Version.h"
+#include "db/AuditTrail.h"
+#include "db/FileAccess.h"
 #include "db/Connection.h"
+#include "db/ConnectionText.h"
 #include "db/EmbeddedBackend.h"
 #include "server/DemoData.h"
 #include "server/EmbeddedServer.h"
@@ -13,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -110,6 +114,8 @@ int main(int argc, char *argv[])
     QCommandLineOption translateOnly(QStringLiteral("translate"), QStringLiteral("Print what the embedded server runs for each statement instead of running it."));
     QCommandLineOption statistics(QStringLiteral("update-statistics"), QStringLiteral("Refresh the embedded store's query-planner statistics (after a large import)."));
     parser.addOptions({connect, statement, serverTime, saveServerTime, createDemo, visits, holiday, translateOnly, statistics});
+    QCommandLineOption verifyAudit(QStringLiteral("verify-audit"), QStringLiteral("Walk the audit trail's hash chain; name the first row altered, removed or out of place (exit 1)."));
+    parser.addOption(verifyAudit);
     parser.process(app);
     core::settings::installLog(QStringLiteral("clinora-sql"));
 
@@ -137,13 +143,31 @@ int main(int argc, char *argv[])
     // The demo is made in a new folder too; any other connection needs its folder to exist.
     if (parser.isSet(createDemo) && parser.value(connect).startsWith(QLatin1String("embedded:"), Qt::CaseInsensitive)) {
         const QString folder = parser.value(connect).mid(int(qstrlen("embedded:")));
+        const bool made = !folder.isEmpty() && !QFileInfo::exists(folder);
         if (!folder.isEmpty() && !QDir().mkpath(folder)) {
             err << "clinora-sql: cannot create the folder " << folder << "\n";
             return 1;
         }
+        // A folder made here is its user's alone (or the site's shared group's).
+        if (made)
+            db::files::restrictFolder(folder);
     }
     try {
-        auto connection = db::Connection::open(parser.value(connect));
+        // An ODBC text may leave its password out of the command line: CLINORA_ODBC_PASSWORD gives it.
+        QString connectionText = parser.value(connect);
+        if (!db::hasConnectionPassword(connectionText) && qEnvironmentVariableIsSet("CLINORA_ODBC_PASSWORD")
+            && connectionText.trimmed().startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive))
+            connectionText = db::withConnectionPassword(connectionText, qEnvironmentVariable("CLINORA_ODBC_PASSWORD"));
+        auto connection = db::Connection::open(connectionText);
+        if (parser.isSet(verifyAudit)) {
+            const db::AuditVerification check = db::verifyAuditTrail(*connection);
+            if (!check.ok) {
+                err << "clinora-sql: the audit trail is broken at row " << check.brokenId << ": " << check.problem << "\n";
+                return 1;
+            }
+            out << "The audit trail verifies: " << check.rows << " rows, last hash " << check.headHash << "\n";
+            return 0;
+        }
         auto *embedded = dynamic_cast<db::EmbeddedBackend *>(&connection->backend());
         if ((parser.isSet(serverTime) || parser.isSet(saveServerTime) || parser.isSet(createDemo)) && !embedded) {
             err << "clinora-sql: --server-time, --save-server-time and --create-demo need an embedded connection\n";

@@ -1,10 +1,12 @@
 // clinora: the out-patient station.
 //
-//   clinora [--connect CONN] [--user ID] [--grab FILE.png]
+//   clinora [--connect CONN] [--user ID] [--grab FILE.png] [--forget-database-password]
 //
 // CONN is "embedded:<folder>" or "odbc:<connection string>"; without it the station uses the
 // per-user setting "Settings"/"Connection", and without that the embedded demo database in the
-// user's data folder, creating the demo hospital there on first use. With --user and the environment variable CLINORA_PASSWORD the log-in needs no dialog
+// user's data folder, creating the demo hospital there on first use. An ODBC connection text may
+// leave its password out: CLINORA_ODBC_PASSWORD, the desktop's secret store or a prompt supply it.
+// With --user and the environment variable CLINORA_PASSWORD the log-in needs no dialog
 // (scripted demos and tests). --grab saves a picture of the main window once start-up has
 // finished, then quits.
 
@@ -13,10 +15,13 @@
 #include "components/ComponentFactory.h"
 #include "components/ComponentSet.h"
 #include "core/MessageService.h"
+#include "core/SecretStore.h"
 #include "core/Settings.h"
 #include "core/Version.h"
 #include "db/Connection.h"
 #include "db/Log.h"
+#include "db/ConnectionText.h"
+#include "db/FileAccess.h"
 #include "server/DemoData.h"
 #include "server/EmbeddedServer.h"
 #include "server/ResultSet.h"
@@ -31,12 +36,14 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -44,8 +51,11 @@ namespace {
 // Returns an error text, empty when the folder is ready.
 QString prepareDemoFolder(const QString &folder)
 {
+    const bool made = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder))
         return QStringLiteral("Cannot create the demo folder %1.").arg(folder);
+    if (made)
+        db::files::restrictFolder(folder);
     try {
         server::EmbeddedServer embedded(folder);
         const QString count = QStringLiteral("SELECT count(*) FROM tbHospitalInfo");
@@ -75,6 +85,24 @@ QIcon stationIcon()
             fallback.addFile(file, QSize(size, size));
     }
     return QIcon::fromTheme(QStringLiteral("org.clinora.Clinora"), fallback);
+}
+
+void warnAboutExposedFiles(const QString &connectionText, bool scripted)
+{
+    QStringList paths = core::settings::userStoreFiles();
+    const QString folder = core::settings::embeddedFolder(connectionText);
+    if (!folder.isEmpty())
+        paths += db::files::embeddedFiles(folder);
+    const QStringList open = db::files::exposed(paths);
+    if (open.isEmpty())
+        return;
+    const QString text = QStringLiteral("Other accounts on this workstation may read the station's files:\n%1\n\n"
+                                        "Make them readable by their owner only (chmod 700 for the folder, 600 for the "
+                                        "files), or by the group named in CLINORA_SHARED_GROUP.")
+                             .arg(open.join(QLatin1Char('\n')));
+    std::fprintf(stderr, "clinora: %s\n", qPrintable(text));
+    if (!scripted)
+        core::MsgBox(text, core::MsgIcon::Warning, QStringLiteral("Clinora"));
 }
 
 } // namespace
@@ -110,6 +138,10 @@ int main(int argc, char *argv[])
     parser.addOption(connectOption);
     parser.addOption(userOption);
     parser.addOption(grabOption);
+    const QCommandLineOption forgetOption(
+        QStringLiteral("forget-database-password"),
+        QStringLiteral("Remove the ODBC connection's password from the desktop's secret store (it is asked for again)."));
+    parser.addOption(forgetOption);
     parser.process(app);
     core::settings::installLog(QStringLiteral("clinora"));
 
@@ -130,8 +162,29 @@ int main(int argc, char *argv[])
         }
     }
 
+    const bool scripted = parser.isSet(userOption) && qEnvironmentVariableIsSet("CLINORA_PASSWORD");
+    if (parser.isSet(connectOption) && db::hasConnectionPassword(connectionText))
+        std::fprintf(stderr, "clinora: the connection's password on the command line can be read by every account on "
+                             "this machine; leave it out (the station asks for it once and keeps it in the desktop's "
+                             "secret store, or reads CLINORA_ODBC_PASSWORD)\n");
+    warnAboutExposedFiles(connectionText, scripted);
+
+    if (parser.isSet(forgetOption))
+        core::secrets::remove(core::settings::odbcSecretKey(connectionText));
+    // An ODBC connection that names a user and no password: the environment, the desktop's
+    // secret store, else the user is asked (once: the answer is kept in the secret store).
+    const std::optional<QString> completed = core::settings::completeConnectionText(connectionText, [] {
+        core::InputRequest request;
+        request.prompt = QStringLiteral("The database password:");
+        request.title = QStringLiteral("Clinora - Database");
+        request.masked = true;
+        return core::MessageService::instance().input(request);
+    });
+    if (!completed)
+        return 0;
+
     components::LogonOptions logon;
-    logon.connectionText = connectionText;
+    logon.connectionText = *completed;
     logon.userId = parser.value(userOption);
     logon.hasPassword = !logon.userId.isEmpty() && qEnvironmentVariableIsSet("CLINORA_PASSWORD");
     if (logon.hasPassword)

@@ -1,7 +1,9 @@
 #include "components/Logon.h"
 
+#include "components/LogonThrottle.h"
 #include "components/frmLogin.h"
 #include "db/Connection.h"
+#include "db/ConnectionText.h"
 #include "db/Error.h"
 #include "db/Log.h"
 #include "core/MessageService.h"
@@ -42,7 +44,7 @@ QString StationLogon::tryLogIn(const QString &employeeId, const QString &passwor
     if (QString failure = openConnection(); !failure.isEmpty())
         return failure;
     QString validated;
-    const QString failure = tryValidate(employeeId, password, validated);
+    const QString failure = check(employeeId, password, LogonPurpose::LogOn, validated);
     if (!failure.isEmpty())
         return failure;
     employeeCode_ = validated;
@@ -58,6 +60,12 @@ QString StationLogon::tryLogIn(const QString &employeeId, const QString &passwor
 
 QString StationLogon::tryValidate(const QString &employeeId, const QString &password, QString &validatedId)
 {
+    return check(employeeId, password, LogonPurpose::Validate, validatedId);
+}
+
+QString StationLogon::check(const QString &employeeId, const QString &password, LogonPurpose purpose,
+                            QString &validatedId)
+{
     if (employeeId.trimmed().isEmpty())
         return logonmessages::BlankId;
     if (password.trimmed().isEmpty())
@@ -70,20 +78,21 @@ QString StationLogon::tryValidate(const QString &employeeId, const QString &pass
         return QStringLiteral("The password cipher is not configured: set CipherKey (13 letters) and CipherSeed (below 255) in the [Security] settings.");
     }
     try {
-        switch (checkLogon(*connection_, employeeId, password, cipher, &validatedId)) {
-        case LogonResult::Accepted: return {};
-        case LogonResult::UnknownUser:
+        const LogonAttempt attempt = attemptLogon(*connection_, employeeId, password, cipher, purpose);
+        if (attempt.accepted())
+            validatedId = attempt.storedId;
+        else if (attempt.unknownId)
             // Not the text itself: a password typed into the id field must not reach the log.
             qCWarning(lcSecurity) << "Log-on refused: unknown employee id";
-            return logonmessages::Invalid;
-        case LogonResult::WrongPassword:
+        else if (attempt.outcome == LogonAttempt::Refused)
             qCWarning(lcSecurity).noquote() << "Log-on refused: wrong password for employee" << employeeId.trimmed();
-            return logonmessages::Invalid;
-        }
+        else
+            qCWarning(lcSecurity).noquote() << "Log-on refused: employee" << employeeId.trimmed()
+                                            << (attempt.outcome == LogonAttempt::Locked ? "is locked" : "must wait");
+        return attempt.message();
     } catch (const db::DbError &e) {
-        return QStringLiteral("The password table cannot be read:\n%1").arg(e.description());
+        return QStringLiteral("The log-on cannot be checked or recorded:\n%1").arg(e.description());
     }
-    return logonmessages::Invalid;
 }
 
 void StationLogon::showmain()
@@ -165,7 +174,11 @@ QString StationLogon::UserId() const
 
 QString StationLogon::serverpassword() const
 {
-    return connectionValue({QStringLiteral("PWD"), QStringLiteral("PASSWORD")});
+    // Read as ODBC reads it: a braced password may hold ";" and "}}".
+    const QString text = connection_ ? connection_->connectionText() : options_.connectionText;
+    if (!text.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive))
+        return {};
+    return db::connectionPassword(text);
 }
 
 QString StationLogon::Database() const

@@ -3,6 +3,7 @@
 #include "components/ComponentFactory.h"
 #include "components/Components.h"
 #include "components/LogonCheck.h"
+#include "components/LogonThrottle.h"
 
 #include <memory>
 
@@ -40,13 +41,15 @@ public:
     // the component is connected.
     QString tryLogIn(const QString &employeeId, const QString &password);
     // Checks a re-validation; returns the message to show (empty when accepted) and the
-    // validated id in `validatedId`.
+    // validated id in `validatedId`. Log-in and re-validation are throttled and audited
+    // (components/LogonThrottle.h).
     QString tryValidate(const QString &employeeId, const QString &password, QString &validatedId);
 
     const LogonOptions &options() const { return options_; }
 
 private:
     QString openConnection();
+    QString check(const QString &employeeId, const QString &password, LogonPurpose purpose, QString &validatedId);
     QString connectionValue(const QStringList &keys) const;
 
     LogonOptions options_;

@@ -3,9 +3,13 @@
 #include "components/ComponentFactory.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "core/Audit.h"
 #include "core/MessageService.h"
+#include "core/Session.h"
+#include "db/Transaction.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -89,9 +93,24 @@ void PhotoComponent::storePhoto(const QImage &picture)
     db::Connection *c = activeConnection();
     if (!c)
         throw ComponentError(errors::CannotCreate, QStringLiteral("PhotoCapture.clsPhotoCapture: there is no open database connection."));
-    const QString user = logon_ ? logon_->EmployeeCode() : QString();
+    // Who takes it: the log-on component's employee, else the session's.
+    const QString user = logon_ ? logon_->EmployeeCode() : core::session().EmployeeCode;
+    // The trail keeps the pictures' size and fingerprint, not the pictures.
+    auto describe = [](const QByteArray &picture) -> QVariantMap {
+        if (picture.isEmpty())
+            return {};
+        return {{QStringLiteral("PhotoBytes"), QString::number(picture.size())},
+                {QStringLiteral("PhotoSHA256"),
+                 QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Sha256).toHex())}};
+    };
     try {
+        db::Transaction transaction(*c);
+        const db::Recordset old = c->callProcedure(QStringLiteral("Patient_Data..sp_OPD_GetPatientPhoto"), {hospNum});
+        const QByteArray previous = old.eof() ? QByteArray() : old.field(QStringLiteral("Photo")).value().toByteArray();
         c->callProcedure(QStringLiteral("Patient_Data..sp_OPD_SavePatientPhoto"), {hospNum, bytes, user});
+        core::auditAs(*c, user, QStringLiteral("Photo saved"), QStringLiteral("Patient_Data..tbPatientPhoto"), hospNum,
+                      describe(previous), describe(bytes), {hospNum, {}});
+        transaction.commit();
     } catch (const db::DbError &e) {
         throw ComponentError(e.number(), e.description());
     }

@@ -5,8 +5,10 @@
 #include "components/PhotoComponent.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "core/Audit.h"
 #include "core/MessageService.h"
 #include "core/Session.h"
+#include "db/Transaction.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -41,6 +43,44 @@ QString ageText(const QDate &birth, const QDate &today)
     if (today.month() < birth.month() || (today.month() == birth.month() && today.day() < birth.day()))
         --years;
     return QString::number(years);
+}
+
+// A registration's fields as they are stored (names and address upper case), for the audit
+// trail and the recorded changes.
+QVariantMap storedFields(const RegistrationData &d)
+{
+    const QString account = d.accountNum.trimmed().isEmpty() ? d.hospNum.trimmed() : d.accountNum.trimmed();
+    return {
+        {QStringLiteral("LastName"), d.lastName.trimmed().toUpper()},
+        {QStringLiteral("FirstName"), d.firstName.trimmed().toUpper()},
+        {QStringLiteral("MiddleName"), d.middleName.trimmed().toUpper()},
+        {QStringLiteral("Sex"), d.sex.trimmed()},
+        {QStringLiteral("BirthDate"), d.birthDate.isValid() ? d.birthDate.toString(QStringLiteral("MM/dd/yyyy")) : QString()},
+        {QStringLiteral("CivilStatus"), d.civilStatus.trimmed().toUpper()},
+        {QStringLiteral("HouseStreet"), d.houseStreet.trimmed().toUpper()},
+        {QStringLiteral("Town"), d.town.trimmed().toUpper()},
+        {QStringLiteral("Province"), d.province.trimmed().toUpper()},
+        {QStringLiteral("ZipCode"), d.zipCode.trimmed()},
+        {QStringLiteral("TelNo"), d.telNo.trimmed()},
+        {QStringLiteral("ServiceID"), d.serviceId.trimmed()},
+        {QStringLiteral("DoctorID"), d.doctorId.trimmed()},
+        {QStringLiteral("AccountNum"), account},
+        {QStringLiteral("PatientType"), QString::number(d.patientType)},
+    };
+}
+
+// "Field: old -> new; …" of the fields that differ, by field name.
+QString changedFieldsText(const QVariantMap &before, const QVariantMap &after)
+{
+    QStringList parts;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const QString was = before.value(it.key()).toString();
+        const QString now = it.value().toString();
+        if (was != now)
+            parts << QStringLiteral("%1: %2 -> %3").arg(it.key(), was.isEmpty() ? QStringLiteral("(blank)") : was,
+                                                       now.isEmpty() ? QStringLiteral("(blank)") : now);
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 [[noreturn]] void noConnection()
@@ -169,8 +209,8 @@ QString RegistrationStore::drawUnique(const char *column, const char *table, con
 void RegistrationStore::registerVisit(RegistrationData &d, const QString &userId)
 {
     RegistrationData out = d;
-    c_.beginTrans();
-    try {
+    {
+        db::Transaction transaction(c_);
         const QDateTime now = c_.openRecordset(QStringLiteral("select GETDATE() AS Tdate")).field(0).toDateTime();
         if (out.hospNum.trimmed().isEmpty()) {
             out.hospNum = drawUnique("LastHospNum", "Patient_Data..tbMaster", "HospNum", 8, "");
@@ -197,18 +237,22 @@ void RegistrationStore::registerVisit(RegistrationData &d, const QString &userId
                    // The visit stays open for edits to the end of the next day.
                    {out.admissionNumber, out.hospNum, QDateTime(now.date().addDays(1), QTime(23, 59, 59)), orNull(out.serviceId), orNull(out.doctorId), orNull(userId), account,
                     out.patientType, orNull(ageText(out.birthDate, now.date()))});
-        c_.commitTrans();
-    } catch (...) {
-        c_.rollbackTrans();
-        throw;
+        core::auditAs(c_, userId, QStringLiteral("Registration added"), QStringLiteral("Patient_Data..tbOutPatient"),
+                      out.admissionNumber, {}, storedFields(out), {out.hospNum, out.admissionNumber});
+        transaction.commit();
     }
     d = out;
 }
 
 void RegistrationStore::updateVisit(const RegistrationData &d, const QString &userId)
 {
-    c_.beginTrans();
-    try {
+    db::Transaction transaction(c_);
+    {
+        // The registration as stored, read inside the transaction: the changes are against it.
+        RegistrationData stored;
+        const bool found = loadVisit(d.admissionNumber, stored);
+        const QVariantMap before = found ? storedFields(stored) : QVariantMap();
+        const QVariantMap after = storedFields(d);
         c_.execute(QStringLiteral("UPDATE Patient_Data..tbMaster SET LastName = ?, FirstName = ?, MiddleName = ?, Sex = ?, BirthDate = ?, "
                                   "CivilStatus = ?, HouseStreet = ?, Town = ?, Province = ?, ZipCode = ?, TelNo = ? WHERE HospNum = ?"),
                    {d.lastName.trimmed().toUpper(), d.firstName.trimmed().toUpper(), d.middleName.trimmed().toUpper(), orNull(d.sex),
@@ -224,14 +268,18 @@ void RegistrationStore::updateVisit(const RegistrationData &d, const QString &us
                                QStringLiteral("PatientRegistration.clsRegister"), QString()};
             throw db::DbError(info);
         }
+        const QString changed = changedFieldsText(before, after);
+        QString remarks = QStringLiteral("Registration edited: %1, %2 %3")
+                              .arg(d.lastName.trimmed().toUpper(), d.firstName.trimmed().toUpper(), d.middleName.trimmed().toUpper())
+                              .trimmed();
+        if (!changed.isEmpty())
+            remarks += QStringLiteral(". ") + changed;
         c_.execute(QStringLiteral("INSERT INTO Patient_Data..tbAdmUserUpdates (HospNum, IDNum, TransDate, UserID, Remarks) VALUES (?,?,GetDate(),?,?)"),
-                   {d.hospNum, d.admissionNumber, userId.isEmpty() ? QStringLiteral("?") : userId,
-                    QStringLiteral("Registration edited: %1, %2 %3").arg(d.lastName.trimmed().toUpper(), d.firstName.trimmed().toUpper(), d.middleName.trimmed().toUpper()).trimmed()});
-        c_.commitTrans();
-    } catch (...) {
-        c_.rollbackTrans();
-        throw;
+                   {d.hospNum, d.admissionNumber, userId.isEmpty() ? QStringLiteral("?") : userId, remarks.left(2000)});
+        core::auditAs(c_, userId, QStringLiteral("Registration edited"), QStringLiteral("Patient_Data..tbOutPatient"),
+                      d.admissionNumber, before, after, {d.hospNum, d.admissionNumber});
     }
+    transaction.commit();
 }
 
 bool RegistrationStore::loadPatient(const QString &hospNum, RegistrationData &d)

@@ -1,6 +1,9 @@
 #include "core/Settings.h"
 
 #include "db/Log.h"
+#include "core/SecretStore.h"
+#include "db/ConnectionText.h"
+#include "db/FileAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,21 +56,116 @@ QString opdLocation()
 
 void setOpdLocation(const QString &location)
 {
-    auto store = userStore();
-    store->setValue(QStringLiteral("Settings/OPDLocation"), location.trimmed().toUpper());
-    store->sync();
+    {
+        auto store = userStore();
+        store->setValue(QStringLiteral("Settings/OPDLocation"), location.trimmed().toUpper());
+        store->sync();
+    }
+    restrictUserStore();
 }
 
 QString configuredConnectionText()
 {
-    return userStore()->value(QStringLiteral("Settings/Connection")).toString().trimmed();
+    const QString stored = userStore()->value(QStringLiteral("Settings/Connection")).toString().trimmed();
+    if (!db::hasConnectionPassword(stored))
+        return stored;
+    // Written with its password by an earlier version: the password moves to the secret store,
+    // when one takes it; the text is returned whole either way.
+    if (secrets::write(odbcSecretKey(stored), db::connectionPassword(stored))) {
+        {
+            auto store = userStore();
+            store->setValue(QStringLiteral("Settings/Connection"), db::withoutConnectionPassword(stored));
+            store->sync();
+        }
+        restrictUserStore();
+    }
+    return stored;
 }
 
-void setConfiguredConnectionText(const QString &connectionText)
+bool setConfiguredConnectionText(const QString &connectionText, QString *error)
 {
-    auto store = userStore();
-    store->setValue(QStringLiteral("Settings/Connection"), connectionText.trimmed());
-    store->sync();
+    const QString text = connectionText.trimmed();
+    if (db::hasConnectionPassword(text)) {
+        QString why;
+        if (!secrets::write(odbcSecretKey(text), db::connectionPassword(text), &why)) {
+            if (error)
+                *error = QStringLiteral("The connection's password cannot be kept in the desktop's secret store (%1); "
+                                        "it is not written to the settings file. Leave it out of the connection text and "
+                                        "set CLINORA_ODBC_PASSWORD, or let the station ask for it.").arg(why);
+            return false;
+        }
+    }
+    {
+        auto store = userStore();
+        store->setValue(QStringLiteral("Settings/Connection"), db::withoutConnectionPassword(text));
+        store->sync();
+    }
+    restrictUserStore();
+    return true;
+}
+
+bool needsOdbcPassword(const QString &connectionText)
+{
+    const QString text = connectionText.trimmed();
+    if (!text.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive) || db::hasConnectionPassword(text))
+        return false;
+    for (const QString &part : text.mid(5).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = part.left(eq).trimmed();
+        if ((key.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0
+             || key.compare(QLatin1String("User ID"), Qt::CaseInsensitive) == 0)
+            && !part.mid(eq + 1).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QString odbcSecretKey(const QString &connectionText)
+{
+    return QStringLiteral("ODBC password for ") + db::withoutConnectionPassword(connectionText.trimmed());
+}
+
+std::optional<QString> completeConnectionText(const QString &connectionText,
+                                              const std::function<std::optional<QString>()> &ask)
+{
+    const QString text = connectionText.trimmed();
+    if (!needsOdbcPassword(text))
+        return text;
+    const QString fromEnvironment = qEnvironmentVariable("CLINORA_ODBC_PASSWORD");
+    if (!fromEnvironment.isEmpty())
+        return db::withConnectionPassword(text, fromEnvironment);
+    const QString key = odbcSecretKey(text);
+    if (const std::optional<QString> kept = secrets::read(key); kept && !kept->isEmpty())
+        return db::withConnectionPassword(text, *kept);
+    const std::optional<QString> typed = ask ? ask() : std::nullopt;
+    if (!typed)
+        return std::nullopt;
+    secrets::write(key, *typed);
+    return db::withConnectionPassword(text, *typed);
+}
+
+void restrictUserStore()
+{
+    const QString file = userStore()->fileName();
+    if (!QFileInfo::exists(file))
+        return;
+    const QString folder = QFileInfo(file).absolutePath();
+    // Only the station's own folder: a shared one (the whole ~/.config) is left as it is.
+    if (QFileInfo(folder).fileName() == Application || isTestScope())
+        db::files::restrictFolder(folder);
+    db::files::restrictFile(file);
+}
+
+QStringList userStoreFiles()
+{
+    const QString file = userStore()->fileName();
+    QStringList out{file};
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo(folder).fileName() == Application)
+        out.prepend(folder);
+    return out;
 }
 
 QString defaultDemoFolder()

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -39,9 +41,29 @@ QString opdLocation();
 void setOpdLocation(const QString &location);
 
 // "Settings"/"Connection": the connection text this workstation uses when none is given on the
-// command line; empty when none is set.
+// command line; empty when none is set. An ODBC password is never kept in the settings file: it
+// goes to the desktop's secret store (core/SecretStore.h) under odbcSecretKey(). Setting a text
+// with a password that no secret store takes writes nothing and returns false (`error` says why).
+// A stored text that still holds a password (written by an earlier version) has it moved to the
+// secret store when it is read, when one answers.
 QString configuredConnectionText();
-void setConfiguredConnectionText(const QString &connectionText);
+bool setConfiguredConnectionText(const QString &connectionText, QString *error = nullptr);
+
+// True for an ODBC text that names a user (UID, User ID) and carries no password.
+bool needsOdbcPassword(const QString &connectionText);
+// The key of an ODBC connection's password in the secret store: the text without its password.
+QString odbcSecretKey(const QString &connectionText);
+// The connection text ready to open, in memory only: an ODBC text that needs a password gets it
+// from CLINORA_ODBC_PASSWORD, else the secret store, else `ask` (whose answer the secret store
+// then keeps, when one answers). nullopt when `ask` is cancelled. Other texts are unchanged.
+std::optional<QString> completeConnectionText(const QString &connectionText,
+                                              const std::function<std::optional<QString>()> &ask);
+
+// The per-user settings file and its folder, made the user's alone (0600, 0700): done after every
+// write the station makes.
+void restrictUserStore();
+// The per-user settings file and its folder, for the start-up check of who may read them.
+QStringList userStoreFiles();
 
 // The embedded demo folder in the user's data folder, and the default connection text on it.
 QString defaultDemoFolder();

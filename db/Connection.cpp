@@ -1,5 +1,6 @@
 #include "db/Connection.h"
 
+#include "db/ConnectionText.h"
 #include "db/EmbeddedBackend.h"
 #include "db/Log.h"
 #include "db/OdbcBackend.h"
@@ -37,11 +38,7 @@ const bool moneyRegistered = [] {
 
 QString maskPassword(const QString &connectionText)
 {
-    static const QRegularExpression secret(QStringLiteral("((?:^|;|:)\\s*(?:PWD|Password)\\s*=)[^;]*"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QString s = connectionText;
-    s.replace(secret, QStringLiteral("\\1****"));
-    return s;
+    return maskConnectionPassword(connectionText);
 }
 
 namespace {

@@ -27,6 +27,8 @@ public:
     virtual void setTimeout(int seconds) = 0;
     virtual QString serverName() const = 0;     // for messages: folder or server
     virtual bool isOpen() const = 0;
+    // Refuses every write while on (the embedded server); false when the backend cannot.
+    virtual bool setReadOnly(bool on) { (void)on; return false; }
 };
 
 // The station's one shared database connection.
@@ -94,7 +96,9 @@ private:
     bool inTransaction_ = false;
 };
 
-// Masks "PWD=…;" and "Password=…;" in an ODBC connection string.
+// The text with every password of an ODBC connection string masked ("PWD=****"), whatever its
+// quoting: plain up to ";", braced ("{a;b}}c}") or quoted; for messages and logs
+// (db/ConnectionText.h reads and rewrites the password).
 QString maskPassword(const QString &connectionText);
 
 } // namespace db

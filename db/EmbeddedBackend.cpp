@@ -84,4 +84,10 @@ void EmbeddedBackend::setTimeout(int seconds)
 
 QString EmbeddedBackend::serverName() const { return server_->folder(); }
 
+bool EmbeddedBackend::setReadOnly(bool on)
+{
+    server_->exec(on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"));
+    return true;
+}
+
 } // namespace db

@@ -23,6 +23,7 @@ public:
     void setTimeout(int seconds) override;
     QString serverName() const override;
     bool isOpen() const override { return bool(server_); }
+    bool setReadOnly(bool on) override;
 
     server::EmbeddedServer &server() { return *server_; }
 

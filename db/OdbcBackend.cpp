@@ -77,7 +77,8 @@ OdbcBackend::OdbcBackend(const QString &cs)
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
         throw DbError({errors::ConnectionFailed,
-                       QStringLiteral("Cannot connect to the database server %1: %2").arg(server_, textOf(e)),
+                       // A driver may quote the connection string: its password is masked.
+                       QStringLiteral("Cannot connect to the database server %1: %2").arg(server_, maskPassword(textOf(e))),
                        QStringLiteral("ODBC"), QString()});
     }
 }

@@ -39,4 +39,25 @@ void Transaction::commit()
     }
 }
 
+ReadOnlySection::ReadOnlySection(Connection &connection) : connection_(connection)
+{
+    enforced_ = connection_.backend().setReadOnly(true);
+    if (!enforced_ && !connection_.inTransaction()) {
+        connection_.beginTrans();
+        ownsTransaction_ = true;
+    }
+}
+
+ReadOnlySection::~ReadOnlySection()
+{
+    try {
+        if (enforced_)
+            connection_.backend().setReadOnly(false);
+        if (ownsTransaction_)
+            connection_.rollbackTrans();
+    } catch (...) {
+        // The connection reports its own failure; a destructor must not throw.
+    }
+}
+
 } // namespace db

@@ -30,4 +30,21 @@ private:
     bool done_ = false;
 };
 
+// A section that only reads (a report's fill). The embedded server refuses every write in it;
+// on another server, when no transaction is open, it runs in one that is rolled back at its end,
+// so that nothing written in it stays. The destructor never throws.
+class ReadOnlySection {
+public:
+    explicit ReadOnlySection(Connection &connection);
+    ~ReadOnlySection();
+    ReadOnlySection(const ReadOnlySection &) = delete;
+    ReadOnlySection &operator=(const ReadOnlySection &) = delete;
+    bool enforced() const { return enforced_; }
+
+private:
+    Connection &connection_;
+    bool enforced_ = false;
+    bool ownsTransaction_ = false;
+};
+
 } // namespace db

@@ -34,4 +34,19 @@ DataTable ConnectionProvider::callProcedure(const QString &name, const QVariantL
     }
 }
 
+void ConnectionProvider::readOnly(bool on)
+{
+    if (!on) {
+        readOnly_.reset();
+        return;
+    }
+    if (readOnly_)
+        return;
+    try {
+        readOnly_ = std::make_unique<db::ReadOnlySection>(connection_);
+    } catch (const db::DbError &e) {
+        throw ReportError(e.description());
+    }
+}
+
 } // namespace reports

@@ -2,6 +2,10 @@
 
 #include "reports/ReportEngine.h"
 
+#include "db/Transaction.h"
+
+#include <memory>
+
 namespace db { class Connection; }
 
 namespace reports {
@@ -12,9 +16,12 @@ public:
     explicit ConnectionProvider(db::Connection &connection) : connection_(connection) {}
     DataTable query(const QString &sql, const QVariantList &params) override;
     DataTable callProcedure(const QString &name, const QVariantList &args) override;
+    // The queries run in a db::ReadOnlySection.
+    void readOnly(bool on) override;
 
 private:
     db::Connection &connection_;
+    std::unique_ptr<db::ReadOnlySection> readOnly_;
 };
 
 } // namespace reports

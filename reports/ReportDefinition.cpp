@@ -319,6 +319,29 @@ public:
         return out;
     }
 
+    // A report reads: its sources are queries, or calls of the procedures its file declares as
+    // prepare steps (a sub-report's own and its report's).
+    void checkSourcesOnlyRead(const ReportDef &r, QStringList declared, const QString &where) const
+    {
+        for (const PrepareStep &step : r.prepare)
+            declared << step.procedure;
+        for (int i = 0; i < r.sources.size(); ++i) {
+            const DataSourceDef &source = r.sources[i];
+            const QString sw = where + QStringLiteral("sources[%1]").arg(i);
+            if (!source.procedure.isEmpty()) {
+                if (!procedureDeclared(source.procedure, declared))
+                    fail(sw, QStringLiteral("source \"%1\" calls %2, which is not one of the report's prepare steps; "
+                                            "a report only reads").arg(source.name, source.procedure));
+                continue;
+            }
+            const QString problem = readOnlyProblem(source.sql, declared);
+            if (!problem.isEmpty())
+                fail(sw, QStringLiteral("source \"%1\" may only read (%2): %3").arg(source.name, problem, source.sql.simplified()));
+        }
+        for (int i = 0; i < r.subreports.size(); ++i)
+            checkSourcesOnlyRead(*r.subreports[i], declared, QStringLiteral("subreports[%1].").arg(i));
+    }
+
     static bool validProcedureName(const QString &name)
     {
         static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.(dbo)?\\.)[A-Za-z_][A-Za-z0-9_]*$"),
@@ -507,6 +530,7 @@ public:
                                  .arg(p.name, p.link));
             r->subreports.append(sub);
         }
+        checkSourcesOnlyRead(*r, {}, QString());
         return r;
     }
 
@@ -519,6 +543,167 @@ private:
 std::shared_ptr<ReportDef> parseReport(const QByteArray &json, const QString &fileName)
 {
     return Parser(fileName).parse(json);
+}
+
+namespace {
+
+// "Db.dbo.Name" and "Db..Name" are one procedure; letter case does not matter.
+QString procedureKey(const QString &name)
+{
+    QString key = name.trimmed().toLower();
+    key.replace(QStringLiteral(".dbo."), QStringLiteral(".."));
+    return key;
+}
+
+} // namespace
+
+bool procedureDeclared(const QString &name, const QStringList &declared)
+{
+    const QString key = procedureKey(name);
+    for (const QString &d : declared)
+        if (procedureKey(d) == key)
+            return true;
+    return false;
+}
+
+QString readOnlyProblem(const QString &sql, const QStringList &declaredProcedures)
+{
+    // The text's words and marks outside strings, comments and quoted names, as T-SQL reads them.
+    struct Token {
+        enum Kind { Word, Name, Mark } kind;
+        QString text;   // a word upper case
+        QString raw;    // as written
+    };
+    QList<Token> tokens;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto wordChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#')
+            || c == QLatin1Char('$');
+    };
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            int depth = 0;   // T-SQL comments nest
+            do {
+                if (sql.mid(i, 2) == QLatin1String("/*")) {
+                    ++depth;
+                    i += 2;
+                } else if (sql.mid(i, 2) == QLatin1String("*/")) {
+                    --depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            } while (i < n && depth > 0);
+            if (depth > 0)
+                return QStringLiteral("a comment is not closed");
+        } else if (c == QLatin1Char('\'')) {
+            ++i;
+            for (;; ++i) {
+                if (i >= n)
+                    return QStringLiteral("a string is not closed");
+                if (sql.at(i) == QLatin1Char('\'')) {
+                    if (i + 1 < n && sql.at(i + 1) == QLatin1Char('\'')) {
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+            }
+            tokens.append({Token::Mark, QStringLiteral("'")});
+        } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+            const qsizetype start = ++i;
+            for (;; ++i) {
+                if (i >= n)
+                    return QStringLiteral("a quoted name is not closed");
+                if (sql.at(i) == close) {
+                    if (i + 1 < n && sql.at(i + 1) == close) {
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            tokens.append({Token::Name, sql.mid(start, i - start)});
+            ++i;
+        } else if (wordChar(c)) {
+            const qsizetype start = i;
+            while (i < n && wordChar(sql.at(i)))
+                ++i;
+            tokens.append({Token::Word, sql.mid(start, i - start).toUpper(), sql.mid(start, i - start)});
+        } else {
+            tokens.append({Token::Mark, QString(c)});
+            ++i;
+        }
+    }
+    // One statement: a ";" may only close the text.
+    for (int t = 0; t < tokens.size(); ++t)
+        if (tokens[t].kind == Token::Mark && tokens[t].text == QLatin1String(";") && t != tokens.size() - 1)
+            return QStringLiteral("more than one statement");
+    if (tokens.isEmpty())
+        return QStringLiteral("no statement");
+
+    const QString first = tokens.first().kind == Token::Word ? tokens.first().text : QString();
+    if (first == QLatin1String("EXEC") || first == QLatin1String("EXECUTE")) {
+        // A call of a declared procedure as the whole text: the name, then bound arguments.
+        QString name;
+        int t = 1;
+        for (; t < tokens.size(); ++t) {
+            const Token &k = tokens[t];
+            if (k.kind == Token::Mark && k.text == QLatin1String("."))
+                name += QLatin1Char('.');
+            else if ((k.kind == Token::Word || k.kind == Token::Name) && (name.isEmpty() || name.endsWith(QLatin1Char('.'))))
+                name += k.kind == Token::Word ? k.raw : k.text;
+            else
+                break;
+        }
+        if (name.isEmpty() || !procedureDeclared(name, declaredProcedures))
+            return QStringLiteral("EXEC of %1, which is not one of the report's prepare steps")
+                .arg(name.isEmpty() ? QStringLiteral("a procedure") : name);
+        for (; t < tokens.size(); ++t) {
+            const Token &k = tokens[t];
+            const bool argument = k.kind == Token::Mark
+                && (k.text == QLatin1String("?") || k.text == QLatin1String(",") || k.text == QLatin1String("'")
+                    || k.text == QLatin1String(";") || k.text == QLatin1String("-") || k.text == QLatin1String("."));
+            const bool number = k.kind == Token::Word && !k.text.isEmpty() && k.text.at(0).isDigit();
+            if (!argument && !number)
+                return QStringLiteral("a procedure call may only pass values");
+        }
+        return {};
+    }
+    if (first != QLatin1String("SELECT") && first != QLatin1String("WITH"))
+        return QStringLiteral("\"%1\" is not a query").arg(first.isEmpty() ? tokens.first().text : first);
+
+    static const QSet<QString> writes = {
+        QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("MERGE"),
+        QStringLiteral("INTO"), QStringLiteral("DROP"), QStringLiteral("CREATE"), QStringLiteral("ALTER"),
+        QStringLiteral("TRUNCATE"), QStringLiteral("EXEC"), QStringLiteral("EXECUTE"), QStringLiteral("GRANT"),
+        QStringLiteral("REVOKE"), QStringLiteral("DENY"), QStringLiteral("BACKUP"), QStringLiteral("RESTORE"),
+        QStringLiteral("DBCC"), QStringLiteral("SHUTDOWN"), QStringLiteral("KILL"), QStringLiteral("RECONFIGURE"),
+        QStringLiteral("OPENROWSET"), QStringLiteral("OPENQUERY"), QStringLiteral("OPENDATASOURCE"), QStringLiteral("BULK"),
+        QStringLiteral("WAITFOR"), QStringLiteral("DECLARE"), QStringLiteral("SET"), QStringLiteral("USE"),
+        QStringLiteral("GO"), QStringLiteral("ATTACH"), QStringLiteral("DETACH"), QStringLiteral("PRAGMA"),
+        QStringLiteral("VACUUM"), QStringLiteral("REPLACE"), QStringLiteral("UPSERT")};
+    for (int t = 0; t < tokens.size(); ++t) {
+        const Token &k = tokens[t];
+        if (k.kind != Token::Word || !writes.contains(k.text))
+            continue;
+        // REPLACE( is the string function; a column or alias after a "." is a name.
+        if (k.text == QLatin1String("REPLACE") && t + 1 < tokens.size() && tokens[t + 1].text == QLatin1String("("))
+            continue;
+        if (t > 0 && tokens[t - 1].kind == Token::Mark && tokens[t - 1].text == QLatin1String("."))
+            continue;
+        return QStringLiteral("\"%1\" is not allowed in a report's query").arg(k.text);
+    }
+    return {};
 }
 
 std::shared_ptr<ReportDef> loadReportFile(const QString &path)

@@ -142,7 +142,18 @@ struct ReportDef {
     std::shared_ptr<ReportDef> subreport(const QString &name) const;
 };
 
-// Reads and checks a report file. Throws ReportError naming the file and the cause.
+// Why a source's T-SQL text could change the database, empty when it only reads: one SELECT
+// (or WITH … SELECT), nothing after a closing ";", no statement or clause that writes (INSERT,
+// UPDATE, DELETE, MERGE, SELECT … INTO, DROP, CREATE, ALTER, TRUNCATE, GRANT, …), and no EXEC
+// except a call of one of `declaredProcedures` (the file's prepare steps) as the whole text.
+// Strings, comments and bracketed or quoted names are read as T-SQL reads them.
+QString readOnlyProblem(const QString &sql, const QStringList &declaredProcedures);
+// True when `name` is one of `declared` ("Db.dbo.Name" and "Db..Name" alike, any letter case).
+bool procedureDeclared(const QString &name, const QStringList &declared);
+
+// Reads and checks a report file. Throws ReportError naming the file and the cause; also when a
+// source could write (readOnlyProblem), or names a procedure the file's prepare steps do not
+// declare.
 std::shared_ptr<ReportDef> loadReportFile(const QString &path);
 // The same from text in memory; `fileName` names it in messages.
 std::shared_ptr<ReportDef> parseReport(const QByteArray &json, const QString &fileName);

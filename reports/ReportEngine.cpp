@@ -811,18 +811,29 @@ void Report::fillInto(DataProvider &provider, FilledReport &out, const Report *p
         }
     }
     QHash<QString, DataTable> data;
-    for (const auto &src : def_->sources) {
-        try {
-            if (!src.procedure.isEmpty()) {
-                data.insert(src.name.toLower(), provider.callProcedure(src.procedure, bindArguments(src.arguments)));
-            } else {
-                QString sql = src.sql;
-                sql.replace(QLatin1String("$(Database)"), database_, Qt::CaseInsensitive);
-                data.insert(src.name.toLower(), provider.query(sql, bindArguments(src.arguments)));
+    // The calls of the file's prepare procedures first, then the queries, which only read.
+    for (const bool queries : {false, true}) {
+        struct ReadOnly {
+            DataProvider &provider;
+            bool on;
+            ReadOnly(DataProvider &p, bool q) : provider(p), on(q) { if (on) provider.readOnly(true); }
+            ~ReadOnly() { if (on) provider.readOnly(false); }
+        } section(provider, queries);
+        for (const auto &src : def_->sources) {
+            if (src.procedure.isEmpty() != queries)
+                continue;
+            try {
+                if (!src.procedure.isEmpty()) {
+                    data.insert(src.name.toLower(), provider.callProcedure(src.procedure, bindArguments(src.arguments)));
+                } else {
+                    QString sql = src.sql;
+                    sql.replace(QLatin1String("$(Database)"), database_, Qt::CaseInsensitive);
+                    data.insert(src.name.toLower(), provider.query(sql, bindArguments(src.arguments)));
+                }
+            } catch (const std::exception &e) {
+                throw ReportError(QStringLiteral("Report \"%1\": the query of source \"%2\" failed: %3")
+                                      .arg(name(), src.name, QString::fromUtf8(e.what())));
             }
-        } catch (const std::exception &e) {
-            throw ReportError(QStringLiteral("Report \"%1\": the query of source \"%2\" failed: %3")
-                                  .arg(name(), src.name, QString::fromUtf8(e.what())));
         }
     }
     FilledReport part;

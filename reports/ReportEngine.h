@@ -33,6 +33,9 @@ public:
     // Throws on failure (any std::exception; its text is shown).
     virtual DataTable query(const QString &sql, const QVariantList &params) = 0;
     virtual DataTable callProcedure(const QString &name, const QVariantList &args) = 0;
+    // The report's queries run between readOnly(true) and readOnly(false): a provider that can
+    // refuses writes there.
+    virtual void readOnly(bool on) { (void)on; }
 };
 
 // One cell of a block of the filled report.

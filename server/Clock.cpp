@@ -1,6 +1,7 @@
 #include "server/Clock.h"
 
 #include "server/ResultSet.h"
+#include "db/FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,7 +140,8 @@ void Clock::saveTo(const QString &folder) const
     else
         out << "offset=" << offset << "\n";
     out.flush();
-    f.commit();
+    if (f.commit())
+        db::files::restrictFile(path);
 }
 
 QString toStorageText(const QDateTime &value)

@@ -3,6 +3,7 @@
 #include "db/Log.h"
 
 #include "server/PasswordCipher.h"
+#include "db/FileAccess.h"
 #include "server/Clock.h"
 #include "server/EmbeddedServer.h"
 
@@ -1186,6 +1187,9 @@ void DemoWriter::writeSettingsFile()
     ini.sync();
     if (ini.status() != QSettings::NoError)
         refuse(QStringLiteral("Cannot write %1").arg(ini.fileName()));
+    // The cipher's key and seed are for the station's user (or the site's shared group) only.
+    if (!db::files::restrictFile(ini.fileName()))
+        refuse(QStringLiteral("Cannot make %1 private").arg(ini.fileName()));
 }
 
 void DemoWriter::run()

@@ -1,5 +1,6 @@
 #include "server/EmbeddedServer.h"
 
+#include "db/FileAccess.h"
 #include "server/Procedures.h"
 #include "server/tsql/Functions.h"
 #include "server/tsql/Translator.h"
@@ -469,6 +470,9 @@ void EmbeddedServer::createStoreIfMissing()
         throw ServerError(errors::Internal, QStringLiteral("Cannot create %1: %2").arg(path, message));
     }
     registerTsqlCollation(db);
+    // The store is its user's alone before anything is written to it; its journal and logs
+    // take the store's mode.
+    db::files::restrictFile(partial);
     try {
         // A rollback journal while it is built: the finished file is one file to rename. It goes
         // to write-ahead logging when opened.
@@ -479,6 +483,8 @@ void EmbeddedServer::createStoreIfMissing()
                 throw ServerError(errors::Internal, QStringLiteral("No schema for database %1").arg(name));
             execScript(db, script + QStringLiteral("\n;"), QStringLiteral("Creating database %1").arg(name));
         }
+        execScript(db, readResource(QStringLiteral(":/server/sql/audit.sql")) + QStringLiteral("\n;"),
+                   QStringLiteral("Creating the audit trail"));
         execScript(db, QStringLiteral("COMMIT;"), path);
     } catch (...) {
         sqlite3_close(db);
@@ -507,6 +513,21 @@ void EmbeddedServer::openStore()
         const QString script = readResource(QStringLiteral(":/server/sql/%1.sql").arg(name));
         for (auto it = createTable.globalMatch(script); it.hasNext();)
             catalog_.addTable(name, it.next().captured(1));
+    }
+    // The audit trail's tables (Patient_Data), added to a store made before they existed.
+    const QString audit = readResource(QStringLiteral(":/server/sql/audit.sql"));
+    for (auto it = createTable.globalMatch(audit); it.hasNext();)
+        catalog_.addTable(QStringLiteral("patient_data"), it.next().captured(1));
+    const QVariant present = scalar(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('tbAuditTrail', 'tbAuditChain', 'tbLogonFailure')"));
+    if (present.toInt() < 3) {
+        try {
+            execScript(db_, QStringLiteral("BEGIN IMMEDIATE;\n") + audit + QStringLiteral("\n;COMMIT;"),
+                       QStringLiteral("Adding the audit trail to %1").arg(storePath(folder_)));
+        } catch (...) {
+            rollbackAfterFailure();
+            throw;
+        }
     }
     // Bit columns, for `bit = 'true'` in statements.
     const ResultSet cols = query(QStringLiteral(

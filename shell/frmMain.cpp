@@ -272,6 +272,7 @@ void frmMain::buildMenus()
     file->addSeparator();
     addItem(file, QStringLiteral("User Settings"), QStringLiteral("mnuUser"), [this] { mnuUser_Click(); });
     addItem(file, QStringLiteral("User Updates"), QStringLiteral("mnuUserUpdates"), [this] { mnuUserUpdates_Click(); });
+    addItem(file, QStringLiteral("Audit Trail"), QStringLiteral("mnuAuditTrail"), [this] { mnuAuditTrail_Click(); });
     QAction *userLog = addItem(file, QStringLiteral("User Log"), QStringLiteral("mnuUserLogs"), {}, false);
     userLog->setEnabled(false);
     addItem(file, QStringLiteral("Module Settings"), QStringLiteral("mnuOPDSettings"), [this] { mnuOPDSettings_Click(); });
@@ -647,6 +648,17 @@ void frmMain::mnuUserUpdates_Click()
         hooks_.openUserUpdates(this);
     else
         notAvailable(QStringLiteral("The user updates window"));
+}
+
+void frmMain::mnuAuditTrail_Click()
+{
+    // The trail shows every user's work: for those who may change the module's settings and rights.
+    if (!checkUserSettings())
+        return;
+    if (hooks_.openAuditTrail)
+        hooks_.openAuditTrail(this);
+    else
+        notAvailable(QStringLiteral("The audit trail window"));
 }
 
 void frmMain::mnuOPDSettings_Click()

@@ -39,6 +39,7 @@ struct MainWindowHooks {
     std::function<QString(QWidget *window, const QString &employeeCode)> loadUserMenus;
     std::function<void(QWidget *parent)> openUserSettings;                  // modal
     std::function<void(QWidget *parent)> openUserUpdates;                   // modal
+    std::function<void(QWidget *parent)> openAuditTrail;                    // modal; module-settings right
     // The log-off window; true when it ended the program.
     std::function<bool(QWidget *parent)> logOff;
     // The module-location window; `onSaved` runs the main window's load sequence again.
@@ -122,6 +123,7 @@ private:
     void mnuEditName_Click();
     void mnuUser_Click();
     void mnuUserUpdates_Click();
+    void mnuAuditTrail_Click();
     void mnuOPDSettings_Click();
     void mnuModuleLocation_Click();
     void mnuReqEntrySettings_Click();

@@ -2,6 +2,7 @@
 // FreeTDS for a server that is not there). The driver list comes from the test's ODBCSYSINI.
 
 #include "db/Connection.h"
+#include "db/ConnectionText.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -121,6 +122,46 @@ private slots:
         QTest::newRow("PWD") << "odbc:Driver=FreeTDS;Server=db1;UID=sa;PWD=abc;Database=x" << "odbc:Driver=FreeTDS;Server=db1;UID=sa;PWD=****;Database=x";
         QTest::newRow("Password, last") << "odbc:DSN=hosp;Password=p;w" << "odbc:DSN=hosp;Password=****;w";
         QTest::newRow("none") << "embedded:/tmp/demo" << "embedded:/tmp/demo";
+        QTest::newRow("braced with ;") << "odbc:DSN=h;UID=u;PWD={ab;cd};Database=x" << "odbc:DSN=h;UID=u;PWD=****;Database=x";
+        QTest::newRow("braced with }}") << "odbc:DSN=h;PWD={a}}b;c}}};UID=u" << "odbc:DSN=h;PWD=****;UID=u";
+        QTest::newRow("braced, never closed") << "odbc:DSN=h;PWD={ab;cd" << "odbc:DSN=h;PWD=****";
+        QTest::newRow("Password braced, first") << "odbc:Password={x;y};DSN=h" << "odbc:Password=****;DSN=h";
+        QTest::newRow("lower case, blanks") << "odbc:DSN=h; pwd = secret ;UID=u" << "odbc:DSN=h; pwd = ****;UID=u";
+        QTest::newRow("single quotes") << "odbc:DSN=h;Password='a;''b';UID=u" << "odbc:DSN=h;Password=****;UID=u";
+        QTest::newRow("double quotes") << "odbc:DSN=h;PWD=\"a;b\"" << "odbc:DSN=h;PWD=****";
+        QTest::newRow("twice") << "odbc:PWD=a;DSN=h;Password={b}" << "odbc:PWD=****;DSN=h;Password=****";
+        QTest::newRow("empty") << "odbc:DSN=h;PWD=;UID=u" << "odbc:DSN=h;PWD=****;UID=u";
+        QTest::newRow("PWD= inside another braced value") << "odbc:Server={x;PWD=y};UID=u" << "odbc:Server={x;PWD=y};UID=u";
+        QTest::newRow("another key ending in pwd") << "odbc:OldPwd=a;DSN=h" << "odbc:OldPwd=a;DSN=h";
+        QTest::newRow("inside a message") << "Cannot connect to odbc:DSN=h;PWD={p;q}: refused" << "Cannot connect to odbc:DSN=h;PWD=****: refused";
+    }
+
+    void passwordIsReadAndRewritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("without");
+        QTest::newRow("plain") << "odbc:DSN=h;PWD=abc;UID=u" << "abc" << "odbc:DSN=h;UID=u";
+        QTest::newRow("braced") << "odbc:DSN=h;UID=u;PWD={a;b}}c}" << "a;b}c" << "odbc:DSN=h;UID=u;";
+        QTest::newRow("quoted") << "odbc:Password='it''s';DSN=h" << "it's" << "odbc:DSN=h";
+        QTest::newRow("none") << "odbc:DSN=h;UID=u" << "" << "odbc:DSN=h;UID=u";
+    }
+
+    void passwordIsReadAndRewritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, password);
+        QFETCH(QString, without);
+        QCOMPARE(db::connectionPassword(text), password);
+        QCOMPARE(db::withoutConnectionPassword(text), without);
+        QVERIFY(!db::hasConnectionPassword(without));
+        // Put back braced, any character survives the round trip.
+        for (const QString &secret : {QStringLiteral("p;w}d{x"), QStringLiteral("'\"= ")}) {
+            const QString with = db::withConnectionPassword(without, secret);
+            QCOMPARE(db::connectionPassword(with), secret);
+            QVERIFY(!db::maskPassword(with).contains(secret));
+            QCOMPARE(db::withoutConnectionPassword(with).remove(QLatin1Char(';')), QString(without).remove(QLatin1Char(';')));
+        }
     }
 
     void passwordsAreMasked()

@@ -1,8 +1,11 @@
 #include "users/UserAccounts.h"
 
+#include "core/Audit.h"
 #include "db/Connection.h"
 #include "db/PasswordCipher.h"
 #include "db/Transaction.h"
+
+#include <QHash>
 
 #include <stdexcept>
 
@@ -46,29 +49,41 @@ void saveUserRights(db::Connection &connection, const QString &employeeId, const
 {
     const QString user = employeeId.trimmed();
     db::Transaction transaction(connection);
+    // The rights as stored before the save: the last row of a menu id decides its state.
+    QHash<QString, QString> stored;
+    db::Recordset rs = connection.openRecordset(
+        QStringLiteral("SELECT menuid, Status FROM Patient_Data..tbOPDUserSetting WHERE EmployeeID = ?"), {user});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        stored.insert(rs.field(0).toString().trimmed(), rs.field(1).toString().trimmed());
+    QVariantMap before, after;
     for (const QList<MenuRight> &tab : tabs)
-        for (const MenuRight &row : tab)
-            connection.callProcedure(QStringLiteral("Patient_Data..sp_AOPD_SaveUserRights"),
-                                     {user, row.code, row.status == QLatin1String("1") ? 1 : 0});
+        for (const MenuRight &row : tab) {
+            const bool on = row.status == QLatin1String("1");
+            connection.callProcedure(QStringLiteral("Patient_Data..sp_AOPD_SaveUserRights"), {user, row.code, on ? 1 : 0});
+            const QString code = row.code.trimmed();
+            const bool was = stored.value(code).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+            if (was != on) {
+                const QString field = QStringLiteral("%1 %2").arg(code, row.description.trimmed()).trimmed();
+                before.insert(field, was ? QStringLiteral("True") : QStringLiteral("False"));
+                after.insert(field, on ? QStringLiteral("True") : QStringLiteral("False"));
+            }
+        }
+    if (!after.isEmpty())
+        core::audit(connection, QStringLiteral("Rights changed"), QStringLiteral("Patient_Data..tbOPDUserSetting"), user,
+                    before, after);
     transaction.commit();
+}
+
+components::LogonAttempt logOffAttempt(db::Connection &connection, const core::CipherSettings &cipher,
+                                       const QString &employeeId, const QString &password)
+{
+    return components::attemptLogon(connection, employeeId, password, cipher, components::LogonPurpose::LogOff, true);
 }
 
 bool logOffAccepted(db::Connection &connection, const core::CipherSettings &cipher,
                     const QString &employeeId, const QString &password)
 {
-    if (!cipher.isValid())
-        throw std::invalid_argument("The password cipher's key and seed are not configured.");
-    const QString enciphered =
-        db::PasswordCipher(QStringLiteral("E"), cipher.key, cipher.seed, password.trimmed()).trimmed();
-    db::Recordset rs = connection.openRecordset(
-        QStringLiteral("SELECT distinct EmployeeID, Password from PASSWORD..tbPasswordMain where EmployeeID = ?"),
-        {employeeId});
-    if (rs.recordCount() == 0)
-        return false;
-    rs.moveFirst();
-    // The server compares the id without regard to case; the window wants it as stored.
-    return employeeId == rs.field(QStringLiteral("EmployeeID")).toString().trimmed()
-        && enciphered == rs.field(QStringLiteral("Password")).toString().trimmed();
+    return logOffAttempt(connection, cipher, employeeId, password).accepted();
 }
 
 void resetChargeSlipCounter(db::Connection &connection, const QString &employeeId)

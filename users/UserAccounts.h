@@ -3,6 +3,7 @@
 // The user subsystem's reads and writes: the rights editor's users and menu rows and their save,
 // the log-off check, the recorded registration changes, the log-off counter reset.
 
+#include "components/LogonThrottle.h"
 #include "core/Settings.h"
 #include "db/Recordset.h"
 
@@ -42,13 +43,17 @@ QList<SettingUser> loadSettingUsers(db::Connection &connection);
 QList<MenuRight> loadUserMenu(db::Connection &connection, const QString &employeeId, const QString &group,
                               const QString &level);
 // Stores every row's status (1 when "1", else 0) through Patient_Data..sp_AOPD_SaveUserRights,
-// tab by tab and row by row, in one transaction: either every row is stored or none. Throws
-// db::DbError.
+// tab by tab and row by row, in one transaction with the audit row of the rights that changed
+// (action "Rights changed", their menu ids before and after): either all is stored or none.
+// Throws db::DbError.
 void saveUserRights(db::Connection &connection, const QString &employeeId, const QList<QList<MenuRight>> &tabs);
 
 // The log-off check: the employee id as typed and the password must match a row of
 // PASSWORD..tbPasswordMain (the id exactly as stored, letter case included; the password through
-// the cipher, so its letter case matters too). Throws db::DbError when the table cannot be read.
+// the cipher, so its letter case matters too), throttled and audited as every log-on is
+// (components/LogonThrottle.h). Throws db::DbError when the tables cannot be read or written.
+components::LogonAttempt logOffAttempt(db::Connection &connection, const core::CipherSettings &cipher,
+                                       const QString &employeeId, const QString &password);
 bool logOffAccepted(db::Connection &connection, const core::CipherSettings &cipher,
                     const QString &employeeId, const QString &password);
 

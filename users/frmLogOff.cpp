@@ -95,7 +95,7 @@ void frmLogOff::cmdOK_Click()
         txtPassword_->setFocus();
     }
 
-    bool accepted = false;
+    components::LogonAttempt attempt;
     try {
         db::Connection &connection = core::session().connection();
         QString problem;
@@ -105,14 +105,15 @@ void frmLogOff::cmdOK_Click()
                           core::MsgIcon::Critical, {}, core::MsgButtons::OK, this);
             return;
         }
-        accepted = logOffAccepted(connection, cipher, txtUserName_->text(), txtPassword_->text());
+        attempt = logOffAttempt(connection, cipher, txtUserName_->text(), txtPassword_->text());
     } catch (const db::DbError &e) {
         core::showError(QStringLiteral("Unable to check the employee ID and password."), e, this);
         return;
     }
-    if (!accepted) {
-        core::MsgBox(QStringLiteral("Invalid Username or Password"), core::MsgIcon::Question, {},
-                      core::MsgButtons::OK, this);
+    if (!attempt.accepted()) {
+        core::MsgBox(attempt.message(),
+                      attempt.outcome == components::LogonAttempt::Refused ? core::MsgIcon::Question : core::MsgIcon::Warning,
+                      {}, core::MsgButtons::OK, this);
         return;
     }
     if (const auto &logon = components::installed().LogonComponent)
