@@ -335,6 +335,14 @@ private slots:
                  (QStringList{QStringLiteral("Admission #"), QStringLiteral("Total"), QStringLiteral("Name")}));
     }
 
+    void expressionsKeepTheirTextAsName()
+    {
+        // Not the names of the runtime functions the type rules write in.
+        const ExecResult r = srv_->execute(QStringLiteral("select 1 + '2', cast(0.1 as money) + cast(0.2 as money)"));
+        QCOMPARE(r.sets.first().columns,
+                 (QStringList{QStringLiteral("1 + '2'"), QStringLiteral("cast(0.1 as money) + cast(0.2 as money)")}));
+    }
+
     // --- Functions ------------------------------------------------------------------------------
     void functions_data()
     {

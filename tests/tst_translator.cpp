@@ -224,7 +224,8 @@ private slots:
             << "Select * from tbopdusersetting where EmployeeID = ?1 order by tsql_convert('int', NULL, NULL, menuid) asc";
         QTest::newRow("cast to decimal and varchar")
             << "select cast(a as decimal(10,2)), convert(varchar, b), cast(c as varchar(max)) from Billing..t"
-            << "select tsql_decout(tsql_convert('decimal', 2, NULL, a), 2), tsql_convert('varchar', NULL, NULL, b), "
+            << "select tsql_decout(tsql_convert('decimal', 2, NULL, a), 2) AS [cast(a as decimal(10,2))], "
+               "tsql_convert('varchar', NULL, NULL, b), "
                "tsql_convert('varchar', 0, NULL, c) from t";
         QTest::newRow("dateadd in a case")
             << "select case when procitemid = '1' then DATEADD(hh,8,V.Transdate) when procitemid = '5' then DATEADD(mi,15,V.Transdate) "

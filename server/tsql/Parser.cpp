@@ -1262,6 +1262,13 @@ private:
         replace_[n->op] = {punctToken(',')};
     }
     void replaceToken(int i, const QList<Token> &with) { replace_[i] = with; }
+    bool edited(int first, int last) const
+    {
+        for (int k = first; k <= last; ++k)
+            if (before_.contains(k) || after_.contains(k) || replace_.contains(k) || removed_.contains(k))
+                return true;
+        return false;
+    }
     void hint(int i, Token::Hint h) { hints_[i] = h; }
 
     void query(Query *q, const Scope *outer, bool topLevel, const std::vector<const Column *> *into = nullptr);
@@ -1360,7 +1367,8 @@ void Walker::resolveSource(Source &s, const Scope *outer)
     }
     s.columns = catalog_.columns(s.sqliteName);
     if (!s.columns && catalog_.hasColumnLookup())
-        raise(208, QStringLiteral("Invalid object name '%1'.").arg(tableLabel(s)));
+        raise(208, QStringLiteral("Invalid object name '%1'.")
+                       .arg(s.database.isEmpty() ? s.object : s.database + QStringLiteral("..") + s.object));
 }
 
 void Walker::resolveSources(std::vector<Source> &sources, const Scope *outer)
@@ -1884,6 +1892,20 @@ void Walker::core(Core *c, const Scope *outer, bool topLevel, const std::vector<
             into(it.expr, t, *intoColumns->at(i), QString());
         else if (topLevel && t.isExactDecimal() && it.expr->k != Node::Col)
             wrap(it.expr, QStringLiteral("tsql_decout"), {numberToken(QString::number(t.scale))});
+        // An expression without a name keeps the name of its text as written, not of the
+        // runtime functions written into it.
+        if (topLevel && it.alias.isEmpty() && it.expr->k != Node::Col && edited(it.expr->first, it.expr->last)) {
+            QString name;
+            for (int k = it.expr->first; k <= it.expr->last; ++k) {
+                if (k > it.expr->first && t_.at(k).spaceBefore)
+                    name += QLatin1Char(' ');
+                name += t_.at(k).text;
+            }
+            Token a = wordToken(QLatin1Char('[') + name.replace(QLatin1Char(']'), QLatin1String("]]")) + QLatin1Char(']'),
+                                Type::Bracketed);
+            after_[it.expr->last].append(wordToken(QStringLiteral("AS")));
+            after_[it.expr->last].append(a);
+        }
     }
     if (c->where)
         expr(c->where, scope);
