@@ -101,9 +101,9 @@ QString mutate(const QString &sql, QRandomGenerator &rng)
             p.insert(at, inserts.at(int(rng.bounded(quint32(inserts.size())))));
             break;
         default: {
-            // a run of one character: parentheses or signs
-            const QString c = rng.bounded(2) ? QStringLiteral("(") : QStringLiteral("-");
-            p.insert(at, c.repeated(1 + int(rng.bounded(60))));
+            // a run of parentheses, signs or NOTs, past the nesting limits
+            static const QStringList runs = {QStringLiteral("( "), QStringLiteral("- "), QStringLiteral("not ")};
+            p.insert(at, runs.at(int(rng.bounded(3))).repeated(1 + int(rng.bounded(300))));
             break;
         }
         }
