@@ -39,7 +39,7 @@ int errorNumberFor(int rc, const QString &message)
 }
 
 // How a column's declared type asks its values to come back.
-enum class ColumnKind { Plain, DateTime, Decimal, Bit };
+enum class ColumnKind { Plain, DateTime, Decimal, Bit, Text };
 
 struct ColumnType {
     ColumnKind kind = ColumnKind::Plain;
@@ -64,6 +64,9 @@ ColumnType columnTypeOf(const char *declType)
         t.decimals = (comma > 0 && close > comma) ? d.mid(comma + 1, close - comma - 1).trimmed().toInt() : 0;
     } else if (d.startsWith("BIT")) {
         t.kind = ColumnKind::Bit;
+    } else if (d.startsWith("VARCHAR") || d.startsWith("CHAR") || d.startsWith("NVARCHAR") || d.startsWith("NCHAR")
+               || d.startsWith("TEXT")) {
+        t.kind = ColumnKind::Text;   // a text column's value is text, whatever it looks like
     }
     return t;
 }
@@ -125,6 +128,8 @@ QVariant cellValue(sqlite3_stmt *stmt, int i, const ColumnType &column)
         return decimalText(stmt, i, column.decimals);
     case ColumnKind::Bit:
         return type == SQLITE_TEXT ? plainValue(stmt, i) : QVariant(qlonglong(sqlite3_column_int64(stmt, i) != 0));
+    case ColumnKind::Text:
+        return plainValue(stmt, i);
     case ColumnKind::Plain:
         if (type == SQLITE_TEXT && sqlite3_column_bytes(stmt, i) == 23) {
             // An expression's date-time (GetDate(), isnull of a date column, …).

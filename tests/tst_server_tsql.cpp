@@ -181,6 +181,17 @@ private slots:
     }
     void plusAndConcatenation() { verify(); }
 
+    void textColumnsReturnText()
+    {
+        // A text that looks like a stored date-time is still a text when read from a text column.
+        srv_->execute(QStringLiteral("update Patient_Data..tbOutPatient set HMOApprovalNum = '2024-03-15 00:00:00.000' "
+                                     "where IDNum = 'OP1'"));
+        const QVariant v = srv_->execute(QStringLiteral("select HMOApprovalNum from Patient_Data..tbOutPatient where "
+                                                        "IDNum = 'OP1'")).sets.first().rows.first().first();
+        QCOMPARE(v.typeId(), QMetaType::QString);
+        QCOMPARE(v.toString(), QStringLiteral("2024-03-15 00:00:00.000"));
+    }
+
     // --- Money and decimals are exact ---------------------------------------------------------
     void exactDecimals_data()
     {

@@ -1,7 +1,11 @@
 // libFuzzer target for the embedded server's T-SQL front end: any bytes, as a statement or a
 // batch, must end in rows or in a ServerError. Built with clang only when asked:
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCLINORA_FUZZER=ON
-//   cmake --build build-fuzz -j2 --target fuzz_tsql && build-fuzz/bin/fuzz_tsql -max_total_time=60
+//   cmake --build build-fuzz -j2 --target fuzz_tsql
+//   LD_PRELOAD=$(clang -print-file-name=libclang_rt.asan-x86_64.so) ASAN_OPTIONS=detect_leaks=0 \
+//       build-fuzz/bin/fuzz_tsql -max_total_time=60 <corpus folder>
+// (the sanitizer runtime is shared, since clinora_db is a shared library; a corpus can be made
+// from the statement column of tests/data/statements.tsv)
 
 #include "server/EmbeddedServer.h"
 
