@@ -132,6 +132,11 @@ private slots:
             << "update Patient_Data..tbOutPatient set DcrDate = '03/15/2024  02:05:00 PM' where IDNum = 'OP1'"
             << "select DcrDate from Patient_Data..tbOutPatient where IDNum = 'OP1'"
             << " / 2024-03-15 14:05:00.000";
+        QTest::newRow("inserted as the station sends it, sorted as a date-time")
+            << "insert into Patient_Data..tbOutPatient (IDNum, HospNum, AdmDate) values ('OP5', '00000002', "
+               "'03/15/2024  02:05:00 PM')"
+            << "select IDNum from Patient_Data..tbOutPatient where AdmDate > '03/15/2024 2:00 PM' order by AdmDate, IDNum"
+            << " / OP3,OP5,OP4";
         QTest::newRow("an impossible date is refused, nothing written")
             << "update Patient_Data..tbOutPatient set DcrDate = '02/30/2024' where IDNum = 'OP1'"
             << "select DcrDate from Patient_Data..tbOutPatient where IDNum = 'OP1'" << "error 242 / NULL";
