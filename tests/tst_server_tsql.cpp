@@ -251,6 +251,12 @@ private slots:
         QTest::newRow("not a number for an int column")
             << "insert into Patient_Data..tbOPDReqEntrySettings (EntryID, Entry, Status) values ('04', 'X', 'yes')"
             << "select count(*) from Patient_Data..tbOPDReqEntrySettings" << "error 245 / 3";
+        QTest::newRow("INSERT … SELECT converts too")
+            << "insert into Patient_Data..tbOPDReqEntrySettings (EntryID, Entry, Status) select '04', 'X', 'yes'"
+            << "select count(*) from Patient_Data..tbOPDReqEntrySettings" << "error 245 / 3";
+        QTest::newRow("values in the columns' order without a column list")
+            << "insert into Patient_Data..tbOPDReqEntrySettings values ('04', 'X', '7')"
+            << "select Status + 1 from Patient_Data..tbOPDReqEntrySettings where EntryID = '04'" << " / 8";
         QTest::newRow("too long for varchar(1)")
             << "update Patient_Data..tbOutPatient set OPDStatus = 'RX' where IDNum = 'OP1'"
             << "select OPDStatus from Patient_Data..tbOutPatient where IDNum = 'OP1'" << "error 2628 / ";

@@ -1309,7 +1309,7 @@ private:
     QHash<int, QList<Token>> before_, after_, replace_;
     QSet<int> removed_;
     QHash<int, Token::Hint> hints_;
-    std::deque<std::vector<Column>> derived_;   // columns of derived tables
+    QString intoTable_;                         // INSERT … SELECT: the table written to
 };
 
 QList<Token> Walker::apply() const
@@ -1889,7 +1889,7 @@ void Walker::core(Core *c, const Scope *outer, bool topLevel, const std::vector<
             after_[it.expr->last].append(a);
         }
         if (intoColumns && i < intoColumns->size() && intoColumns->at(i))
-            into(it.expr, t, *intoColumns->at(i), QString());
+            into(it.expr, t, *intoColumns->at(i), intoTable_);
         else if (topLevel && t.isExactDecimal() && it.expr->k != Node::Col)
             wrap(it.expr, QStringLiteral("tsql_decout"), {numberToken(QString::number(t.scale))});
         // An expression without a name keeps the name of its text as written, not of the
@@ -1961,8 +1961,14 @@ void Walker::statement(Statement &st)
                 cols.push_back(c);
             }
         } else if (st.target.columns) {
+            // Without a column list the values go to the columns in order (an identity column
+            // has no value): when the counts differ, the store refuses the statement itself.
             for (const Column &c : *st.target.columns)
                 cols.push_back(&c);
+            const size_t values = !st.rows.empty() ? st.rows.front().size()
+                : st.query ? st.query->cores.front()->items.size() : 0;
+            if (values != cols.size())
+                cols.clear();
         }
         Scope empty;
         for (auto &row : st.rows) {
@@ -1981,8 +1987,10 @@ void Walker::statement(Statement &st)
                     into(row.at(i), vt, *cols.at(i), table);
             }
         }
-        if (st.query)
+        if (st.query) {
+            intoTable_ = table;
             query(st.query, nullptr, false, &cols);
+        }
         return;
     }
     case Statement::Update:
