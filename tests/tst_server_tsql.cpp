@@ -181,6 +181,8 @@ private slots:
         QTest::newRow("texts joined and written to a text column stay text")
             << "update Patient_Data..tbOutPatient set HMOApprovalNum = '2024' + '0315' where IDNum = 'OP1'"
             << "select HMOApprovalNum from Patient_Data..tbOutPatient where IDNum = 'OP1'" << " / 20240315";
+        QTest::newRow("a text column compared with a number converts to the number")
+            << "select Entry from Patient_Data..tbOPDReqEntrySettings where EntryID = 2" << "" << "Vital signs";
         QTest::newRow("columns joined") << "select LastName + ', ' + FirstName from Patient_Data..tbMaster where HospNum = '00000001'"
                                         << "" << "DELA CRUZ, JUAN";
     }

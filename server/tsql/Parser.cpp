@@ -1495,6 +1495,10 @@ void Walker::compareTypes(Node *a, const SqlType &ta, Node *b, const SqlType &tb
         toNumber(b, ta);
     } else if (tb.isNumber() && isStringLiteral(a, t_) && tb.kind != Kind::Bit) {
         toNumber(a, tb);
+    } else if (ta.isText() && tb.isNumber() && tb.kind != Kind::Bit) {
+        toNumber(a, tb);   // a text meets a number: the text converts, row by row
+    } else if (tb.isText() && ta.isNumber() && ta.kind != Kind::Bit) {
+        toNumber(b, ta);
     }
 }
 
