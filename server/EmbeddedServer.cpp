@@ -761,6 +761,16 @@ ExecResult EmbeddedServer::executeText(const QString &tsqlText, const QVariantLi
     return result;
 }
 
+namespace {
+// @@ROWCOUNT after a call: the rows of its last row set, or the rows its last write touched.
+qint64 procedureRowCount(const ExecResult &r)
+{
+    if (!r.sets.isEmpty())
+        return r.sets.last().rows.size();
+    return std::max<qint64>(r.rowsAffected, 0);
+}
+} // namespace
+
 ExecResult EmbeddedServer::executeTranslation(const tsql::Translation &t, const QVariantList &params)
 {
     ExecResult result;
@@ -821,6 +831,7 @@ ExecResult EmbeddedServer::executeTranslation(const tsql::Translation &t, const 
                 throw;
             }
             exec(QStringLiteral("RELEASE procedure_call"));
+            rowCount_ = procedureRowCount(result);
             return result;
         }
         // On its own, a call runs in a transaction of its own. It starts as a reader, so that the
@@ -835,6 +846,7 @@ ExecResult EmbeddedServer::executeTranslation(const tsql::Translation &t, const 
                 ProcedureContext context(*this, result.sets, result.rowsAffected);
                 (*procedure)(context, args);
                 exec(QStringLiteral("COMMIT"));
+                rowCount_ = procedureRowCount(result);
                 return result;
             } catch (const ServerError &e) {
                 rollbackAfterFailure();
