@@ -1,5 +1,7 @@
 // clinora-sql: runs T-SQL statements on a station's database (embedded folder or ODBC) and prints
-// each result as tab-separated lines with a header row. For support staff and scripts.
+// each result as tab-separated lines with a header row. For support staff and scripts: a batch may
+// hold several statements, in BEGIN TRAN … COMMIT (or ROLLBACK) to run them all or none, and
+// --check verifies the embedded store.
 
 #include "core/Settings.h"
 #include "core/Version.h"
@@ -113,15 +115,48 @@ int main(int argc, char *argv[])
     QCommandLineOption holiday(QStringLiteral("holiday-today"), QStringLiteral("With --create-demo: make today a holiday."));
     QCommandLineOption translateOnly(QStringLiteral("translate"), QStringLiteral("Print what the embedded server runs for each statement instead of running it."));
     QCommandLineOption statistics(QStringLiteral("update-statistics"), QStringLiteral("Refresh the embedded store's query-planner statistics (after a large import)."));
-    parser.addOptions({connect, statement, serverTime, saveServerTime, createDemo, visits, holiday, translateOnly, statistics});
+    QCommandLineOption check(QStringLiteral("check"), QStringLiteral("Check the embedded store's integrity (SQLite's integrity check, with the server's collation): prints \"ok\" or the problems found, and exits with 1 on problems."));
+    parser.addOptions({connect, statement, serverTime, saveServerTime, createDemo, visits, holiday, translateOnly, statistics, check});
     QCommandLineOption verifyAudit(QStringLiteral("verify-audit"), QStringLiteral("Walk the audit trail's hash chain; name the first row altered, removed or out of place (exit 1)."));
     parser.addOption(verifyAudit);
+    parser.addPositionalArgument(QStringLiteral("batch"), QStringLiteral(
+        "Statements come from -e or standard input: blocks separated by GO lines, or one statement a line without "
+        "GO. One text may hold several statements (separated by ';' or not): the row sets of each are printed. "
+        "BEGIN TRAN … COMMIT runs the statements between all or none; an error, or the end of the run "
+        "without COMMIT, rolls them back. Example: -e \"BEGIN TRAN; UPDATE Patient_Data..tbAdmLastNumber SET "
+        "LastOPDNum = LastOPDNum + 1; SELECT LastOPDNum FROM Patient_Data..tbAdmLastNumber; COMMIT\""));
     parser.process(app);
     core::settings::installLog(QStringLiteral("clinora-sql"));
 
     if (!parser.isSet(connect)) {
         err << "clinora-sql: --connect is required\n";
         return 2;
+    }
+    if (parser.isSet(check)) {
+        // Read the store as it is: a folder without one is an error, never made here.
+        const QString target = parser.value(connect);
+        if (!target.startsWith(QLatin1String("embedded:"))) {
+            err << "clinora-sql: --check needs an embedded connection (embedded:<folder>)\n";
+            return 2;
+        }
+        const QString folder = target.mid(int(qstrlen("embedded:")));
+        if (!QFileInfo::exists(server::EmbeddedServer::storePath(folder))) {
+            err << "clinora-sql: no store in " << folder << "\n";
+            return 2;
+        }
+        try {
+            server::EmbeddedServer srv(folder);
+            const server::ResultSet r = srv.query(QStringLiteral("PRAGMA integrity_check"));
+            QStringList problems;
+            for (const QVariantList &row : r.rows)
+                problems << row.value(0).toString();
+            out << problems.join(QLatin1Char('\n')) << '\n';
+            out.flush();
+            return problems == QStringList{QStringLiteral("ok")} ? 0 : 1;
+        } catch (const server::ServerError &e) {
+            err << "clinora-sql: " << e.message() << "\n";
+            return 1;
+        }
     }
     // The server time is checked before anything is opened: a wrong one changes nothing.
     auto parseTime = [&](const QString &text) -> std::optional<QDateTime> {
@@ -218,11 +253,18 @@ int main(int argc, char *argv[])
             }
             for (const QString &sql : statements) {
                 try {
-                    const server::tsql::Translation t = server::tsql::translate(sql, embedded->server().catalog());
-                    if (t.kind == server::tsql::Translation::Kind::Procedure)
-                        out << "procedure " << t.procedure << " (" << t.args.size() << " arguments)\n";
-                    else
-                        out << t.sql << '\n';
+                    const server::tsql::Translation batch = server::tsql::translate(sql, embedded->server().catalog());
+                    std::vector<server::tsql::Translation> parts = batch.statements;
+                    if (batch.kind != server::tsql::Translation::Kind::Batch)
+                        parts = {batch};
+                    for (const server::tsql::Translation &t : parts) {
+                        if (t.kind == server::tsql::Translation::Kind::Procedure)
+                            out << "procedure " << t.procedure << " (" << t.args.size() << " arguments)\n";
+                        else if (t.kind == server::tsql::Translation::Kind::Transaction)
+                            out << t.command.toUpper() << '\n';
+                        else
+                            out << t.sql << '\n';
+                    }
                 } catch (const server::tsql::TranslateError &e) {
                     err << "clinora-sql: " << e.message() << "\n";
                     return 1;

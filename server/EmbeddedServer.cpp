@@ -40,7 +40,7 @@ int errorNumberFor(int rc, const QString &message)
 }
 
 // How a column's declared type asks its values to come back.
-enum class ColumnKind { Plain, DateTime, Decimal, Bit };
+enum class ColumnKind { Plain, DateTime, Decimal, Bit, Text };
 
 struct ColumnType {
     ColumnKind kind = ColumnKind::Plain;
@@ -65,6 +65,9 @@ ColumnType columnTypeOf(const char *declType)
         t.decimals = (comma > 0 && close > comma) ? d.mid(comma + 1, close - comma - 1).trimmed().toInt() : 0;
     } else if (d.startsWith("BIT")) {
         t.kind = ColumnKind::Bit;
+    } else if (d.startsWith("VARCHAR") || d.startsWith("CHAR") || d.startsWith("NVARCHAR") || d.startsWith("NCHAR")
+               || d.startsWith("TEXT")) {
+        t.kind = ColumnKind::Text;   // a text column's value is text, whatever it looks like
     }
     return t;
 }
@@ -126,6 +129,8 @@ QVariant cellValue(sqlite3_stmt *stmt, int i, const ColumnType &column)
         return decimalText(stmt, i, column.decimals);
     case ColumnKind::Bit:
         return type == SQLITE_TEXT ? plainValue(stmt, i) : QVariant(qlonglong(sqlite3_column_int64(stmt, i) != 0));
+    case ColumnKind::Text:
+        return plainValue(stmt, i);
     case ColumnKind::Plain:
         if (type == SQLITE_TEXT && sqlite3_column_bytes(stmt, i) == 23) {
             // An expression's date-time (GetDate(), isnull of a date column, …).
@@ -414,6 +419,13 @@ void EmbeddedServer::fail(const QString &what, int rc)
     if (message.contains(QLatin1String("parser stack overflow"))
         || message.contains(QLatin1String("Expression tree is too large")))
         throw ServerError(errors::NestedTooDeeply, tsql::nestedTooDeeplyMessage());
+    // A runtime function's error carries SQL Server's number: "[8134] Divide by zero error encountered."
+    static const QRegularExpression numbered(QStringLiteral("^\\[(\\d+)\\] (.*)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    if (const auto m = numbered.match(message); m.hasMatch())
+        throw ServerError(m.captured(1).toInt(), m.captured(2));
+    if (message == QLatin1String("integer overflow"))
+        throw ServerError(8115, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
     throw ServerError(errorNumberFor(rc, message), what.isEmpty() ? message : what + QStringLiteral(": ") + message);
 }
 
@@ -530,11 +542,26 @@ void EmbeddedServer::openStore()
         }
     }
     // Bit columns, for `bit = 'true'` in statements.
+    // Every column's declared type, for the front end's type rules.
     const ResultSet cols = query(QStringLiteral(
-        "SELECT c.name, c.type FROM sqlite_master t, pragma_table_info(t.name) c WHERE t.type = 'table'"));
-    for (const QVariantList &c : cols.rows)
+        "SELECT c.name, c.type, t.name FROM sqlite_master t, pragma_table_info(t.name) c WHERE t.type = 'table'"));
+    for (const QVariantList &c : cols.rows) {
         if (c.value(1).toString().startsWith(QLatin1String("BIT"), Qt::CaseInsensitive))
             catalog_.addBitColumn(c.value(0).toString());
+        catalog_.addColumn(c.value(2).toString(), c.value(0).toString(), c.value(1).toString());
+    }
+    // A table made later (a report procedure's work table) is read from the store when named.
+    catalog_.setColumnLookup([this](const QString &name) -> std::optional<QList<Column>> {
+        const bool temp = name.startsWith(QLatin1String("temp."));
+        const ResultSet r = query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, ?2)"),
+                                  {temp ? name.mid(5) : name, temp ? QStringLiteral("temp") : QStringLiteral("main")});
+        if (r.rows.isEmpty())
+            return std::nullopt;
+        QList<Column> out;
+        for (const QVariantList &c : r.rows)
+            out.append(Column{c.value(0).toString(), SqlType::fromDeclared(c.value(1).toString())});
+        return out;
+    });
 }
 
 void EmbeddedServer::createViews()
@@ -545,6 +572,8 @@ void EmbeddedServer::createViews()
     const ResultSet views = query(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'view'"));
     for (const QVariantList &row : views.rows) {
         const QString name = row.value(0).toString();
+        for (const QVariantList &c : query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, 'temp')"), {name}).rows)
+            catalog_.addColumn(QStringLiteral("temp.") + name, c.value(0).toString(), c.value(1).toString());
         const int sep = int(name.indexOf(QStringLiteral("__")));
         if (sep > 0)
             catalog_.addView(name.left(sep), name.mid(sep + 2));
@@ -744,6 +773,20 @@ qint64 EmbeddedServer::exec(const QString &sqliteSql, const QVariantList &params
 ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &params)
 {
     // Held for the whole call: a server function's statements may evict it from the cache.
+    try {
+        return executeText(tsqlText, params);
+    } catch (...) {
+        // An error inside a transaction begun with BEGIN TRAN undoes all of it.
+        if (batchTransaction_) {
+            batchTransaction_ = false;
+            rollbackAfterFailure();
+        }
+        throw;
+    }
+}
+
+ExecResult EmbeddedServer::executeText(const QString &tsqlText, const QVariantList &params)
+{
     std::shared_ptr<Cached> cached = translations_.find(tsqlText);
     if (!cached) {
         cached = std::make_shared<Cached>();
@@ -755,7 +798,53 @@ ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &
         translations_.insert(tsqlText, cached);
     }
     const tsql::Translation &t = cached->translation;
+    if (t.kind != tsql::Translation::Kind::Batch)
+        return executeTranslation(t, params);
+    // A batch: its statements in order, their row sets one after the other.
     ExecResult result;
+    for (const tsql::Translation &one : t.statements) {
+        const ExecResult r = executeTranslation(one, params.mid(one.parameterOffset, one.parameterCount));
+        result.sets += r.sets;
+        if (r.rowsAffected >= 0)
+            result.rowsAffected = r.rowsAffected;
+    }
+    return result;
+}
+
+namespace {
+// @@ROWCOUNT after a call: the rows of its last row set, or the rows its last write touched.
+qint64 procedureRowCount(const ExecResult &r)
+{
+    if (!r.sets.isEmpty())
+        return r.sets.last().rows.size();
+    return std::max<qint64>(r.rowsAffected, 0);
+}
+} // namespace
+
+ExecResult EmbeddedServer::executeTranslation(const tsql::Translation &t, const QVariantList &params)
+{
+    ExecResult result;
+
+    if (t.kind == tsql::Translation::Kind::Transaction) {
+        if (t.command == QLatin1String("begin")) {
+            if (inTransaction())
+                throw ServerError(errors::Internal, QStringLiteral("A transaction is already open"));
+            exec(QStringLiteral("BEGIN IMMEDIATE"));
+            batchTransaction_ = true;
+        } else if (!inTransaction()) {
+            batchTransaction_ = false;
+            if (t.command == QLatin1String("commit"))
+                throw ServerError(3902, QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN "
+                                                       "TRANSACTION."));
+            throw ServerError(3903, QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN "
+                                                   "TRANSACTION."));
+        } else {
+            exec(t.command == QLatin1String("commit") ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+            batchTransaction_ = false;
+        }
+        rowCount_ = 0;
+        return result;
+    }
 
     if (t.kind == tsql::Translation::Kind::Procedure) {
         const Procedure *procedure = ProcedureRegistry::instance().find(t.procedure);
@@ -792,6 +881,7 @@ ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &
                 throw;
             }
             exec(QStringLiteral("RELEASE procedure_call"));
+            rowCount_ = procedureRowCount(result);
             return result;
         }
         // On its own, a call runs in a transaction of its own. It starts as a reader, so that the
@@ -806,6 +896,7 @@ ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &
                 ProcedureContext context(*this, result.sets, result.rowsAffected);
                 (*procedure)(context, args);
                 exec(QStringLiteral("COMMIT"));
+                rowCount_ = procedureRowCount(result);
                 return result;
             } catch (const ServerError &e) {
                 rollbackAfterFailure();
@@ -825,6 +916,7 @@ ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &
     bind(s.stmt, params, t.parameterCount);
     if (sqlite3_column_count(s.stmt) > 0) {
         result.sets.append(readRows(s));
+        rowCount_ = result.sets.last().rows.size();
     } else {
         int rc;
         while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
@@ -832,6 +924,7 @@ ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &
         if (rc != SQLITE_DONE)
             fail(QString(), rc);
         result.rowsAffected = sqlite3_changes64(db_);
+        rowCount_ = result.rowsAffected;
     }
     return result;
 }

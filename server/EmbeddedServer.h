@@ -16,6 +16,10 @@ struct sqlite3_stmt;
 
 namespace server {
 
+namespace tsql {
+struct Translation;
+}
+
 // The embedded stand-in of the hospital's database server, answering the T-SQL the station sends.
 // Every database's tables live in one SQLite file of the folder (the store, clinora.db), in
 // write-ahead-log mode, so that a transaction over several databases is committed at once.
@@ -46,6 +50,9 @@ public:
     // Milliseconds a statement waits for another station's lock before it fails.
     void setBusyTimeout(int milliseconds);
 
+    // Rows the last statement returned or wrote (@@ROWCOUNT).
+    qint64 rowCount() const { return rowCount_; }
+
     Clock &clock() { return clock_; }
     const Catalog &catalog() const { return catalog_; }
     QString folder() const { return folder_; }
@@ -71,10 +78,14 @@ private:
     void createViews();
     void registerFunctions();
     [[noreturn]] void fail(const QString &what, int rc);
+    ExecResult executeText(const QString &tsql, const QVariantList &params);
+    ExecResult executeTranslation(const tsql::Translation &t, const QVariantList &params);
     void rollbackAfterFailure() noexcept;
 
     QString folder_;
     QString hostName_;
+    qint64 rowCount_ = 0;
+    bool batchTransaction_ = false;   // a transaction begun by BEGIN TRAN in T-SQL
     sqlite3 *db_ = nullptr;
     Clock clock_;
     Catalog catalog_;

@@ -32,6 +32,8 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 using server::EmbeddedServer;
 
 namespace {
@@ -492,6 +494,67 @@ private slots:
     }
 
     // ---- Writers wait ------------------------------------------------------------------------
+
+    // ---- clinora-sql for support staff ------------------------------------------------------
+
+    void checkSaysOkOrNamesTheProblems()
+    {
+        QTemporaryDir dir;
+        {
+            EmbeddedServer srv(dir.path());
+            srv.execute(QStringLiteral("insert into Patient_Data..tbMaster (HospNum, LastName) values ('00000001', 'ABAD')"));
+        }
+        auto check = [&](QString *out) {
+            QProcess p;
+            p.start(clinoraSql(), {QStringLiteral("--connect"), QStringLiteral("embedded:") + dir.path(),
+                                   QStringLiteral("--check")});
+            p.waitForFinished(60000);
+            *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+            return p.exitCode();
+        };
+        QString out;
+        QCOMPARE(check(&out), 0);
+        QCOMPARE(out, QStringLiteral("ok"));
+
+        // Rows written under a collation that orders the other way: the names' index is out of
+        // the server's order, which only a check with the server's collation sees.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(EmbeddedServer::storePath(dir.path()).toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr, [](void *, int n1, const void *p1, int n2, const void *p2) {
+            return -QByteArray(static_cast<const char *>(p1), n1).compare(QByteArray(static_cast<const char *>(p2), n2));
+        });
+        QCOMPARE(sqlite3_exec(db, "INSERT INTO tbMaster (HospNum, LastName) VALUES ('00000002','BAUTISTA'),"
+                                  " ('00000003','CRUZ'), ('00000004','DIAZ')", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QCOMPARE(check(&out), 1);
+        QVERIFY2(out != QLatin1String("ok") && !out.isEmpty(), qPrintable(out));
+    }
+
+    void batchInATransactionIsAllOrNothing()
+    {
+        QTemporaryDir dir;
+        { EmbeddedServer srv(dir.path()); }
+        auto run = [&](const QString &batch, QString *out) {
+            QProcess p;
+            p.start(clinoraSql(), {QStringLiteral("--connect"), QStringLiteral("embedded:") + dir.path(),
+                                   QStringLiteral("-e"), batch});
+            p.waitForFinished(60000);
+            *out = QString::fromUtf8(p.readAllStandardOutput());
+            return p.exitCode();
+        };
+        QString out;
+        QCOMPARE(run(QStringLiteral("BEGIN TRAN; UPDATE Patient_Data..tbAdmLastNumber SET LastOPDNum = LastOPDNum + 1; "
+                                    "SELECT LastOPDNum FROM Patient_Data..tbAdmLastNumber; COMMIT"), &out), 0);
+        QCOMPARE(out, QStringLiteral("LastOPDNum\n1\n"));
+        // An error part way: the number drawn before it is given back.
+        QCOMPARE(run(QStringLiteral("BEGIN TRAN; UPDATE Patient_Data..tbAdmLastNumber SET LastOPDNum = LastOPDNum + 1; "
+                                    "SELECT LastOPDNum / 0 FROM Patient_Data..tbAdmLastNumber; COMMIT"), &out), 1);
+        // No COMMIT before the end of the run: nothing stays.
+        QCOMPARE(run(QStringLiteral("BEGIN TRAN; UPDATE Patient_Data..tbAdmLastNumber SET LastOPDNum = LastOPDNum + 1"),
+                     &out), 0);
+        QCOMPARE(run(QStringLiteral("SELECT LastOPDNum FROM Patient_Data..tbAdmLastNumber"), &out), 0);
+        QCOMPARE(out, QStringLiteral("LastOPDNum\n1\n"));
+    }
 
     void fourStationsWritingNeverSeeLockedAndNeverShareANumber()
     {

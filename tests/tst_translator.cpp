@@ -224,7 +224,8 @@ private slots:
             << "Select * from tbopdusersetting where EmployeeID = ?1 order by tsql_convert('int', NULL, NULL, menuid) asc";
         QTest::newRow("cast to decimal and varchar")
             << "select cast(a as decimal(10,2)), convert(varchar, b), cast(c as varchar(max)) from Billing..t"
-            << "select tsql_convert('decimal', 2, NULL, a), tsql_convert('varchar', NULL, NULL, b), "
+            << "select tsql_decout(tsql_convert('decimal', 2, NULL, a), 2) AS [cast(a as decimal(10,2))], "
+               "tsql_convert('varchar', NULL, NULL, b), "
                "tsql_convert('varchar', 0, NULL, c) from t";
         QTest::newRow("dateadd in a case")
             << "select case when procitemid = '1' then DATEADD(hh,8,V.Transdate) when procitemid = '5' then DATEADD(mi,15,V.Transdate) "
@@ -237,8 +238,8 @@ private slots:
                "When convert(varchar(10),getdate(),101) +' 17:00:00' < GEtDATE() then 'T' "
                "END AS 'AFter5' from BUILD_FILE..tbcoLabExam Where LabexamID =?"
             << "Select ifnull(stat, '') AS Stat, tsql_datepart('dw', tsql_getdate()) as DayofWeek, case "
-               "When tsql_datetext(tsql_convert('varchar', 10, 101, tsql_getdate()) || ' 17:00:00') >= tsql_getdate() then 'F' "
-               "When tsql_datetext(tsql_convert('varchar', 10, 101, tsql_getdate()) || ' 17:00:00') < tsql_getdate() then 'T' "
+               "When tsql_todatetime(tsql_convert('varchar', 10, 101, tsql_getdate()) || ' 17:00:00') >= tsql_getdate() then 'F' "
+               "When tsql_todatetime(tsql_convert('varchar', 10, 101, tsql_getdate()) || ' 17:00:00') < tsql_getdate() then 'T' "
                "END AS 'AFter5' from tbcolabexam Where LabexamID = ?1";
         QTest::newRow("a date column between converted texts")
             << "select IDNum from Patient_Data..tbOutPatient where (AdmDate Between Convert(varchar(10),?,101) and "
@@ -319,6 +320,18 @@ private slots:
             << "select 1.5E+2, -3, a - 1 from Billing..t" << "select 1.5E+2, -3, a - 1 from t";
         QTest::newRow("!< and !>") << "select a from Billing..t where a !< 1 and b!>2" << "select a from t where a >= 1 and b <= 2";
         QTest::newRow("select without from") << "select GETDATE() AS Tdate" << "select tsql_getdate() AS Tdate";
+        QTest::newRow("N'…' is a text") << "select N'abc'" << "select 'abc'";
+        QTest::newRow("datediff") << "select datediff(dd, a, b) from Billing..t" << "select tsql_datediff('dd', a, b) from t";
+        QTest::newRow("date-time + days") << "select getdate() + 1" << "select tsql_adddays(tsql_getdate(), 1, 1)";
+        QTest::newRow("top percent")
+            << "select top 10 percent a from Billing..t order by a"
+            << "select a from t order by a LIMIT (SELECT tsql_ceiling(count(*) * 10 / 100.0) FROM (select a from t))";
+        QTest::newRow("update … from … join")
+            << "update a set a.x = b.y from Billing..t a join Billing..u b on a.k = b.k where b.z = 1"
+            << "update t AS a set x = b.y from u b WHERE (a.k = b.k) AND (b.z = 1)";
+        QTest::newRow("delete … from … join")
+            << "delete a from Billing..t a join Billing..u b on a.k = b.k where b.z = 1"
+            << "delete FROM t WHERE rowid IN (SELECT a.rowid from t a join u b on a.k = b.k where b.z = 1)";
         QTest::newRow("exists and in sub-queries")
             << "select a from Billing..t where exists (select 1 from Billing..u where u.k = t.k) and b in (?, ?)"
             << "select a from t where exists (select 1 from u where u.k = t.k) and b in (?1, ?2)";
@@ -396,29 +409,27 @@ private slots:
         QTest::newRow("declare") << "declare @x int" << "DECLARE";
         QTest::newRow("select into") << "select * into Billing..t2 from Billing..t" << "SELECT … INTO";
         QTest::newRow("#temp") << "select * from #temp" << "#temp";
-        QTest::newRow("N'…'") << "select N'abc'" << "N'";
-        QTest::newRow("datediff") << "select datediff(dd, a, b) from Billing..t" << "datediff";
         QTest::newRow("unknown function") << "select foo(a) from Billing..t" << "foo";
-        QTest::newRow("top percent") << "select top 10 percent a from Billing..t" << "PERCENT";
         QTest::newRow("top with union") << "select top 1 a from Billing..t union select b from Billing..u" << "UNION";
-        QTest::newRow("date arithmetic") << "select getdate() + 1" << "DATEADD";
+        QTest::newRow("date minus date") << "select getdate() - getdate()" << "datetime";
         QTest::newRow("CASE + of unknown type") << "select case when a = 1 then b else c end + d from Billing..t" << "parentheses";
         QTest::newRow("unknown dbo function") << "select dbo.fn_Nothing(1)" << "fn_Nothing";
         QTest::newRow("binary literal") << "select 0x1F" << "0x1F";
         QTest::newRow("truncate") << "TRUNCATE TABLE Billing..t" << "TRUNCATE";
         QTest::newRow("set statement") << "SET DATEFORMAT dmy" << "SET";
-        QTest::newRow("update … from with a join")
-            << "update a set x = 1 from Billing..t a join Billing..u b on a.k = b.k" << "UPDATE … FROM";
+        QTest::newRow("update … from with a left join")
+            << "update a set x = 1 from Billing..t a left join Billing..u b on a.k = b.k" << "UPDATE … FROM";
         QTest::newRow("unknown date part") << "select dateadd(fortnight, 1, d) from Billing..t" << "fortnight";
         QTest::newRow("convert to an unknown type") << "select convert(xml, a) from Billing..t" << "xml";
         // Names and text
         QTest::newRow("unknown database") << "select * from Nowhere..tbX" << "Nowhere";
         QTest::newRow("unknown database, .dbo.") << "select * from Nowhere.dbo.tbX" << "Nowhere";
         QTest::newRow("unknown server function") << "select Patient_Data.dbo.fn_Nothing(1)" << "fn_Nothing";
-        QTest::newRow("several statements") << "select 1; select 2" << "Several statements";
+        QTest::newRow("a procedure without EXEC after the first statement")
+            << "select 1; Build_file..Build_GetHolidayToday" << "Incorrect syntax";
         QTest::newRow("unclosed string") << "select a from Billing..t where a = 'x" << "Unclosed quotation";
-        QTest::newRow("missing )") << "select (a from Billing..t" << "Missing ')'";
-        QTest::newRow("extra )") << "select a) from Billing..t" << "Unmatched ')'";
+        QTest::newRow("missing )") << "select (a from Billing..t" << "Incorrect syntax near 'from'";
+        QTest::newRow("extra )") << "select a) from Billing..t" << "Incorrect syntax near ')'";
         QTest::newRow("empty") << "  ; " << "Empty statement";
     }
 
@@ -792,8 +803,8 @@ private slots:
         QTest::newRow("negative right") << "select right('abc', -1)" << "Invalid length";
         QTest::newRow("dateadd past year 9999") << "select dateadd(yy, 9000, '2024-01-01')" << "overflow";
         QTest::newRow("int out of range") << "select convert(int, 1e300)" << "overflow";
-        QTest::newRow("sum out of range") << "select a.Counter + b.Counter from Patient_Data..tstoutpatient a, "
-                                             "(select 9223372036854775807 as Counter) b" << "overflow";
+        QTest::newRow("int sum out of range") << "select a.Counter + 2147483647 from Patient_Data..tstoutpatient a"
+                                                 << "overflow";
         QTest::newRow("unknown style") << "select convert(varchar(20), AdmDate, 999) from Patient_Data..tstoutpatient" << "style";
         QTest::newRow("text + number") << "select LastName + Counter from Patient_Data..tstmaster, Patient_Data..tstoutpatient"
                                        << "Conversion failed";
@@ -934,8 +945,19 @@ private slots:
             QVERIFY(!t.procedure.isEmpty());
             QSKIP("a procedure call: translated only here; tst_procedures runs the procedure");
         }
+        // Values the server accepts for each column ("1" everywhere, date-times where a date-time goes).
+        static const QHash<QString, QVariantList> values = {
+            {QStringLiteral("083"), {QStringLiteral("1"), QStringLiteral("36.5"), QStringLiteral("120/80"),
+                                     QStringLiteral("80"), QStringLiteral("20"), QDateTime(QDate(2024, 3, 15), QTime(14, 5)),
+                                     QStringLiteral("1"), QDateTime(QDate(2024, 3, 15), QTime(14, 20))}},
+            {QStringLiteral("084"), {QStringLiteral("36.5"), QStringLiteral("120/80"), QStringLiteral("80"),
+                                     QStringLiteral("20"), QDateTime(QDate(2024, 3, 15), QTime(14, 5)), QStringLiteral("1"),
+                                     QDateTime(QDate(2024, 3, 15), QTime(14, 20)), QStringLiteral("1"), QStringLiteral("1")}},
+            {QStringLiteral("089"), {QStringLiteral("03/15/2024"), QStringLiteral("02:05:00 PM"), QStringLiteral("1")}}};
+        const QVariantList params = values.value(QString::fromLatin1(QTest::currentDataTag()),
+                                                 QVariantList(t.parameterCount, QStringLiteral("1")));
         try {
-            srv.execute(tsql, QVariantList(t.parameterCount, QStringLiteral("1")));
+            srv.execute(tsql, params);
         } catch (const server::ServerError &e) {
             QFAIL(qPrintable(e.message() + QStringLiteral("\n  ") + t.sql));
         }

@@ -1,5 +1,7 @@
 #include "server/tsql/Functions.h"
 
+#include "server/tsql/Values.h"
+
 #include "server/Clock.h"
 #include "server/EmbeddedServer.h"
 
@@ -12,6 +14,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <optional>
 
 // SQL functions that translated statements call. Each keeps the meaning the function has on the
@@ -45,6 +49,12 @@ void resultError(sqlite3_context *ctx, const QString &message)
     sqlite3_result_error(ctx, b.constData(), int(b.size()));
 }
 
+// An error with SQL Server's number: "[number] text", which the server reads back.
+void resultError(sqlite3_context *ctx, int number, const QString &message)
+{
+    resultError(ctx, QStringLiteral("[%1] %2").arg(number).arg(message));
+}
+
 QDateTime baseDate()
 {
     return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
@@ -54,119 +64,6 @@ int twelveHour(int h)
 {
     const int x = h % 12;
     return x == 0 ? 12 : x;
-}
-
-std::optional<QDateTime> makeDate(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, s, ms);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time);
-}
-
-int hour12to24(int h, const QString &ampm)
-{
-    if (ampm.isEmpty())
-        return h;
-    const bool pm = ampm.at(0).toUpper() == QLatin1Char('P');
-    if (h == 12)
-        return pm ? 12 : 0;
-    return pm ? h + 12 : h;
-}
-
-int millis(const QString &frac)
-{
-    if (frac.isEmpty())
-        return 0;
-    return (frac + QStringLiteral("00")).left(3).toInt();
-}
-
-// Text in the storage or ISO form "yyyy-mm-dd hh:mm[:ss[.fff]]" (with blank or T).
-std::optional<QDateTime> parseIsoDateTime(const QString &s)
-{
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4})-(\d{1,2})-(\d{1,2})[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?$)"));
-    const auto m = re.match(s.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    return makeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
-                    m.captured(5).toInt(), m.captured(6).toInt(), millis(m.captured(7)));
-}
-
-int monthFromName(const QString &name)
-{
-    static const QStringList names = {QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"),
-                                      QStringLiteral("apr"), QStringLiteral("may"), QStringLiteral("jun"),
-                                      QStringLiteral("jul"), QStringLiteral("aug"), QStringLiteral("sep"),
-                                      QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
-    return int(names.indexOf(name.left(3).toLower())) + 1;
-}
-
-int fullYear(const QString &y)
-{
-    if (y.size() > 2)
-        return y.toInt();
-    const int v = y.toInt();
-    return v < 50 ? 2000 + v : 1900 + v;   // the server's two-digit year cut-off (2049)
-}
-
-// Reads date-time text as the server does with its default (us_english, mdy) settings, and the
-// storage form: "yyyy-mm-dd hh:mm:ss.zzz", "yyyy-mm-dd", "yyyy/mm/dd", "yyyymmdd",
-// "mm/dd/yyyy [hh:mm[:ss[.fff]] [AM|PM]]", "mon dd yyyy [hh:mm[:ss] [AM|PM]]", "hh:mm[:ss] [AM|PM]"
-// (on 1900-01-01) and "" (1900-01-01).
-std::optional<QDateTime> parseDateText(const QString &text)
-{
-    const QString s = text.trimmed();
-    if (s.isEmpty())
-        return baseDate();
-    if (auto iso = parseIsoDateTime(s))
-        return iso;
-    static const QString time = QStringLiteral(
-        R"((?:\s+(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?\s*([AaPp][Mm])?|\s*([AaPp][Mm]))?)");
-    static const QRegularExpression ymd(QStringLiteral(R"(^(\d{4})[-/.](\d{1,2})[-/.](\d{1,2}))") + time
-                                        + QStringLiteral("$"));
-    static const QRegularExpression mdy(QStringLiteral(R"(^(\d{1,2})[-/.](\d{1,2})[-/.](\d{4}|\d{2}))") + time
-                                        + QStringLiteral("$"));
-    static const QRegularExpression named(QStringLiteral(R"(^([A-Za-z]{3,9})\s+(\d{1,2}),?\s+(\d{4}))") + time
-                                          + QStringLiteral("$"));
-    static const QRegularExpression basic(QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})$)"));
-    static const QRegularExpression timeOnly(
-        QStringLiteral(R"(^(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?\s*([AaPp][Mm])?$)"));
-
-    auto withTime = [](const QRegularExpressionMatch &m, int y, int mo, int d) -> std::optional<QDateTime> {
-        const QString ampm = m.captured(8).isEmpty() ? m.captured(9) : m.captured(8);
-        int h = m.captured(4).toInt();
-        if (!ampm.isEmpty() && (h < 1 || h > 12) && !m.captured(4).isEmpty())
-            return std::nullopt;
-        h = m.captured(4).isEmpty() ? 0 : hour12to24(h, ampm);
-        return makeDate(y, mo, d, h, m.captured(5).toInt(), m.captured(6).toInt(), millis(m.captured(7)));
-    };
-    QRegularExpressionMatch m = ymd.match(s);
-    if (m.hasMatch())
-        return withTime(m, m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    m = mdy.match(s);
-    if (m.hasMatch())
-        return withTime(m, fullYear(m.captured(3)), m.captured(1).toInt(), m.captured(2).toInt());
-    m = named.match(s);
-    if (m.hasMatch()) {
-        const int month = monthFromName(m.captured(1));
-        if (month == 0)
-            return std::nullopt;
-        return withTime(m, m.captured(3).toInt(), month, m.captured(2).toInt());
-    }
-    m = basic.match(s);
-    if (m.hasMatch())
-        return makeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    m = timeOnly.match(s);
-    if (m.hasMatch()) {
-        int h = m.captured(1).toInt();
-        if (!m.captured(5).isEmpty() && (h < 1 || h > 12))
-            return std::nullopt;
-        h = hour12to24(h, m.captured(5));
-        return makeDate(1900, 1, 1, h, m.captured(2).toInt(), m.captured(3).toInt(), millis(m.captured(4)));
-    }
-    return std::nullopt;
 }
 
 // A date-time argument: text in any form above, or a number of days since 1900-01-01.
@@ -311,7 +208,7 @@ EmbeddedServer *serverOf(sqlite3_context *ctx)
 void fnGetdate(sqlite3_context *ctx, int, sqlite3_value **)
 {
     EmbeddedServer *server = serverOf(ctx);
-    resultText(ctx, toStorageText(server ? server->clock().now() : QDateTime::currentDateTime()));
+    resultText(ctx, toStorageText(roundToTicks(server ? server->clock().now() : QDateTime::currentDateTime())));
 }
 
 void fnHostName(sqlite3_context *ctx, int, sqlite3_value **)
@@ -431,13 +328,21 @@ void fnConvert(sqlite3_context *ctx, int, sqlite3_value **argv)
 
     if (type == QLatin1String("datetime") || type == QLatin1String("smalldatetime")
         || type == QLatin1String("datetime2") || type == QLatin1String("date")) {
+        if (sqlite3_value_type(value) == SQLITE_TEXT && !parseIsoDateTime(textOf(value))) {
+            QString stored;
+            const ConversionResult r = convertTextToDateTime(textOf(value), &stored);
+            if (r.number != 0) {
+                resultError(ctx, r.number, r.message);
+                return;
+            }
+        }
         const auto date = dateArg(value);
-        if (!date) {
-            resultError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character "
-                                            "string '%1'.").arg(anyText(value)));
+        if (!date || !inDateTimeRange(*date)) {
+            resultError(ctx, 241, QStringLiteral("Conversion failed when converting date and/or time from character "
+                                                 "string."));
             return;
         }
-        QDateTime dt = *date;
+        QDateTime dt = roundToTicks(*date);
         if (type == QLatin1String("date"))
             dt.setTime(QTime(0, 0));
         resultText(ctx, toStorageText(dt));
@@ -452,38 +357,57 @@ void fnConvert(sqlite3_context *ctx, int, sqlite3_value **argv)
         }
     }
 
+    if (type == QLatin1String("decimal") || type == QLatin1String("numeric") || type == QLatin1String("money")
+        || type == QLatin1String("smallmoney")) {
+        // Exact: the value's decimal digits are rounded half away from zero to the scale.
+        const bool money = type.endsWith(QLatin1String("money"));
+        const int scale = money ? 4 : (hasSize ? size : 0);
+        SqlType target = money ? SqlType::of(SqlType::Kind::Money) : SqlType::decimal(38, scale);
+        QString out;
+        const ConversionResult r = convertTextToNumber(anyText(value), target, &out);
+        if (r.number != 0) {
+            resultError(ctx, r.number, r.message);
+            return;
+        }
+        if (scale == 0)
+            sqlite3_result_int64(ctx, out.toLongLong());
+        else
+            sqlite3_result_double(ctx, out.toDouble());
+        return;
+    }
+
     bool integer = false;
     const auto number = numberArg(value, &integer);
     if (!number) {
-        resultError(ctx, QStringLiteral("Conversion failed when converting the value '%1' to data type %2.")
-                             .arg(anyText(value), type));
+        resultError(ctx, type.startsWith(QLatin1String("int")) || type.endsWith(QLatin1String("int")) ? 245 : 8114,
+                    type.startsWith(QLatin1String("int")) || type.endsWith(QLatin1String("int"))
+                        ? QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.")
+                              .arg(anyText(value))
+                        : QStringLiteral("Error converting data type varchar to %1.").arg(type));
         return;
     }
     if (type == QLatin1String("int") || type == QLatin1String("integer") || type == QLatin1String("bigint")
         || type == QLatin1String("smallint") || type == QLatin1String("tinyint")) {
         if (!integer && sqlite3_value_type(value) == SQLITE_TEXT) {
-            resultError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data "
-                                            "type %2.").arg(textOf(value), type));
+            resultError(ctx, 245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data "
+                                                 "type %2.").arg(textOf(value), type));
             return;
         }
-        if (!(std::abs(*number) < 9.2e18)) {
-            resultError(ctx, QStringLiteral("Arithmetic overflow error converting %1 to data type %2.")
-                                 .arg(anyText(value), type));
+        // int is 32 bits, smallint 16, tinyint 0 … 255, bigint 64.
+        const double limit = type == QLatin1String("bigint") ? 9.2e18
+            : type == QLatin1String("smallint")              ? 32767.0
+            : type == QLatin1String("tinyint")               ? 255.0
+                                                             : 2147483647.0;
+        const double low = type == QLatin1String("tinyint") ? 0.0 : -limit - 1.0;
+        const double truncated = std::trunc(*number);
+        if (!(truncated <= limit && truncated >= low)) {
+            resultError(ctx, 8115, QStringLiteral("Arithmetic overflow error converting expression to data type %1.")
+                                       .arg(type == QLatin1String("integer") ? QStringLiteral("int") : type));
             return;
         }
         sqlite3_result_int64(ctx, qint64(std::trunc(*number)));
     } else if (type == QLatin1String("bit")) {
         sqlite3_result_int(ctx, *number != 0 ? 1 : 0);
-    } else if (type == QLatin1String("decimal") || type == QLatin1String("numeric")) {
-        const int scale = hasSize ? size : 0;
-        const double f = std::pow(10.0, scale);
-        const double r = std::round(*number * f) / f;
-        if (scale == 0)
-            sqlite3_result_int64(ctx, qint64(r));
-        else
-            sqlite3_result_double(ctx, r);
-    } else if (type == QLatin1String("money") || type == QLatin1String("smallmoney")) {
-        sqlite3_result_double(ctx, std::round(*number * 10000.0) / 10000.0);
     } else if (type == QLatin1String("float") || type == QLatin1String("real")) {
         sqlite3_result_double(ctx, *number);
     } else {
@@ -913,6 +837,659 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int(ctx, likeMatch(pattern, value, escape) ? 1 : 0);
 }
 
+
+// --- SQL Server's type rules, written in by the front end --------------------------------------------
+
+const QString kDivideByZero = QStringLiteral("Divide by zero error encountered.");
+const QString kIntOverflow = QStringLiteral("Arithmetic overflow error converting expression to data type int.");
+const QString kNumericOverflow = QStringLiteral("Arithmetic overflow error converting numeric to data type numeric.");
+
+// A value's exact decimal digits: integers as they are, reals by their 15 significant digits
+// (how they were written), texts as written.
+bool decimalArg(sqlite3_value *v, Decimal *out)
+{
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+        out->units = sqlite3_value_int64(v);
+        out->scale = 0;
+        return true;
+    }
+    return parseDecimal(textOf(v), out);
+}
+
+void resultDecimal(sqlite3_context *ctx, const Decimal &d)
+{
+    if (integerDigits(d) > 38 - d.scale) {
+        resultError(ctx, 8115, kNumericOverflow);
+        return;
+    }
+    if (d.scale == 0 && d.units <= std::numeric_limits<qint64>::max() && d.units >= std::numeric_limits<qint64>::min())
+        sqlite3_result_int64(ctx, qint64(d.units));
+    else
+        sqlite3_result_double(ctx, decimalToDouble(d));
+}
+
+// tsql_todatetime(v): a value written to or compared with a date-time column.
+void fnTodatetime(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[0];
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        sqlite3_result_null(ctx);
+        return;
+    case SQLITE_TEXT: {
+        const QString text = textOf(v);
+        if (text.size() == 23 && parseIsoDateTime(text)) {
+            sqlite3_result_value(ctx, v);   // already a stored date-time
+            return;
+        }
+        QString stored;
+        const ConversionResult r = convertTextToDateTime(text, &stored);
+        if (r.number != 0)
+            resultError(ctx, r.number, r.message);
+        else
+            resultText(ctx, stored);
+        return;
+    }
+    default: {
+        const auto d = dateArg(v);
+        if (!d || !inDateTimeRange(*d)) {
+            resultError(ctx, 8115, QStringLiteral("Arithmetic overflow error converting expression to data type datetime."));
+            return;
+        }
+        resultText(ctx, toStorageText(roundToTicks(*d)));
+        return;
+    }
+    }
+}
+
+// tsql_tonum(v, kind, precision, scale): a value converted to a number of a column's type.
+void fnTonum(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[0];
+    if (isNull(v)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString kind = textOf(argv[1]);
+    SqlType type;
+    if (kind == QLatin1String("int"))
+        type = SqlType::of(SqlType::Kind::Int);
+    else if (kind == QLatin1String("bit"))
+        type = SqlType::of(SqlType::Kind::Bit);
+    else if (kind == QLatin1String("money"))
+        type = SqlType::of(SqlType::Kind::Money);
+    else if (kind == QLatin1String("decimal"))
+        type = SqlType::decimal(sqlite3_value_int(argv[2]), sqlite3_value_int(argv[3]));
+    else
+        type = SqlType::of(SqlType::Kind::Float);
+    const int vt = sqlite3_value_type(v);
+    if (vt == SQLITE_TEXT) {
+        QString out;
+        const ConversionResult r = convertTextToNumber(textOf(v), type, &out);
+        if (r.number != 0) {
+            resultError(ctx, r.number, r.message);
+            return;
+        }
+        if (type.kind == SqlType::Kind::Int || type.kind == SqlType::Kind::Bit
+            || (type.isExactDecimal() && type.scale == 0))
+            sqlite3_result_int64(ctx, out.toLongLong());
+        else
+            sqlite3_result_double(ctx, out.toDouble());
+        return;
+    }
+    switch (type.kind) {
+    case SqlType::Kind::Bit:
+        sqlite3_result_int(ctx, sqlite3_value_double(v) != 0 ? 1 : 0);
+        return;
+    case SqlType::Kind::Int: {
+        const double d = vt == SQLITE_INTEGER ? double(sqlite3_value_int64(v)) : std::trunc(sqlite3_value_double(v));
+        if (!(d >= -2147483648.0 && d <= 2147483647.0)) {
+            resultError(ctx, 8115, kIntOverflow);
+            return;
+        }
+        sqlite3_result_int64(ctx, qint64(d));
+        return;
+    }
+    case SqlType::Kind::Decimal:
+    case SqlType::Kind::Money: {
+        Decimal d;
+        if (!decimalArg(v, &d)) {
+            resultError(ctx, 8114, QStringLiteral("Error converting data type varchar to numeric."));
+            return;
+        }
+        const Decimal r = rescale(d, type.scale);
+        if (integerDigits(r) > type.precision - type.scale) {
+            resultError(ctx, 8115, kNumericOverflow);
+            return;
+        }
+        resultDecimal(ctx, r);
+        return;
+    }
+    default:
+        sqlite3_result_double(ctx, sqlite3_value_double(v));
+        return;
+    }
+}
+
+// tsql_varchar(v, length, table, column): a text written to a varchar(length) column.
+void fnVarchar(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = anyText(argv[0]);
+    const int length = sqlite3_value_int(argv[1]);
+    if (length > 0 && s.size() > length) {
+        if (s.mid(length).trimmed().isEmpty()) {
+            resultText(ctx, s.left(length));   // only blanks are cut, as the server does
+            return;
+        }
+        resultError(ctx, 2628, QStringLiteral("String or binary data would be truncated in table '%1', column '%2'. "
+                                              "Truncated value: '%3'.")
+                                   .arg(textOf(argv[2]), textOf(argv[3]), s.left(length)));
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+bool bothIntegers(sqlite3_value **argv)
+{
+    return sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER;
+}
+
+bool anyNull(int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (isNull(argv[i]))
+            return true;
+    return false;
+}
+
+// tsql_div(a, b), tsql_mod(a, b): division by zero is an error; whole numbers divide whole.
+void fnDiv(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (bothIntegers(argv)) {
+        const qint64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        if (b == 0)
+            resultError(ctx, 8134, kDivideByZero);
+        else if (a == std::numeric_limits<qint64>::min() && b == -1)
+            resultError(ctx, 8115, kIntOverflow);
+        else
+            sqlite3_result_int64(ctx, a / b);
+        return;
+    }
+    const double b = sqlite3_value_double(argv[1]);
+    if (b == 0.0)
+        resultError(ctx, 8134, kDivideByZero);
+    else
+        sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) / b);
+}
+
+void fnMod(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (bothIntegers(argv)) {
+        const qint64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        if (b == 0)
+            resultError(ctx, 8134, kDivideByZero);
+        else if (b == -1)
+            sqlite3_result_int64(ctx, 0);
+        else
+            sqlite3_result_int64(ctx, a % b);
+        return;
+    }
+    const double b = sqlite3_value_double(argv[1]);
+    if (b == 0.0)
+        resultError(ctx, 8134, kDivideByZero);
+    else
+        sqlite3_result_double(ctx, std::fmod(sqlite3_value_double(argv[0]), b));
+}
+
+// tsql_intadd/intsub/intmul(a, b): int arithmetic, an error past the int range.
+template <int Op>
+void fnIntArith(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (bothIntegers(argv)) {
+        const qint64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        qint64 r = 0;
+        const bool overflow = Op == 0 ? __builtin_add_overflow(a, b, &r)
+            : Op == 1                 ? __builtin_sub_overflow(a, b, &r)
+                                      : __builtin_mul_overflow(a, b, &r);
+        if (overflow || r > 2147483647LL || r < -2147483648LL)
+            resultError(ctx, 8115, kIntOverflow);
+        else
+            sqlite3_result_int64(ctx, r);
+        return;
+    }
+    const double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
+    sqlite3_result_double(ctx, Op == 0 ? a + b : Op == 1 ? a - b : a * b);
+}
+
+// tsql_decadd/decsub/decmul/decdiv(a, b, scale): money and decimal arithmetic, exact, rounded to
+// the result's scale.
+template <int Op>
+void fnDecArith(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    Decimal a, b;
+    if (!decimalArg(argv[0], &a) || !decimalArg(argv[1], &b)) {
+        resultError(ctx, 8114, QStringLiteral("Error converting data type varchar to numeric."));
+        return;
+    }
+    const int scale = sqlite3_value_int(argv[2]);
+    if (integerDigits(a) + a.scale > 38 || integerDigits(b) + b.scale > 38) {
+        resultError(ctx, 8115, kNumericOverflow);
+        return;
+    }
+    Decimal r;
+    if (Op == 0 || Op == 1) {
+        const int s = std::max(a.scale, b.scale);
+        const Decimal x = rescale(a, s), y = rescale(b, s);
+        r = Decimal{Op == 0 ? x.units + y.units : x.units - y.units, s};
+    } else if (Op == 2) {
+        // Keep the product within 38 digits: at most 18 decimals on each side.
+        const Decimal x = rescale(a, std::min(a.scale, 18)), y = rescale(b, std::min(b.scale, 18));
+        if (integerDigits(x) + x.scale + integerDigits(y) + y.scale > 38) {
+            resultError(ctx, 8115, kNumericOverflow);
+            return;
+        }
+        r = Decimal{x.units * y.units, x.scale + y.scale};
+    } else {
+        if (b.units == 0) {
+            resultError(ctx, 8134, kDivideByZero);
+            return;
+        }
+        // a / b to scale + 1 digits, then rounded: a * 10^(scale + 1 + b.scale - a.scale) / b
+        const int shift = scale + 1 + b.scale - a.scale;
+        Decimal x = a;
+        if (shift >= 0) {
+            x = rescale(Decimal{a.units, 0}, shift);
+        } else {
+            x = rescale(Decimal{a.units, -shift}, 0);
+        }
+        if (integerDigits(Decimal{x.units, 0}) > 37) {
+            resultError(ctx, 8115, kNumericOverflow);
+            return;
+        }
+        r = Decimal{x.units / b.units, scale + 1};
+    }
+    resultDecimal(ctx, rescale(r, scale));
+}
+
+// tsql_decout(v, scale): a money or decimal result as exact text with its scale, as the
+// server's driver gives it.
+void fnDecout(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    Decimal d;
+    if (!decimalArg(argv[0], &d)) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    resultText(ctx, decimalText(rescale(d, sqlite3_value_int(argv[1]))));
+}
+
+// tsql_decsum(x, scale): SUM of money or decimals, exact.
+// SQLite's aggregate memory is 8-byte aligned: the 128-bit sum is kept as bytes.
+struct DecSum {
+    unsigned char units[sizeof(__int128)];
+    int scale;
+    bool any;
+    bool failed;
+};
+
+__int128 loadUnits(const DecSum *acc)
+{
+    __int128 v;
+    std::memcpy(&v, acc->units, sizeof v);
+    return v;
+}
+
+void storeUnits(DecSum *acc, __int128 v)
+{
+    std::memcpy(acc->units, &v, sizeof v);
+}
+
+void decsumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *acc = static_cast<DecSum *>(sqlite3_aggregate_context(ctx, sizeof(DecSum)));
+    if (!acc || isNull(argv[0]) || acc->failed)
+        return;
+    Decimal d;
+    acc->scale = sqlite3_value_int(argv[1]);
+    if (!decimalArg(argv[0], &d)) {
+        acc->failed = true;
+        return;
+    }
+    storeUnits(acc, loadUnits(acc) + rescale(d, acc->scale).units);
+    acc->any = true;
+}
+
+void decsumFinal(sqlite3_context *ctx)
+{
+    auto *acc = static_cast<DecSum *>(sqlite3_aggregate_context(ctx, 0));
+    if (!acc || !acc->any) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (acc->failed) {
+        resultError(ctx, 8117, QStringLiteral("Operand data type varchar is invalid for sum operator."));
+        return;
+    }
+    resultDecimal(ctx, Decimal{loadUnits(acc), acc->scale});
+}
+
+// tsql_intavg(avg): AVG of whole numbers is a whole number (toward zero).
+void fnIntavg(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_int64(ctx, qint64(std::trunc(sqlite3_value_double(argv[0]))));
+}
+
+// tsql_round(x, n), tsql_round3(x, n, f): ROUND on the value's decimal digits; with f not 0 the
+// digits are cut instead.
+void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int n = sqlite3_value_int(argv[1]);
+    const bool truncate = argc > 2 && sqlite3_value_int(argv[2]) != 0;
+    Decimal d;
+    if (!decimalArg(argv[0], &d)) {
+        resultError(ctx, 8114, QStringLiteral("Error converting data type varchar to float."));
+        return;
+    }
+    if (n >= d.scale || n < -38) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    // Units of 10^-n (n may be negative: tens, hundreds …)
+    const int drop = d.scale - n;
+    __int128 f = 1;
+    for (int i = 0; i < drop && i < 40; ++i)
+        f *= 10;
+    __int128 q = d.units / f;
+    const __int128 r = d.units % f;
+    if (!truncate) {
+        if (r * 2 >= f)
+            ++q;
+        else if (r * 2 <= -f)
+            --q;
+    }
+    const Decimal out{q * f, d.scale};
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
+        sqlite3_result_int64(ctx, qint64(out.units));
+    else
+        sqlite3_result_double(ctx, decimalToDouble(out));
+}
+
+template <bool Ceiling>
+void fnCeilFloor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const auto n = numberArg(argv[0]);
+    if (!n) {
+        resultError(ctx, 8114, QStringLiteral("Error converting data type varchar to float."));
+        return;
+    }
+    const double r = Ceiling ? std::ceil(*n) : std::floor(*n);
+    if (std::abs(r) < 9.0e18)
+        sqlite3_result_int64(ctx, qint64(r));
+    else
+        sqlite3_result_double(ctx, r);
+}
+
+qint64 dayNumber(const QDate &d)
+{
+    return d.toJulianDay();
+}
+
+// tsql_datediff(part, start, end): the part's boundaries crossed from start to end.
+void fnDatediff(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[1]) || isNull(argv[2])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString part = textOf(argv[0]);
+    const auto a = dateArg(argv[1]);
+    const auto b = dateArg(argv[2]);
+    if (!a || !b) {
+        resultError(ctx, 241, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+        return;
+    }
+    const QDate da = a->date(), db = b->date();
+    const qint64 days = dayNumber(db) - dayNumber(da);
+    auto secsOfDay = [](const QTime &t) { return qint64(t.msecsSinceStartOfDay()); };
+    qint64 v = 0;
+    if (part == QLatin1String("yy"))
+        v = db.year() - da.year();
+    else if (part == QLatin1String("qq"))
+        v = (db.year() * 4 + (db.month() - 1) / 3) - (da.year() * 4 + (da.month() - 1) / 3);
+    else if (part == QLatin1String("mm"))
+        v = (db.year() * 12 + db.month()) - (da.year() * 12 + da.month());
+    else if (part == QLatin1String("dd") || part == QLatin1String("dy") || part == QLatin1String("dw"))
+        v = days;
+    else if (part == QLatin1String("wk")) {
+        // Weeks start on Sunday: the Sundays crossed.
+        const qint64 sa = dayNumber(da) - (da.dayOfWeek() % 7), sb = dayNumber(db) - (db.dayOfWeek() % 7);
+        v = (sb - sa) / 7;
+    } else if (part == QLatin1String("hh"))
+        v = days * 24 + b->time().hour() - a->time().hour();
+    else if (part == QLatin1String("mi"))
+        v = (days * 24 + b->time().hour() - a->time().hour()) * 60 + b->time().minute() - a->time().minute();
+    else if (part == QLatin1String("ss"))
+        v = days * 86400 + (secsOfDay(b->time()) / 1000 - secsOfDay(a->time()) / 1000);
+    else if (part == QLatin1String("ms"))
+        v = days * 86400000 + secsOfDay(b->time()) - secsOfDay(a->time());
+    else {
+        resultError(ctx, 155, QStringLiteral("'%1' is not a recognized datediff option.").arg(part));
+        return;
+    }
+    if (v > 2147483647LL || v < -2147483648LL) {
+        resultError(ctx, 535, QStringLiteral("The datediff function resulted in an overflow."));
+        return;
+    }
+    sqlite3_result_int64(ctx, v);
+}
+
+// tsql_datename(part, d): month and weekday by name, other parts as their number.
+void fnDatename(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString part = textOf(argv[0]);
+    const auto d = dateArg(argv[1]);
+    if (!d) {
+        resultError(ctx, 241, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+        return;
+    }
+    static const char *const months[] = {"January", "February", "March", "April", "May", "June", "July",
+                                         "August", "September", "October", "November", "December"};
+    static const char *const days[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    if (part == QLatin1String("mm")) {
+        resultText(ctx, QString::fromLatin1(months[d->date().month() - 1]));
+        return;
+    }
+    if (part == QLatin1String("dw")) {
+        resultText(ctx, QString::fromLatin1(days[d->date().dayOfWeek() - 1]));
+        return;
+    }
+    const QDate date = d->date();
+    const QTime t = d->time();
+    qint64 v = 0;
+    if (part == QLatin1String("yy")) v = date.year();
+    else if (part == QLatin1String("qq")) v = (date.month() - 1) / 3 + 1;
+    else if (part == QLatin1String("dy")) v = date.dayOfYear();
+    else if (part == QLatin1String("dd")) v = date.day();
+    else if (part == QLatin1String("wk")) v = (date.dayOfYear() - 1 + QDate(date.year(), 1, 1).dayOfWeek() % 7) / 7 + 1;
+    else if (part == QLatin1String("hh")) v = t.hour();
+    else if (part == QLatin1String("mi")) v = t.minute();
+    else if (part == QLatin1String("ss")) v = t.second();
+    else if (part == QLatin1String("ms")) v = t.msec();
+    resultText(ctx, QString::number(v));
+}
+
+// Texts made by STUFF, REPLICATE and SPACE stop at varchar's 8000 characters.
+constexpr qint64 kMaxText = 8000;
+
+void fnStuff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = anyText(argv[0]);
+    const qint64 start = sqlite3_value_int64(argv[1]);
+    const qint64 length = sqlite3_value_int64(argv[2]);
+    if (start < 1 || start > s.size() || length < 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 cut = std::min<qint64>(length, s.size() - start + 1);
+    resultText(ctx, (s.left(start - 1) + anyText(argv[3]) + s.mid(start - 1 + cut)).left(kMaxText));
+}
+
+void fnReplicate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = anyText(argv[0]);
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString out;
+    for (qint64 i = 0; i < n && out.size() < kMaxText && !s.isEmpty(); ++i)
+        out += s;
+    resultText(ctx, out.left(kMaxText));
+}
+
+void fnSpace(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || sqlite3_value_int64(argv[0]) < 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, QString(int(std::min<qint64>(sqlite3_value_int64(argv[0]), kMaxText)), QLatin1Char(' ')));
+}
+
+void fnChar(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const qint64 n = sqlite3_value_int64(argv[0]);
+    if (isNull(argv[0]) || n < 0 || n > 255) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, QString(QChar(char16_t(n))));
+}
+
+void fnAscii(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QString s = anyText(argv[0]);
+    if (isNull(argv[0]) || s.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int(ctx, s.at(0).unicode());
+}
+
+void fnDatalength(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        sqlite3_result_null(ctx);
+        return;
+    case SQLITE_INTEGER:
+        sqlite3_result_int(ctx, 4);
+        return;
+    case SQLITE_FLOAT:
+        sqlite3_result_int(ctx, 8);
+        return;
+    case SQLITE_BLOB:
+        sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]));
+        return;
+    default:
+        sqlite3_result_int64(ctx, textOf(argv[0]).size());   // one byte a character, trailing blanks counted
+        return;
+    }
+}
+
+void fnScopeIdentity(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(sqlite3_context_db_handle(ctx));
+    if (id == 0)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_int64(ctx, id);
+}
+
+void fnRowcount(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    EmbeddedServer *server = serverOf(ctx);
+    sqlite3_result_int64(ctx, server ? server->rowCount() : 0);
+}
+
+// tsql_adddays(d, days, sign): date-time ± a number of days (fractions of a day too).
+void fnAdddays(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto d = dateArg(argv[0]);
+    const auto n = numberArg(argv[1]);
+    if (!d || !n) {
+        resultError(ctx, 241, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+        return;
+    }
+    const double days = *n * sqlite3_value_int(argv[2]);
+    if (!(std::abs(days) < 4.0e6)) {
+        resultError(ctx, 517, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
+        return;
+    }
+    const QDateTime r = roundToTicks(d->addMSecs(qint64(std::llround(days * 86400000.0))));
+    if (!inDateTimeRange(r)) {
+        resultError(ctx, 517, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
+        return;
+    }
+    resultText(ctx, toStorageText(r));
+}
+
 void add(sqlite3 *db, const char *name, int args, bool deterministic, void *data,
          void (*fn)(sqlite3_context *, int, sqlite3_value **))
 {
@@ -946,6 +1523,37 @@ void registerRuntimeFunctions(sqlite3 *db, server::EmbeddedServer *server)
     add(db, "tsql_datetext", 1, true, nullptr, fnDatetext);
     add(db, "like", 2, true, nullptr, fnLike);
     add(db, "like", 3, true, nullptr, fnLike);
+    add(db, "tsql_todatetime", 1, true, nullptr, fnTodatetime);
+    add(db, "tsql_tonum", 4, true, nullptr, fnTonum);
+    add(db, "tsql_varchar", 4, true, nullptr, fnVarchar);
+    add(db, "tsql_div", 2, true, nullptr, fnDiv);
+    add(db, "tsql_mod", 2, true, nullptr, fnMod);
+    add(db, "tsql_intadd", 2, true, nullptr, fnIntArith<0>);
+    add(db, "tsql_intsub", 2, true, nullptr, fnIntArith<1>);
+    add(db, "tsql_intmul", 2, true, nullptr, fnIntArith<2>);
+    add(db, "tsql_decadd", 3, true, nullptr, fnDecArith<0>);
+    add(db, "tsql_decsub", 3, true, nullptr, fnDecArith<1>);
+    add(db, "tsql_decmul", 3, true, nullptr, fnDecArith<2>);
+    add(db, "tsql_decdiv", 3, true, nullptr, fnDecArith<3>);
+    add(db, "tsql_decout", 2, true, nullptr, fnDecout);
+    sqlite3_create_function_v2(db, "tsql_decsum", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, decsumStep,
+                               decsumFinal, nullptr);
+    add(db, "tsql_intavg", 1, true, nullptr, fnIntavg);
+    add(db, "tsql_round", 2, true, nullptr, fnRound);
+    add(db, "tsql_round3", 3, true, nullptr, fnRound);
+    add(db, "tsql_ceiling", 1, true, nullptr, fnCeilFloor<true>);
+    add(db, "tsql_floor", 1, true, nullptr, fnCeilFloor<false>);
+    add(db, "tsql_datediff", 3, true, nullptr, fnDatediff);
+    add(db, "tsql_datename", 2, true, nullptr, fnDatename);
+    add(db, "tsql_stuff", 4, true, nullptr, fnStuff);
+    add(db, "tsql_replicate", 2, true, nullptr, fnReplicate);
+    add(db, "tsql_space", 1, true, nullptr, fnSpace);
+    add(db, "tsql_char", 1, true, nullptr, fnChar);
+    add(db, "tsql_ascii", 1, true, nullptr, fnAscii);
+    add(db, "tsql_datalength", 1, true, nullptr, fnDatalength);
+    add(db, "tsql_scope_identity", 0, false, nullptr, fnScopeIdentity);
+    add(db, "tsql_rowcount", 0, false, server, fnRowcount);
+    add(db, "tsql_adddays", 3, true, nullptr, fnAdddays);
 }
 
 } // namespace server::tsql

@@ -202,7 +202,7 @@ QList<Token> tokenize(const QString &s)
                 ++i;
             const QString word = s.mid(start, i - start);
             if (i < n && s.at(i) == QLatin1Char('\'') && (word == QLatin1String("N") || word == QLatin1String("n"))) {
-                push(Token::Type::Invalid, start, i).value = QStringLiteral("Unicode literal N'...' is not supported");
+                // N'…': a Unicode text, which every text here is.
                 continue;
             }
             push(Token::Type::Identifier, start, i);
@@ -220,6 +220,15 @@ QList<Token> tokenize(const QString &s)
             continue;
         }
         case '@':
+            if (next == QLatin1Char('@') && i + 2 < n && isIdentStart(s.at(i + 2))) {
+                // @@ROWCOUNT, @@IDENTITY: the server's own values
+                const int start = i;
+                i += 2;
+                while (i < n && isIdentPart(s.at(i)))
+                    ++i;
+                push(Token::Type::Identifier, start, i);
+                continue;
+            }
             invalid(QStringLiteral("Variable or named parameter %1 is not supported; bind values with ?")
                         .arg(wordAt(s, i)));
             continue;

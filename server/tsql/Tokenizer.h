@@ -27,6 +27,10 @@ struct Token {
     int parameter = -1;
     int position = 0;      // offset in the statement
     bool spaceBefore = false;
+    // What the front end learned of the token from the statement's tree: a column's type, an
+    // operator's meaning. The rewriter reads it where it used to guess.
+    enum class Hint : quint8 { None, Text, Number, Date, Concat, Add, Assign };
+    Hint hint = Hint::None;
 
     bool isIdent() const { return type == Type::Identifier; }
     bool isName() const { return type == Type::Identifier || type == Type::Bracketed || type == Type::Quoted; }

@@ -1,6 +1,9 @@
 #include "server/tsql/Translator.h"
 
+#include "server/tsql/Parser.h"
 #include "server/tsql/Tokenizer.h"
+
+#include <QHash>
 
 #include <QSet>
 
@@ -217,6 +220,15 @@ void dropQualifier(QList<Token> &t, const Token &alias, int from, int to)
     }
 }
 
+Token punctToken(char c)
+{
+    Token t;
+    t.type = Type::Punct;
+    t.text = QString(QLatin1Char(c));
+    t.value = t.text;
+    return t;
+}
+
 // UPDATE a SET … FROM <table> a WHERE …  and  DELETE a FROM <table> a WHERE …
 // become  UPDATE <table> SET … WHERE …  /  DELETE FROM <table> WHERE … with `a.` dropped.
 void rewriteAliasedWrite(QList<Token> &t, bool isUpdate)
@@ -258,7 +270,106 @@ void rewriteAliasedWrite(QList<Token> &t, bool isUpdate)
             return;
         }
     }
-    fail(isUpdate ? QStringLiteral("UPDATE … FROM with more than one table or another alias is not supported")
+    if (!fromClause.isEmpty() && !isUpdate) {
+        // DELETE a FROM t a JOIN … : the rows of t that the join finds, by rowid.
+        Token target;
+        for (int k = 0; k < fromClause.size(); ++k) {
+            const Token &x = fromClause.at(k);
+            if (x.type != Type::Raw && !x.isName())
+                continue;
+            int a = k + 1;
+            if (a < fromClause.size() && fromClause.at(a).is("as"))
+                ++a;
+            const bool aliased = a < fromClause.size() && fromClause.at(a).isName() && !isKeyword(fromClause.at(a));
+            if ((aliased && sameName(fromClause.at(a), alias))
+                || (!aliased && x.value.section(QLatin1Char('.'), -1).compare(alias.value, Qt::CaseInsensitive) == 0)) {
+                target = x;
+                break;
+            }
+        }
+        if (target.type == Type::Raw || target.isName()) {
+            target.spaceBefore = true;
+            QList<Token> out;
+            out << t.at(0) << Token::raw(QStringLiteral("FROM")) << target
+                << Token::raw(QStringLiteral("WHERE rowid IN")) << punctToken('(') << Token::raw(QStringLiteral("SELECT"))
+                << Token::raw(alias.text + QStringLiteral(".rowid")) << t.at(fromAt) << fromClause << t.mid(end)
+                << punctToken(')');
+            t = out;
+            return;
+        }
+    }
+    if (fromClause.size() > 3 && isUpdate) {
+        // UPDATE a SET … FROM t a [INNER] JOIN u b ON c [JOIN …] WHERE w
+        //   → UPDATE t AS a SET … FROM u b [JOIN …] WHERE (c) AND (w)
+        const Token table = fromClause.at(0);
+        int k = 1;
+        if (fromClause.at(k).is("as"))
+            ++k;
+        Token tableAlias = table;
+        if (k < fromClause.size() && fromClause.at(k).isName() && !isKeyword(fromClause.at(k)))
+            tableAlias = fromClause.at(k++);
+        const bool aliasMatches = sameName(tableAlias, alias)
+            || table.value.section(QLatin1Char('.'), -1).compare(alias.value, Qt::CaseInsensitive) == 0;
+        QList<Token> rest = fromClause.mid(k);
+        QList<Token> others, condition;
+        bool ok = aliasMatches && !rest.isEmpty();
+        if (ok && rest.first().isPunct(',')) {
+            others = rest.mid(1);
+        } else if (ok && (rest.first().is("join") || (rest.first().is("inner") && rest.size() > 1 && rest.at(1).is("join")))) {
+            const int joinEnd = rest.first().is("join") ? 1 : 2;
+            const int onAt = findTop(rest, "on", joinEnd);
+            if (onAt < 0) {
+                ok = false;
+            } else {
+                others = rest.mid(joinEnd, onAt - joinEnd);
+                int condEnd = int(rest.size());
+                int depth = 0;
+                for (int i = onAt + 1; i < rest.size(); ++i) {
+                    if (rest.at(i).isPunct('('))
+                        ++depth;
+                    else if (rest.at(i).isPunct(')'))
+                        --depth;
+                    else if (depth == 0 && (rest.at(i).is("join") || rest.at(i).is("inner") || rest.at(i).is("left")
+                                            || rest.at(i).is("right") || rest.at(i).is("cross") || rest.at(i).is("full"))) {
+                        condEnd = i;
+                        break;
+                    }
+                }
+                condition = rest.mid(onAt + 1, condEnd - onAt - 1);
+                others += rest.mid(condEnd);
+            }
+        } else {
+            ok = false;
+        }
+        if (ok && !others.isEmpty()) {
+            QList<Token> out;
+            Token target = table;
+            target.spaceBefore = true;
+            out << t.at(0) << target << Token::raw(QStringLiteral("AS")) << tableAlias;
+            // SET: the target's alias before a column that is set is dropped.
+            QList<Token> sets = t.mid(2, fromAt - 2);
+            for (int i = 1; i + 2 < sets.size(); ++i) {
+                if ((sets.at(i - 1).is("set") || sets.at(i - 1).isPunct(',')) && sameName(sets.at(i), tableAlias)
+                    && sets.at(i + 1).isPunct('.')) {
+                    sets.removeAt(i);
+                    sets.removeAt(i);
+                }
+            }
+            out << sets << t.at(fromAt) << others;
+            const QList<Token> where = t.mid(end);
+            if (!condition.isEmpty()) {
+                out << Token::raw(QStringLiteral("WHERE")) << punctToken('(') << condition << punctToken(')');
+                if (!where.isEmpty())
+                    out << Token::raw(QStringLiteral("AND")) << punctToken('(') << where.mid(1) << punctToken(')');
+            } else {
+                out << where;
+            }
+            t = out;
+            return;
+        }
+    }
+    fail(isUpdate ? QStringLiteral("UPDATE … FROM with this join is not supported: the updated table must come first, "
+                                   "joined with JOIN or ','")
                   : QStringLiteral("DELETE … FROM with more than one table or another alias is not supported"));
 }
 
@@ -444,10 +555,12 @@ struct Node {
     {
         Node n;
         n.tok = t;
-        if (t.type == Type::String)
+        if (t.type == Type::String || t.hint == Token::Hint::Text)
             n.type = VType::String;
-        else if (t.type == Type::Number)
+        else if (t.type == Type::Number || t.hint == Token::Hint::Number)
             n.type = VType::Number;
+        else if (t.hint == Token::Hint::Date)
+            n.type = VType::Date;
         return n;
     }
     bool isTok() const { return kind == Kind::Tok; }
@@ -529,6 +642,22 @@ QList<Seq> splitArgs(const Seq &items)
     }
     args.append(cur);
     return args;
+}
+
+// The runtime functions the front end writes into a statement for SQL Server's type rules, with
+// the kind of value each gives.
+const QHash<QString, VType> &internalFunctions()
+{
+    static const QHash<QString, VType> f = {
+        {QStringLiteral("tsql_todatetime"), VType::Date}, {QStringLiteral("tsql_tonum"), VType::Number},
+        {QStringLiteral("tsql_varchar"), VType::String},  {QStringLiteral("tsql_div"), VType::Number},
+        {QStringLiteral("tsql_mod"), VType::Number},      {QStringLiteral("tsql_decadd"), VType::Number},
+        {QStringLiteral("tsql_decsub"), VType::Number},   {QStringLiteral("tsql_decmul"), VType::Number},
+        {QStringLiteral("tsql_decdiv"), VType::Number},   {QStringLiteral("tsql_decout"), VType::String},
+        {QStringLiteral("tsql_decsum"), VType::Number},   {QStringLiteral("tsql_intavg"), VType::Number},
+        {QStringLiteral("tsql_intadd"), VType::Number},   {QStringLiteral("tsql_intsub"), VType::Number},
+        {QStringLiteral("tsql_intmul"), VType::Number},   {QStringLiteral("tsql_rowcount"), VType::Number}};
+    return f;
 }
 
 class Rewriter {
@@ -864,10 +993,65 @@ void Rewriter::rewriteCall(Node &call)
         call.items = callNode(QString(), args, VType::Number).items;
         call.type = VType::Number;
     } else if (name == QLatin1String("round")) {
-        expectArgs(2, 2);
+        // Exact: the value's decimal digits are rounded, not its binary approximation.
+        expectArgs(2, 3);
         all();
-        call.items = callNode(QString(), args, VType::Number).items;
-        call.type = VType::Number;
+        call = callNode(args.size() == 2 ? QStringLiteral("tsql_round") : QStringLiteral("tsql_round3"), args,
+                        VType::Number);
+    } else if (name == QLatin1String("ceiling") || name == QLatin1String("floor")) {
+        expectArgs(1, 1);
+        all();
+        call = callNode(QStringLiteral("tsql_") + name, args, VType::Number);
+    } else if (name == QLatin1String("datediff")) {
+        expectArgs(3, 3);
+        const QString part = datePartName(args.at(0).at(0));
+        if (args.at(0).size() != 1)
+            fail(QStringLiteral("Date part expected in DATEDIFF"));
+        all(1);
+        call = callNode(QStringLiteral("tsql_datediff"), {stringSeq(part), args.at(1), args.at(2)}, VType::Number);
+    } else if (name == QLatin1String("datename")) {
+        expectArgs(2, 2);
+        const QString part = datePartName(args.at(0).at(0));
+        if (args.at(0).size() != 1)
+            fail(QStringLiteral("Date part expected in DATENAME"));
+        all(1);
+        call = callNode(QStringLiteral("tsql_datename"), {stringSeq(part), args.at(1)}, VType::String);
+    } else if (name == QLatin1String("year") || name == QLatin1String("month") || name == QLatin1String("day")) {
+        expectArgs(1, 1);
+        all();
+        const QString part = name == QLatin1String("year") ? QStringLiteral("yy")
+            : name == QLatin1String("month")               ? QStringLiteral("mm")
+                                                           : QStringLiteral("dd");
+        call = callNode(QStringLiteral("tsql_datepart"), {stringSeq(part), args.at(0)}, VType::Number);
+    } else if (name == QLatin1String("stuff") || name == QLatin1String("replicate") || name == QLatin1String("space")
+               || name == QLatin1String("char")) {
+        expectArgs(name == QLatin1String("stuff") ? 4 : name == QLatin1String("replicate") ? 2 : 1,
+                   name == QLatin1String("stuff") ? 4 : name == QLatin1String("replicate") ? 2 : 1);
+        all();
+        call = callNode(QStringLiteral("tsql_") + name, args, VType::String);
+    } else if (name == QLatin1String("ascii") || name == QLatin1String("datalength")) {
+        expectArgs(1, 1);
+        all();
+        call = callNode(QStringLiteral("tsql_") + name, args, VType::Number);
+    } else if (name == QLatin1String("scope_identity")) {
+        expectArgs(0, 0);
+        call = callNode(QStringLiteral("tsql_scope_identity"), {}, VType::Number);
+    } else if (name == QLatin1String("iif")) {
+        expectArgs(3, 3);
+        const QList<VType> t = all();
+        Node g;
+        g.kind = Node::Kind::Group;
+        g.items << rawNode(QStringLiteral("CASE WHEN")) << args.at(0) << rawNode(QStringLiteral("THEN")) << args.at(1)
+                << rawNode(QStringLiteral("ELSE")) << args.at(2) << rawNode(QStringLiteral("END"));
+        g.type = t.at(1) != VType::Unknown ? t.at(1) : t.at(2);
+        g.tok.spaceBefore = call.tok.spaceBefore;
+        call = g;
+    } else if (const auto internal = internalFunctions().constFind(name); internal != internalFunctions().constEnd()) {
+        // Written in by the front end for a type rule.
+        all();
+        call.items = callNode(QString(), args, internal.value()).items;
+        call.tok.text = name;
+        call.type = internal.value();
     } else if (catalog_.isFunction(name)) {
         all();
         const QString inlined = catalog_.inlineFunction(name);
@@ -915,16 +1099,31 @@ void Rewriter::applyTop(Seq &seq)
         }
         if (count.at(0).tok.type == Type::Number && count.at(0).tok.text.contains(QLatin1Char('.')))
             fail(QStringLiteral("TOP needs a whole number"));
-        if (i + 2 < seq.size() && seq.at(i + 2).is("percent"))
-            fail(QStringLiteral("TOP … PERCENT is not supported"));
+        const bool percent = i + 2 < seq.size() && seq.at(i + 2).is("percent");
         if (i + 3 < seq.size() && seq.at(i + 2).is("with") && seq.at(i + 3).is("ties"))
             fail(QStringLiteral("TOP … WITH TIES is not supported"));
         for (const Node &n : seq)
             if (n.is("union") || n.is("except") || n.is("intersect"))
                 fail(QStringLiteral("TOP in a statement with UNION/EXCEPT/INTERSECT is not supported"));
-        seq.erase(seq.begin() + i, seq.begin() + i + 2);
+        seq.erase(seq.begin() + i, seq.begin() + i + (percent ? 3 : 2));
         Node limit = rawNode(QStringLiteral("LIMIT"));
         count[0].tok.spaceBefore = true;
+        if (percent) {
+            // TOP n PERCENT: n per cent of the rows the query finds, rounded up.
+            int orderAt = int(seq.size());
+            for (int k = s; k + 1 < seq.size(); ++k)
+                if (seq.at(k).is("order") && seq.at(k + 1).is("by"))
+                    orderAt = k;
+            Node body;
+            body.kind = Node::Kind::Group;
+            body.items = seq.mid(s, orderAt - s);
+            Node g;
+            g.kind = Node::Kind::Group;
+            g.items << rawNode(QStringLiteral("SELECT tsql_ceiling(count(*) *")) << count.at(0)
+                    << rawNode(QStringLiteral("/ 100.0) FROM")) << body;
+            seq << limit << g;
+            return;
+        }
         seq << limit << count.at(0);
         return;
     }
@@ -1069,6 +1268,7 @@ struct ChainInfo {
     bool add = false;           // becomes tsql_add(…)
     bool dateLike = false;      // text that may read as a date-time: a || chain or a CONVERT to text
     bool literal = false;       // a lone string literal
+    bool dateAdd = false;       // date-time ± days: becomes tsql_adddays(…)
 };
 
 bool isComparison(const Node &n)
@@ -1076,7 +1276,7 @@ bool isComparison(const Node &n)
     static const QSet<QString> cmp = {QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral("!="),
                                       QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("<="),
                                       QStringLiteral(">="), QStringLiteral("!<"), QStringLiteral("!>")};
-    return n.isTok() && n.tok.type == Type::Operator && cmp.contains(n.tok.text);
+    return n.isTok() && n.tok.type == Type::Operator && n.tok.hint != Token::Hint::Assign && cmp.contains(n.tok.text);
 }
 
 VType Rewriter::applyChains(Seq &seq)
@@ -1105,9 +1305,22 @@ VType Rewriter::applyChains(Seq &seq)
                 && only.tok.text == QLatin1String("tsql_convert");
             continue;
         }
-        if (anyDate)
-            fail(QStringLiteral("Date arithmetic with + or - is not supported; use DATEADD"));
-        if (anyString) {
+        bool hintedConcat = !ch.ops.isEmpty(), hintedAdd = false;
+        for (int op : ch.ops) {
+            hintedConcat &= seq.at(op).tok.hint == Token::Hint::Concat;
+            hintedAdd |= seq.at(op).tok.hint == Token::Hint::Add;
+        }
+        if (anyDate) {
+            // date-time ± a number of days
+            ci.type = VType::Date;
+            ci.dateAdd = true;
+        } else if (hintedConcat) {
+            ci.type = VType::String;
+            ci.concat = true;
+            ci.dateLike = true;
+        } else if (hintedAdd) {
+            ci.type = VType::Number;
+        } else if (anyString) {
             if (anyMinus)
                 fail(QStringLiteral("'-' between texts is not valid"));
             ci.type = VType::String;
@@ -1180,6 +1393,31 @@ VType Rewriter::applyChains(Seq &seq)
                 seq[op].tok = Token::raw(QStringLiteral("||"));
                 seq[op].tok.type = Type::Operator;
             }
+        } else if (ci.dateAdd) {
+            QList<int> bounds;
+            bounds << ch.begin - 1 << ch.ops << ch.end;
+            Seq acc = seq.mid(ch.begin, bounds.at(1) - ch.begin);
+            bool accDate = termType(seq, ch.begin, bounds.at(1)) == VType::Date;
+            for (int k = 1; k + 1 < bounds.size(); ++k) {
+                const Seq term = seq.mid(bounds.at(k) + 1, bounds.at(k + 1) - bounds.at(k) - 1);
+                const bool termDate = termType(seq, bounds.at(k) + 1, bounds.at(k + 1)) == VType::Date;
+                const bool minus = seq.at(bounds.at(k)).isOp("-");
+                const Seq sign = numberSeq(minus ? -1 : 1);
+                if (accDate && !termDate) {
+                    acc = Seq{callNode(QStringLiteral("tsql_adddays"), {acc, term, sign}, VType::Date)};
+                } else if (!accDate && termDate && !minus) {
+                    acc = Seq{callNode(QStringLiteral("tsql_adddays"), {term, acc, sign}, VType::Date)};
+                    accDate = true;
+                } else if (!accDate && !termDate) {
+                    acc = Seq{callNode(QStringLiteral("tsql_add"), {acc, minus ? Seq{callNode(QStringLiteral("-"), {term}, VType::Number)} : term}, VType::Unknown)};
+                } else {
+                    throw TranslateError(QStringLiteral("Operand type clash: datetime is incompatible with datetime "
+                                                        "in '%1'.").arg(minus ? QStringLiteral("-") : QStringLiteral("+")), 206);
+                }
+            }
+            seq.erase(seq.begin() + ch.begin, seq.begin() + ch.end);
+            seq.insert(ch.begin, acc.at(0));
+            end = ch.begin + 1;
         } else if (ci.add) {
             QList<int> bounds;
             bounds << ch.begin - 1 << ch.ops << ch.end;
@@ -1361,27 +1599,27 @@ QString nestedTooDeeplyMessage()
                           "into smaller queries.");
 }
 
-Translation translate(const QString &tsql, const Catalog &catalog)
+namespace {
+
+Translation translateOne(QList<Token> tokens, const Catalog &catalog)
 {
-    QList<Token> tokens = tokenize(tsql);
-    // Before anything walks the statement level by level: deeper nesting is refused, never
-    // followed down to the end of the stack.
-    int depth = 0;
-    for (const Token &t : tokens) {
-        if (t.isPunct('(')) {
-            if (++depth > kMaxNesting)
-                throw TranslateError(nestedTooDeeplyMessage(), TranslateError::NestedTooDeeply);
-        } else if (t.isPunct(')')) {
-            --depth;
-        }
-    }
     while (!tokens.isEmpty() && tokens.last().isPunct(';'))
         tokens.removeLast();
     if (tokens.isEmpty())
         fail(QStringLiteral("Empty statement"));
     for (const Token &t : tokens)
         if (t.isPunct(';'))
-            fail(QStringLiteral("Several statements in one text are not supported"));
+            fail(QStringLiteral("Incorrect syntax near ';'."));
+
+    // BEGIN TRAN[SACTION], COMMIT [TRAN[SACTION]], ROLLBACK [TRAN[SACTION]]
+    const Token &head = tokens.first();
+    const bool tranWord = tokens.size() == 2 && (tokens.at(1).is("tran") || tokens.at(1).is("transaction"));
+    if ((head.is("begin") && tranWord) || ((head.is("commit") || head.is("rollback")) && (tokens.size() == 1 || tranWord))) {
+        Translation out;
+        out.kind = Translation::Kind::Transaction;
+        out.command = head.text.toLower();
+        return out;
+    }
 
     Translation out;
     for (const Token &t : tokens)
@@ -1405,6 +1643,9 @@ Translation translate(const QString &tsql, const Catalog &catalog)
             t.text = QStringLiteral("<=");
     }
 
+    // Parsed by T-SQL's grammar, names and types resolved, type rules written in.
+    tokens = checkStatement(tokens, catalog);
+
     resolveNames(tokens, catalog);
     rewriteStatement(tokens);
     rewriteBitLiterals(tokens, catalog);
@@ -1422,6 +1663,55 @@ Translation translate(const QString &tsql, const Catalog &catalog)
         ++f;
     out.returnsRows = f < tokens.size() && (tokens.at(f).is("select") || tokens.at(f).is("with"));
     return out;
+}
+
+} // namespace
+
+Translation translate(const QString &tsql, const Catalog &catalog)
+{
+    QList<Token> tokens = tokenize(tsql);
+    // Before anything walks the statement level by level: deeper nesting is refused, never
+    // followed down to the end of the stack.
+    int depth = 0;
+    for (const Token &t : tokens) {
+        if (t.isPunct('(')) {
+            if (++depth > kMaxNesting)
+                throw TranslateError(nestedTooDeeplyMessage(), TranslateError::NestedTooDeeply);
+        } else if (t.isPunct(')')) {
+            --depth;
+        }
+    }
+    while (!tokens.isEmpty() && tokens.last().isPunct(';'))
+        tokens.removeLast();
+    if (tokens.isEmpty())
+        fail(QStringLiteral("Empty statement"));
+    const QList<int> starts = statementStarts(tokens);
+    if (starts.size() <= 1)
+        return translateOne(tokens, catalog);
+
+    // A batch: each statement on its own, its parameters numbered from its first.
+    Translation batch;
+    batch.kind = Translation::Kind::Batch;
+    int parameters = 0;
+    for (int k = 0; k < starts.size(); ++k) {
+        const int end = k + 1 < starts.size() ? starts.at(k + 1) : int(tokens.size());
+        QList<Token> part = tokens.mid(starts.at(k), end - starts.at(k));
+        const int offset = parameters;
+        for (Token &t : part) {
+            if (t.type == Type::Parameter) {
+                t.parameter -= offset;
+                ++parameters;
+            }
+        }
+        Translation one = translateOne(part, catalog);
+        if (one.kind == Translation::Kind::Procedure && k > 0 && !(part.first().is("exec") || part.first().is("execute")))
+            fail(QStringLiteral("Incorrect syntax near '%1'.").arg(part.first().text));
+        one.parameterOffset = offset;
+        batch.returnsRows |= one.returnsRows;
+        batch.statements.push_back(std::move(one));
+    }
+    batch.parameterCount = parameters;
+    return batch;
 }
 
 } // namespace server::tsql

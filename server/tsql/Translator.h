@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <stdexcept>
+#include <vector>
 
 namespace server::tsql {
 
@@ -20,7 +21,9 @@ struct ProcArg {
 };
 
 struct Translation {
-    enum class Kind { Statement, Procedure };
+    // Batch: several statements in one text, each in `statements`. Transaction: BEGIN TRAN,
+    // COMMIT or ROLLBACK (`command` "begin", "commit" or "rollback").
+    enum class Kind { Statement, Procedure, Batch, Transaction };
     Kind kind = Kind::Statement;
 
     // Statement: SQLite text. Parameters are written ?1, ?2, … in the order of the `?` of the
@@ -33,6 +36,11 @@ struct Translation {
     // without a database is "..name".
     QString procedure;
     QList<ProcArg> args;
+
+    // A statement of a batch: its first parameter among the batch's.
+    int parameterOffset = 0;
+    std::vector<Translation> statements;
+    QString command;
 };
 
 // How deeply parentheses (sub-queries, function calls, expressions) may nest in a statement.
