@@ -204,6 +204,10 @@ int main(int argc, char *argv[])
             return 0;
         }
         auto *embedded = dynamic_cast<db::EmbeddedBackend *>(&connection->backend());
+        // A console run reads each page about once: SQLite's default 2 MiB page cache is enough,
+        // and a large result then needs no more memory than a small one.
+        if (embedded)
+            embedded->server().exec(QStringLiteral("PRAGMA cache_size=-2000"));
         if ((parser.isSet(serverTime) || parser.isSet(saveServerTime) || parser.isSet(createDemo)) && !embedded) {
             err << "clinora-sql: --server-time, --save-server-time and --create-demo need an embedded connection\n";
             return 2;

@@ -38,13 +38,14 @@ EmbeddedBackend::~EmbeddedBackend() = default;
 qint64 EmbeddedBackend::run(const QString &sql, const Params &params, RowSink &sink)
 {
     try {
-        server::ExecResult result = server_->execute(sql, toServer(params));
-        for (server::ResultSet &rs : result.sets) {
-            sink.beginSet(rs.columns);
-            for (QVariantList &row : rs.rows)
-                sink.row(std::move(row));
-        }
-        return result.rowsAffected;
+        // The server hands each row over as it reads it.
+        struct Forward : server::RowSink {
+            db::RowSink &to;
+            explicit Forward(db::RowSink &t) : to(t) {}
+            void beginSet(const QStringList &columns) override { to.beginSet(columns); }
+            void row(QVariantList &&values) override { to.row(std::move(values)); }
+        } forward(sink);
+        return server_->execute(sql, toServer(params), forward).rowsAffected;
     } catch (const server::ServerError &e) {
         throw DbError(infoOf(e));
     }

@@ -687,7 +687,23 @@ void EmbeddedServer::bind(sqlite3_stmt *stmt, const QVariantList &params, int ex
     }
 }
 
+namespace {
+// Gathers a statement's rows into one result set.
+struct Collect : RowSink {
+    ResultSet set;
+    void beginSet(const QStringList &columns) override { set.columns = columns; }
+    void row(QVariantList &&values) override { set.rows.append(std::move(values)); }
+};
+} // namespace
+
 ResultSet EmbeddedServer::readRows(Statement &statement)
+{
+    Collect collect;
+    readRows(statement, collect);
+    return std::move(collect.set);
+}
+
+qint64 EmbeddedServer::readRows(Statement &statement, RowSink &sink)
 {
     sqlite3_stmt *stmt = statement.stmt;
     const int n = sqlite3_column_count(stmt);
@@ -700,22 +716,23 @@ ResultSet EmbeddedServer::readRows(Statement &statement)
         }
         statement.described = true;
     }
-    ResultSet rs;
-    rs.columns = statement.columns;
+    sink.beginSet(statement.columns);
     const QVector<ColumnType> &types = statement.types;
+    qint64 count = 0;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
             row.append(cellValue(stmt, i, types[i]));
-        rs.rows.append(std::move(row));
+        sink.row(std::move(row));
+        ++count;
     }
     if (rc != SQLITE_DONE) {
         sqlite3_reset(stmt);
         fail(QString(), rc);
     }
-    return rs;
+    return count;
 }
 
 namespace {
@@ -772,9 +789,19 @@ qint64 EmbeddedServer::exec(const QString &sqliteSql, const QVariantList &params
 
 ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &params)
 {
+    return executeText(tsqlText, params, nullptr);
+}
+
+ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &params, RowSink &sink)
+{
+    return executeText(tsqlText, params, &sink);
+}
+
+ExecResult EmbeddedServer::executeText(const QString &tsqlText, const QVariantList &params, RowSink *sink)
+{
     // Held for the whole call: a server function's statements may evict it from the cache.
     try {
-        return executeText(tsqlText, params);
+        return translateAndRun(tsqlText, params, sink);
     } catch (...) {
         // An error inside a transaction begun with BEGIN TRAN undoes all of it.
         if (batchTransaction_) {
@@ -785,7 +812,7 @@ ExecResult EmbeddedServer::execute(const QString &tsqlText, const QVariantList &
     }
 }
 
-ExecResult EmbeddedServer::executeText(const QString &tsqlText, const QVariantList &params)
+ExecResult EmbeddedServer::translateAndRun(const QString &tsqlText, const QVariantList &params, RowSink *sink)
 {
     std::shared_ptr<Cached> cached = translations_.find(tsqlText);
     if (!cached) {
@@ -799,11 +826,11 @@ ExecResult EmbeddedServer::executeText(const QString &tsqlText, const QVariantLi
     }
     const tsql::Translation &t = cached->translation;
     if (t.kind != tsql::Translation::Kind::Batch)
-        return executeTranslation(t, params);
+        return executeTranslation(t, params, sink);
     // A batch: its statements in order, their row sets one after the other.
     ExecResult result;
     for (const tsql::Translation &one : t.statements) {
-        const ExecResult r = executeTranslation(one, params.mid(one.parameterOffset, one.parameterCount));
+        const ExecResult r = executeTranslation(one, params.mid(one.parameterOffset, one.parameterCount), sink);
         result.sets += r.sets;
         if (r.rowsAffected >= 0)
             result.rowsAffected = r.rowsAffected;
@@ -812,6 +839,20 @@ ExecResult EmbeddedServer::executeText(const QString &tsqlText, const QVariantLi
 }
 
 namespace {
+// A procedure's row sets, handed to the caller's sink when it reads forward.
+ExecResult handOver(ExecResult result, RowSink *sink)
+{
+    if (!sink)
+        return result;
+    for (ResultSet &set : result.sets) {
+        sink->beginSet(set.columns);
+        for (QVariantList &row : set.rows)
+            sink->row(std::move(row));
+    }
+    result.sets.clear();
+    return result;
+}
+
 // @@ROWCOUNT after a call: the rows of its last row set, or the rows its last write touched.
 qint64 procedureRowCount(const ExecResult &r)
 {
@@ -821,7 +862,7 @@ qint64 procedureRowCount(const ExecResult &r)
 }
 } // namespace
 
-ExecResult EmbeddedServer::executeTranslation(const tsql::Translation &t, const QVariantList &params)
+ExecResult EmbeddedServer::executeTranslation(const tsql::Translation &t, const QVariantList &params, RowSink *sink)
 {
     ExecResult result;
 
@@ -882,7 +923,7 @@ ExecResult EmbeddedServer::executeTranslation(const tsql::Translation &t, const 
             }
             exec(QStringLiteral("RELEASE procedure_call"));
             rowCount_ = procedureRowCount(result);
-            return result;
+            return handOver(std::move(result), sink);
         }
         // On its own, a call runs in a transaction of its own. It starts as a reader, so that the
         // many calls that only read never wait for a writer. A call that reads and then writes
@@ -897,7 +938,7 @@ ExecResult EmbeddedServer::executeTranslation(const tsql::Translation &t, const 
                 (*procedure)(context, args);
                 exec(QStringLiteral("COMMIT"));
                 rowCount_ = procedureRowCount(result);
-                return result;
+                return handOver(std::move(result), sink);
             } catch (const ServerError &e) {
                 rollbackAfterFailure();
                 if (attempt == 0 && e.number() == errors::Busy)
@@ -915,8 +956,12 @@ ExecResult EmbeddedServer::executeTranslation(const tsql::Translation &t, const 
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, t.parameterCount);
     if (sqlite3_column_count(s.stmt) > 0) {
-        result.sets.append(readRows(s));
-        rowCount_ = result.sets.last().rows.size();
+        if (sink) {
+            rowCount_ = readRows(s, *sink);
+        } else {
+            result.sets.append(readRows(s));
+            rowCount_ = result.sets.last().rows.size();
+        }
     } else {
         int rc;
         while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {

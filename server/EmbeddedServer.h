@@ -41,6 +41,10 @@ public:
 
     // Runs one T-SQL statement or procedure call with its bound parameters (`?` in the text).
     ExecResult execute(const QString &tsql, const QVariantList &params = {});
+    // The same, handing the row sets to `sink` as they are read instead of returning them (the
+    // result's sets stay empty): a caller reading forward holds one row at a time. Rows handed
+    // over before a failure stay handed over.
+    ExecResult execute(const QString &tsql, const QVariantList &params, RowSink &sink);
 
     void beginTransaction();
     void commitTransaction();
@@ -73,13 +77,16 @@ private:
     std::shared_ptr<Statement> prepare(const QString &sqliteSql);
     void bind(sqlite3_stmt *stmt, const QVariantList &params, int expected);
     ResultSet readRows(Statement &statement);
+    // Hands the rows of a started statement to `sink`; returns how many.
+    qint64 readRows(Statement &statement, RowSink &sink);
     void createStoreIfMissing();
     void openStore();
     void createViews();
     void registerFunctions();
     [[noreturn]] void fail(const QString &what, int rc);
-    ExecResult executeText(const QString &tsql, const QVariantList &params);
-    ExecResult executeTranslation(const tsql::Translation &t, const QVariantList &params);
+    ExecResult executeText(const QString &tsql, const QVariantList &params, RowSink *sink);
+    ExecResult translateAndRun(const QString &tsql, const QVariantList &params, RowSink *sink);
+    ExecResult executeTranslation(const tsql::Translation &t, const QVariantList &params, RowSink *sink);
     void rollbackAfterFailure() noexcept;
 
     QString folder_;

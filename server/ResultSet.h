@@ -24,6 +24,16 @@ struct ExecResult {
     qint64 rowsAffected = -1;
 };
 
+// Receives the row sets of a call as they are read: each set's column names, then its rows. A
+// statement's rows reach it one at a time, never all held; a procedure's sets (which the
+// procedure builds) when the procedure is done.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void beginSet(const QStringList &columns) = 0;
+    virtual void row(QVariantList &&values) = 0;
+};
+
 // Every failure of the embedded server. `number` follows SQL Server's message numbers where one
 // fits (208 unknown object, 2812 unknown procedure, 102 syntax, 1205 busy/deadlock, 50000 raised
 // by a procedure); `message` names what failed.

@@ -72,6 +72,25 @@ private slots:
         QCOMPARE(sink.rows.first().value(0).toString(), QStringLiteral("row 50"));
     }
 
+    // A batch's statements and a procedure's row sets reach the sink one after the other, each
+    // announced by its columns.
+    void everySetOfABatchAndAProcedure()
+    {
+        auto c = open(QStringLiteral("embedded"));
+        c->execute(QStringLiteral("INSERT INTO Build_File..tbCoCompany (AccountNum, Company, RateClass, Status) VALUES (?, ?, ?, ?)"),
+                   {QStringLiteral("HMO9"), QStringLiteral("NINTH HMO"), QStringLiteral("H"), QStringLiteral("A")});
+        Recorder sink;
+        c->readForward(QStringLiteral("SELECT 1 AS A; SELECT HolidayName FROM Build_File..tbcoHolidays WHERE HolidayName = ?"), sink,
+                       {QStringLiteral("row 3")});
+        c->readForward(QStringLiteral("EXEC Patient_Data..sp_AOPD_CheckCompanyAccount ?"), sink, {QStringLiteral("HMO9")});
+        QCOMPARE(sink.sets, (QList<QStringList>{{QStringLiteral("A")}, {QStringLiteral("HolidayName")},
+                                                {QStringLiteral("AccountNum"), QStringLiteral("Company"), QStringLiteral("RateClass")}}));
+        QCOMPARE(sink.rows.size(), 3);
+        QCOMPARE(sink.rows.at(0).value(0).toInt(), 1);
+        QCOMPARE(sink.rows.at(1).value(0).toString(), QStringLiteral("row 3"));
+        QCOMPARE(sink.rows.at(2).value(1).toString(), QStringLiteral("NINTH HMO"));
+    }
+
     void failureNamesTheStatement_data() { sameRowsAsARecordset_data(); }
     void failureNamesTheStatement()
     {
