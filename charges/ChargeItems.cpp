@@ -331,3 +331,20 @@ QList<DiscountType> discountTypes(db::Connection &connection)
 }
 
 } // namespace charges
+
+namespace charges {
+
+QList<Department> activeDepartments(db::Connection &connection)
+{
+    QList<Department> out;
+    db::Recordset rs = connection.callProcedure(QStringLiteral("STATION..sp_AOPD_SearchRevenue"), {QStringLiteral("0"), QString()});
+    for (; !rs.eof(); rs.moveNext()) {
+        Department d;
+        d.code = rs.field(QStringLiteral("Code")).toString().trimmed();
+        d.name = rs.field(QStringLiteral("Department")).toString().trimmed();
+        out << d;
+    }
+    return out;
+}
+
+} // namespace charges

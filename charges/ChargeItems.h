@@ -121,3 +121,8 @@ std::optional<DiscountType> findDiscountType(db::Connection &connection, const Q
 QList<DiscountType> discountTypes(db::Connection &connection);
 
 } // namespace charges
+
+namespace charges {
+// The active out-patient departments ("CHARGING CODES"), by name.
+QList<Department> activeDepartments(db::Connection &connection);
+}

@@ -1,0 +1,269 @@
+// The charge window of a visit: lines entered by code and from the pick lists, priced at the
+// server's moment, discounted and totalled; what it refuses and that a refusal leaves the grid
+// as it was; the visit it keeps; how the clinical window opens it.
+
+#include "app/StationWiring.h"
+#include "charges/frmCharge.h"
+#include "clinical/ClinicalHooks.h"
+#include "core/HospitalSettings.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDatabase.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace charges;
+using db::Money;
+using testsupport::TestDatabase;
+
+namespace {
+
+QDateTime at(const char *text) { return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+struct GridState {
+    int rows;
+    QString total;
+    QStringList cells;
+};
+
+GridState state(const frmCharge &w)
+{
+    GridState s{w.grid().rowCount(), w.totalText(), {}};
+    const QTableWidget *g = w.entryGrid();
+    for (int r = 0; r < g->rowCount(); ++r)
+        for (int c = 0; c < g->columnCount(); ++c)
+            s.cells << (g->item(r, c) ? g->item(r, c)->text() : QString());
+    return s;
+}
+
+} // namespace
+
+class TestChargeWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db_;
+    db::Connection &c() { return db_->connection(); }
+
+    Money rate(const QString &column, const QString &revenue, const QString &item)
+    {
+        db::Recordset rs = c().openRecordset(QStringLiteral("SELECT %1 FROM Billing..tbBillExamListing WHERE RevenueID = ? AND ItemID = ?").arg(column),
+                                             {revenue, item});
+        return rs.field(0).toMoney();
+    }
+
+    void addVisit(const QString &id, const QString &account)
+    {
+        QCOMPARE(db_->exec(QStringLiteral("INSERT INTO Patient_Data..tbOutPatient (IDNum, HospNum, AdmDate, OPDStatus, AccountNum) "
+                                          "VALUES (?, 'H0001', getdate(), '', ?)"),
+                           {id, account}),
+                 QString());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Wednesday evening: the after-five rate (10 %) of the demo's settings.
+        db_ = std::make_unique<TestDatabase>(TestDatabase::Demo, at("2026-03-04 18:00:00"));
+        QVERIFY2(db_->isValid(), qPrintable(db_->error()));
+        core::session().connectionSource = [this] { return &c(); };
+        core::hospitalSettings().IsAllowOPDShowDiscount = true;
+        core::hospitalSettings().AllowZeroOnHand = true;
+        core::hospitalSettings().IsAllowOPDChargeChangePrice = false;
+        core::hospitalSettings().ClientName.clear();
+        addVisit(QStringLiteral("CW1"), QString());
+        addVisit(QStringLiteral("CW2"), QStringLiteral("HMO001"));
+    }
+
+    void lineByCodePricedAtTheServersMoment()
+    {
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QStringLiteral("D001"));
+        QVERIFY(w.enterCell(0, frmCharge::ColDept, QStringLiteral("lb")));
+        QCOMPARE(w.currentColumn(), int(frmCharge::ColItem));
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("cbc")));
+        QCOMPARE(w.currentColumn(), int(frmCharge::ColQuantity));
+        QVERIFY(w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("2")));
+        const Money unit = markedUpPrice(rate(QStringLiteral("RateA"), QStringLiteral("LB"), QStringLiteral("CBC")), Money::fromInt(10));
+        QCOMPARE(w.entryGrid()->item(0, frmCharge::ColUnitPrice)->text(), unit.toString(2));
+        QCOMPARE(w.entryGrid()->item(0, frmCharge::ColAmount)->text(), lineAmount(Money::fromInt(2), unit).toString(2));
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lblTotalCharge"))->text(), lineAmount(Money::fromInt(2), unit).toDisplay(2));
+        QCOMPARE(w.currentRow(), 1);
+        QCOMPARE(w.currentColumn(), int(frmCharge::ColDept));
+        QCOMPARE(w.entryGrid()->rowCount(), 2);   // one empty row to type into
+        QCOMPARE(messages.count(), 0);
+    }
+
+    void hmoVisitAtRateH()
+    {
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW2"), QStringLiteral("ROE, JOHN"), QString());
+        QCOMPARE(w.visit().rateClass, QStringLiteral("H"));
+        QVERIFY(w.enterCell(0, frmCharge::ColDept, QStringLiteral("XR")));
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("CXRPA")));
+        QVERIFY(w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("1")));
+        QCOMPARE(w.grid().priced(0).amount,
+                 markedUpPrice(rate(QStringLiteral("RateH"), QStringLiteral("XR"), QStringLiteral("CXRPA")), Money::fromInt(10)));
+    }
+
+    // Each refusal says why and leaves the grid as it was.
+    void refusals_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown department") << int(frmCharge::ColDept) << "ZZ" << "Department Code Not Exist!!!";
+        QTest::newRow("department with apostrophe") << int(frmCharge::ColDept) << "L'B" << "Department Code Not Exist!!!";
+        QTest::newRow("discount type as department") << int(frmCharge::ColDept) << "SC" << "Department Code Not Exist!!!";
+        QTest::newRow("unknown item") << int(frmCharge::ColItem) << "NOSUCH" << "Code Not Exists!";
+        QTest::newRow("item with apostrophe") << int(frmCharge::ColItem) << "CB'C" << "Code Not Exists!";
+        QTest::newRow("10 000-character item") << int(frmCharge::ColItem) << QString(10000, QLatin1Char('C')) << "The code may have at most 8 characters.";
+        QTest::newRow("the same item again") << int(frmCharge::ColItem) << "CBC" << "Can't charge the same item.";
+        QTest::newRow("letters in a quantity") << int(frmCharge::ColQuantity) << "2x" << "\"2x\" is not a number.";
+        QTest::newRow("zero quantity") << int(frmCharge::ColQuantity) << "0" << "Quantity should be greater than Zero!";
+        QTest::newRow("negative quantity") << int(frmCharge::ColQuantity) << "-3" << "Quantity should be greater than Zero!";
+        QTest::newRow("fraction") << int(frmCharge::ColQuantity) << "1/2" << "\"1/2\" is not a number.";
+        QTest::newRow("fixed unit price") << int(frmCharge::ColUnitPrice) << "99" << "The unit price of this item is fixed.";
+        QTest::newRow("computed amount") << int(frmCharge::ColAmount) << "99" << "The amount is computed from the unit price and the quantity.";
+    }
+    void refusals()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QString());
+        QVERIFY(w.enterCell(0, frmCharge::ColDept, QStringLiteral("LB")));
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("CBC")));
+        QVERIFY(w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("1")));
+        // the line under test: a second laboratory line, its department entered
+        QVERIFY(w.enterCell(1, frmCharge::ColDept, QStringLiteral("LB")));
+        if (column > frmCharge::ColItem)
+            QVERIFY(w.enterCell(1, frmCharge::ColItem, QStringLiteral("FBS")));
+        if (column > frmCharge::ColQuantity)
+            QVERIFY(w.enterCell(1, frmCharge::ColQuantity, QStringLiteral("2")));
+        const int row = 1;
+        const GridState before = state(w);
+        QVERIFY(!w.enterCell(row, column, text));
+        QCOMPARE(messages.texts(), QStringList{message});
+        const GridState after = state(w);
+        QCOMPARE(after.rows, before.rows);
+        QCOMPARE(after.total, before.total);
+        QCOMPARE(after.cells, before.cells);
+        QCOMPARE(w.currentRow(), row);
+        QCOMPARE(w.currentColumn(), column);
+    }
+
+    void pickListAndDepartmentSearch()
+    {
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QString());
+        int searched = 0;
+        w.setDepartmentSearch([&searched] { ++searched; return QStringLiteral("LB"); });
+        QStringList offered;
+        w.setChooser([&offered](const QList<components::Record> &rows, const QStringList &, const QStringList &, const QString &) {
+            for (const components::Record &r : rows)
+                offered << r.text(QStringLiteral("Code"));
+            return int(offered.indexOf(QStringLiteral("FBS")));
+        });
+        QVERIFY(w.enterCell(0, frmCharge::ColDept, QString()));
+        QCOMPARE(searched, 1);
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("fasting")));
+        QVERIFY(offered.contains(QStringLiteral("FBS")));
+        QCOMPARE(w.grid().line(0).itemId, QStringLiteral("FBS"));
+        QCOMPARE(w.grid().line(0).markUp.labSection, QStringLiteral("2"));
+        QCOMPARE(messages.count(), 0);
+    }
+
+    void discountSavedTwiceCountsOnce()
+    {
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QString());
+        w.enterCell(0, frmCharge::ColDept, QStringLiteral("XR"));
+        w.enterCell(0, frmCharge::ColItem, QStringLiteral("CXRPA"));
+        w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("3"));
+        const Money gross = w.grid().totals().total;
+        QVERIFY(!w.applyDiscount(QString(), QStringLiteral("20")));
+        QCOMPARE(messages.last().text, QStringLiteral("Please specify Discount Type!"));
+        db::Recordset t = c().openRecordset(QStringLiteral("SELECT top 1 RevenueID FROM Build_File..tbCoRevenueCode WHERE DRCR = 'C' AND LGRP = 'D'"));
+        const QString type = t.field(0).toString();
+        QVERIFY(w.applyDiscount(type, QStringLiteral("20")));
+        const QString once = w.totalText();
+        QVERIFY(w.applyDiscount(type, QStringLiteral("20")));
+        QCOMPARE(w.totalText(), once);
+        QCOMPARE(w.grid().totals().total, gross - percentOf(gross, Money::fromInt(20)));
+        w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("3"));   // Enter again
+        QCOMPARE(w.totalText(), once);
+        w.findChild<QCheckBox *>(QStringLiteral("chkDiscount"))->setChecked(false);
+        QCOMPARE(w.grid().totals().total, gross);
+    }
+
+    void doctorsFeeTypedAndKept()
+    {
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QString());
+        QVERIFY(w.enterCell(0, frmCharge::ColDept, QStringLiteral("MD")));
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("D001")));
+        QCOMPARE(w.currentColumn(), int(frmCharge::ColAmount));
+        QCOMPARE(w.grid().line(0).description, QStringLiteral("DR. RAFAEL VILLANUEVA"));
+        QVERIFY(!w.enterCell(0, frmCharge::ColAmount, QStringLiteral("abc")));
+        QVERIFY(w.enterCell(0, frmCharge::ColAmount, QStringLiteral("500")));
+        QVERIFY(w.enterCell(1, frmCharge::ColDept, QStringLiteral("LB")));
+        QVERIFY(w.enterCell(1, frmCharge::ColItem, QStringLiteral("UA")));   // a look-up re-prices every line
+        QVERIFY(w.enterCell(1, frmCharge::ColQuantity, QStringLiteral("1")));
+        QCOMPARE(w.grid().priced(0).amount.toString(), QStringLiteral("500.00"));
+    }
+
+    void deleteAsksAndDrops()
+    {
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QString());
+        w.deleteRow(0);
+        QCOMPARE(messages.last().text, QStringLiteral("Row cannot be deleted because there are no entries yet."));
+        w.enterCell(0, frmCharge::ColDept, QStringLiteral("XR"));
+        w.enterCell(0, frmCharge::ColItem, QStringLiteral("CXRPA"));
+        w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("1"));
+        messages.answer(core::MsgAnswer::No);
+        w.deleteRow(0);
+        QCOMPARE(w.grid().rowCount(), 1);
+        messages.answer(core::MsgAnswer::Yes);
+        w.deleteRow(0);
+        QCOMPARE(messages.last().text, QStringLiteral("Are you sure to delete the request?"));
+        QCOMPARE(w.grid().rowCount(), 0);
+        QCOMPARE(w.totalText(), QStringLiteral(".00"));
+    }
+
+    // "Post Charges" opens the window on the clinical window's visit; it keeps that visit.
+    void openedForTheOpenersVisit()
+    {
+        testsupport::ScriptedMessages messages;
+        app::stationHooks();
+        clinical::ClinicalVisitKey key{QStringLiteral("H0001"), QStringLiteral("CW2"), QStringLiteral("ROE, JOHN"), QStringLiteral("D001"), QStringLiteral("A")};
+        QVERIFY(clinical::openClinicalWindow(clinical::ClinicalWindow::Charges, key, nullptr));
+        QVERIFY(chargeWindowOpen());
+        frmCharge *w = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<frmCharge *>(top); f && f->isVisible())
+                w = f;
+        QVERIFY(w);
+        QCOMPARE(w->visit().idNum, QStringLiteral("CW2"));
+        QCOMPARE(w->visit().accountNum, QStringLiteral("HMO001"));
+        key.idNum = QStringLiteral("CW1");
+        QVERIFY(clinical::openClinicalWindow(clinical::ClinicalWindow::Charges, key, nullptr));
+        int open = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<frmCharge *>(top); f && f->isVisible()) {
+                ++open;
+                QCOMPARE(f->visit().idNum, QStringLiteral("CW1"));
+            }
+        QCOMPARE(open, 1);
+    }
+};
+
+QTEST_MAIN(TestChargeWindow)
+#include "tst_charge_window.moc"
