@@ -67,7 +67,7 @@ QString stockLocation(const Department &department)
 void ItemLookup::priceService(ChargeLine &line, const components::Record &record)
 {
     // 1. the rate of the visit's class
-    line.basePrice = record.value(rateMember(visit_.rateClass)).value<Money>();
+    line.basePrice = Money::fromVariant(record.value(rateMember(visit_.rateClass)));
     // 2. the Veldana rate
     if (visit_.veldana) {
         db::Recordset rs = connection_.callProcedure(QStringLiteral("Patient_data..spOPD_Get_RateF"),
@@ -181,7 +181,7 @@ QList<ItemChoice> ItemLookup::find(const Department &department, const QString &
             if (exact)
                 priceService(c.line, r);
             else
-                c.line.basePrice = r.value(rateMember(visit_.rateClass)).value<Money>();   // shown in the pick list
+                c.line.basePrice = Money::fromVariant(r.value(rateMember(visit_.rateClass)));   // shown in the pick list
             out << c;
         }
         if (exact && !out.isEmpty())

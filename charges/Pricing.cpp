@@ -33,9 +33,9 @@ QString windowText(const db::Field &field, const QString &fallback)
     if (field.isNull())
         return fallback;
     const QString text = field.toString().trimmed();
-    if (text.size() >= 8 && text.at(text.size() - 1).isDigit()) {
+    if (text.size() > 8) {
         const QDateTime dt = field.toDateTime();
-        if (dt.isValid() && text.size() > 8)
+        if (dt.isValid())
             return dt.time().toString(QStringLiteral("HH:mm:ss"));
     }
     return text.isEmpty() ? fallback : text.left(8);
@@ -66,25 +66,26 @@ PricingContext PricingContext::read(db::Connection &connection)
         "FROM Patient_Data..tbOPD_settings"));
     MarkUpSettings &s = c.settings;
     if (!rs.eof()) {
+        // By position, in the order of the statement.
         s.hasRow = true;
-        c.serverNow = rs.field(QStringLiteral("ServerTime")).toDateTime();
-        s.isAllowAfterFivePMRate = rs.field(QStringLiteral("isAllowAfterFivePMRate")).toBool();
-        s.isAllowAfterFiveAllRevenues = rs.field(QStringLiteral("isAllowAfterFiveAllRevenues")).toBool();
-        s.isAllowAfterFiveLabChemOnly = rs.field(QStringLiteral("isAllowAfterFiveLabChemOnly")).toBool();
-        s.isAllowWeekendRate = rs.field(QStringLiteral("isAllowWeekendRate")).toBool();
-        s.isAllowNewOPStatRate = rs.field(QStringLiteral("isAllowNewOPStatRate")).toBool();
-        s.isPostChargeMarkUp = rs.field(QStringLiteral("isPostChargeMarkUp")).toBool();
-        s.weekendStart = windowText(rs.field(QStringLiteral("dtWeekendStartMarkup")), s.weekendStart);
-        s.weekendEnd = windowText(rs.field(QStringLiteral("dtWeekendEndMarkup")), s.weekendEnd);
-        s.weekendStart2 = windowText(rs.field(QStringLiteral("dtWeekendStartMarkup2")), s.weekendStart2);
-        s.weekendEnd2 = windowText(rs.field(QStringLiteral("dtWeekendEndMarkup2")), s.weekendEnd2);
-        s.holidayRate = rs.field(QStringLiteral("HolidayRate")).toMoney();
-        s.afterFiveRate = rs.field(QStringLiteral("AfterFivePmRate")).toMoney();
-        s.weekendRate = rs.field(QStringLiteral("WeekendRate")).toMoney();
-        s.weekendAfterFiveRate = rs.field(QStringLiteral("WeekendAfterFive")).toMoney();
-        s.holidayAndWeekendRate = rs.field(QStringLiteral("HolidayAndWeekend")).toMoney();
-        s.holidayAndAfterFiveRate = rs.field(QStringLiteral("HolidayAndAfterFivePmRate")).toMoney();
-        s.maxMarkUpRate = rs.field(QStringLiteral("MaxMarkupRate")).toMoney();
+        c.serverNow = rs.field(0).toDateTime();
+        s.isAllowAfterFivePMRate = rs.field(1).toBool();
+        s.isAllowAfterFiveAllRevenues = rs.field(2).toBool();
+        s.isAllowAfterFiveLabChemOnly = rs.field(3).toBool();
+        s.isAllowWeekendRate = rs.field(4).toBool();
+        s.isAllowNewOPStatRate = rs.field(5).toBool();
+        s.isPostChargeMarkUp = rs.field(6).toBool();
+        s.weekendStart = windowText(rs.field(7), s.weekendStart);
+        s.weekendEnd = windowText(rs.field(8), s.weekendEnd);
+        s.weekendStart2 = windowText(rs.field(9), s.weekendStart2);
+        s.weekendEnd2 = windowText(rs.field(10), s.weekendEnd2);
+        s.holidayRate = rs.field(11).toMoney();
+        s.afterFiveRate = rs.field(12).toMoney();
+        s.weekendRate = rs.field(13).toMoney();
+        s.weekendAfterFiveRate = rs.field(14).toMoney();
+        s.holidayAndWeekendRate = rs.field(15).toMoney();
+        s.holidayAndAfterFiveRate = rs.field(16).toMoney();
+        s.maxMarkUpRate = rs.field(17).toMoney();
     } else {
         db::Recordset now = connection.openRecordset(QStringLiteral("SELECT getdate() AS ServerTime"));
         c.serverNow = now.field(0).toDateTime();
@@ -196,22 +197,24 @@ bool ChargeLine::isComplete() const
     return quantity > Money();
 }
 
-PricedLine priceLine(const ChargeLine &line, const PricingContext &context, const Discount &discount)
+namespace {
+
+// Prices a line whose mark-up condition is known (`condition` is only asked for a line the
+// mark-up pass covers).
+template <typename ConditionOf>
+PricedLine priceWith(const ChargeLine &line, const PricingContext &context, const Discount &discount, ConditionOf conditionOf)
 {
     PricedLine p;
     p.complete = line.isComplete();
     const Money unit = line.typedUnitPrice.value_or(line.basePrice);
+    p.unitPrice = unit;
     if (line.typedAmount) {
-        p.unitPrice = unit;
         p.gross = *line.typedAmount;
         p.amount = p.gross;
         return p;
     }
-    p.unitPrice = unit;
     if (!line.isDoctorFee() && context.settings.postChargeMarkUp()) {
-        MarkUpItem item = line.markUp;
-        item.revenueId = line.revenueId;
-        p.condition = markUpCondition(context, item);
+        p.condition = conditionOf(line);
         if (p.condition != MarkUpCondition::None)
             p.unitPrice = markedUpPrice(unit, markUpRate(context.settings, p.condition));
     }
@@ -224,12 +227,37 @@ PricedLine priceLine(const ChargeLine &line, const PricingContext &context, cons
     return p;
 }
 
+MarkUpItem markUpItemOf(const ChargeLine &line)
+{
+    MarkUpItem item = line.markUp;
+    item.revenueId = line.revenueId;
+    return item;
+}
+
+} // namespace
+
+PricedLine priceLine(const ChargeLine &line, const PricingContext &context, const Discount &discount)
+{
+    return priceWith(line, context, discount,
+                     [&context](const ChargeLine &l) { return markUpCondition(context, markUpItemOf(l)); });
+}
+
 PricedGrid priceGrid(const QList<ChargeLine> &lines, const PricingContext &context, const Discount &discount)
 {
+    // Within one pass a line's condition depends only on whether it is a qualifying laboratory
+    // exam: each of the two is worked out once.
+    std::optional<MarkUpCondition> qualifying, other;
+    auto conditionOf = [&](const ChargeLine &l) {
+        const MarkUpItem item = markUpItemOf(l);
+        std::optional<MarkUpCondition> &known = qualifyingLabLine(context.settings, item) ? qualifying : other;
+        if (!known)
+            known = markUpCondition(context, item);
+        return *known;
+    };
     PricedGrid g;
     g.lines.reserve(lines.size());
     for (const ChargeLine &line : lines) {
-        const PricedLine p = priceLine(line, context, discount);
+        const PricedLine p = priceWith(line, context, discount, conditionOf);
         if (p.complete) {
             g.totals.gross += p.gross;
             g.totals.discount += p.discount;

@@ -108,10 +108,11 @@ const ExamListing *examListing(int listing)
     return nullptr;
 }
 
-const QStringList kRateMembers = {QStringLiteral("RateA"), QStringLiteral("RateB"), QStringLiteral("RateC"),
-                                  QStringLiteral("RateD"), QStringLiteral("RateE"), QStringLiteral("RateF"),
-                                  QStringLiteral("RateG"), QStringLiteral("RateH"), QStringLiteral("RateI"),
-                                  QStringLiteral("RateSA")};
+// Lower case: the names records keep.
+const QStringList kRateMembers = {QStringLiteral("ratea"), QStringLiteral("rateb"), QStringLiteral("ratec"),
+                                  QStringLiteral("rated"), QStringLiteral("ratee"), QStringLiteral("ratef"),
+                                  QStringLiteral("rateg"), QStringLiteral("rateh"), QStringLiteral("ratei"),
+                                  QStringLiteral("ratesa")};
 
 } // namespace
 
@@ -183,19 +184,23 @@ QList<Record> searchExamListing(db::Connection &connection, int listing, const Q
     db::Recordset rs = connection.openRecordset(sql, params);
     QList<Record> out;
     const bool other = listing == listings::OtherRevenue;
+    // Columns by position: code, description, the rates (one Amount for other revenue), FixRate,
+    // IsPatientCard, LabSectionID. Rates stay as the server's exact decimal text.
+    const int rates = other ? 1 : int(kRateMembers.size());
+    const QString member = QLatin1String(l->member);
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         Record r;
-        r.set(QStringLiteral("ResultCode"), rs.field(QStringLiteral("ResultCode")).toString().trimmed());
-        const QString description = rs.field(QStringLiteral("Description")).toString().trimmed();
+        const QString description = rs.field(1).toString().trimmed();
+        r.set(QStringLiteral("ResultCode"), rs.field(0).toString().trimmed());
         r.set(QStringLiteral("Description"), description);
-        r.set(QLatin1String(l->member), description);
-        for (const QString &rate : kRateMembers) {
-            const db::Field f = rs.field(other ? QStringLiteral("Rate") : rate);
-            r.set(rate, QVariant::fromValue(f.isNull() ? db::Money() : f.toMoney()));
+        r.set(member, description);
+        for (int i = 0; i < kRateMembers.size(); ++i) {
+            const QVariant &v = rs.field(2 + (other ? 0 : i)).value();
+            r.set(kRateMembers.at(i), v.isNull() ? QVariant(QStringLiteral("0")) : v);
         }
-        r.set(QStringLiteral("FixRate"), rs.field(QStringLiteral("FixRate")).toString().trimmed().toUpper());
-        r.set(QStringLiteral("IsPatientCard"), rs.field(QStringLiteral("IsPatientCard")).toBool());
-        r.set(QStringLiteral("LabSectionID"), rs.field(QStringLiteral("LabSectionID")).toString().trimmed());
+        r.set(QStringLiteral("FixRate"), rs.field(2 + rates).toString().trimmed().toUpper());
+        r.set(QStringLiteral("IsPatientCard"), rs.field(3 + rates).toBool());
+        r.set(QStringLiteral("LabSectionID"), rs.field(4 + rates).toString().trimmed());
         out << r;
     }
     return out;

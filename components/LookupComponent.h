@@ -47,7 +47,7 @@ QString examDescriptionMember(int listing);
 bool isExamListing(int listing);
 
 // Rows of an exam listing. Every record carries ResultCode, Description and its listing's own
-// description member, the rates RateA … RateI, RateSA, FixRate ('N' variable price) and
+// description member, the rates RateA … RateI, RateSA (exact decimal text), FixRate ('N' variable price) and
 // IsPatientCard; a laboratory exam also LabSectionID. Listing 21 lists the other-revenue items of
 // `otherSectionId` (each rate is the item's Amount), the others the price list of their
 // department. Only active items are listed.
