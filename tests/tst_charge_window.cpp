@@ -97,6 +97,16 @@ private slots:
         QCOMPARE(w.currentColumn(), int(frmCharge::ColDept));
         QCOMPARE(w.entryGrid()->rowCount(), 2);   // one empty row to type into
         QCOMPARE(messages.count(), 0);
+        // A picture of the window for whoever wants to look at it.
+        if (const QString dir = qEnvironmentVariable("CLINORA_GRAB_DIR"); !dir.isEmpty()) {
+            w.enterCell(1, frmCharge::ColDept, QStringLiteral("MD"));
+            w.enterCell(1, frmCharge::ColItem, QStringLiteral("D001"));
+            w.enterCell(1, frmCharge::ColAmount, QStringLiteral("500"));
+            w.enterCell(2, frmCharge::ColDept, QStringLiteral("XR"));
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.grab().save(dir + QStringLiteral("/frmCharge.png"), "PNG");
+        }
     }
 
     void hmoVisitAtRateH()
