@@ -95,6 +95,16 @@ void frmCharge::build()
     txtDoctorID->setMaxLength(10);
     txtDoctor = new QLineEdit(this);
     txtDoctor->setObjectName(QStringLiteral("txtDoctor"));
+    txtDoctor->setMaxLength(60);
+    txtDoctor->setReadOnly(true);
+    connect(txtDoctorID, &QLineEdit::returnPressed, this, [this] {
+        try {
+            if (lookUpDoctor(txtDoctorID->text(), true) && txtDoctorID->text().trimmed() != QLatin1String("0"))
+                txtEntry->setFocus();
+        } catch (const std::exception &e) {
+            core::showError(QStringLiteral("Unable to look the doctor up."), e, this);
+        }
+    });
     header->addWidget(lblPatient, 0, 0, 1, 4);
     header->addWidget(new QLabel(QStringLiteral("Rate class:"), this), 1, 0);
     header->addWidget(lblRateClass, 1, 1);
@@ -240,6 +250,7 @@ void frmCharge::load()
             grdRevenue->setItem(i, 0, cell(departments.at(i).code));
             grdRevenue->setItem(i, 1, cell(departments.at(i).name));
         }
+        lookUpDoctor(doctorId_, false);
         grid_.reprice();
         listCharges();
     } catch (const std::exception &e) {
@@ -247,6 +258,34 @@ void frmCharge::load()
     }
     refreshGrid();
     moveTo(0, ColDept);
+}
+
+bool frmCharge::lookUpDoctor(const QString &code, bool tell)
+{
+    const QString id = code.trimmed().toUpper();
+    if (id == QLatin1String("0")) {   // a doctor from outside: the name is typed
+        txtDoctor->setReadOnly(false);
+        txtDoctor->setFocus();
+        return true;
+    }
+    if (id.isEmpty() || !checkCode(id, 10).isEmpty()) {
+        if (tell)
+            refuse(QStringLiteral("Doctor Code Not Exist!!"));
+        return false;
+    }
+    const QList<components::Record> rows = components::searchListing(connection_, components::listings::Doctor, id, 50);
+    for (const components::Record &r : rows) {
+        if (r.text(QStringLiteral("ResultCode")).compare(id, Qt::CaseInsensitive) != 0)
+            continue;
+        txtDoctorID->setText(r.text(QStringLiteral("ResultCode")));
+        txtDoctor->setText(QStringLiteral("DR. %1, %2 %3").arg(r.text(QStringLiteral("LastName")), r.text(QStringLiteral("FirstName")),
+                                                                r.text(QStringLiteral("MiddleName"))).trimmed());
+        txtDoctor->setReadOnly(true);
+        return true;
+    }
+    if (tell)
+        refuse(QStringLiteral("Doctor Code Not Exist!!"));
+    return false;
 }
 
 void frmCharge::showEvent(QShowEvent *event)
@@ -289,6 +328,8 @@ void frmCharge::refreshGrid()
     }
     lblTotalCharge->setText(totalText());
 }
+
+QString frmCharge::requestingDoctor() const { return txtDoctor->text(); }
 
 QString frmCharge::totalText() const
 {

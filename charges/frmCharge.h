@@ -52,6 +52,9 @@ public:
     // "&List of Charges Entered".
     void listCharges();
     QString totalText() const;
+    // The requesting doctor: a doctor's code fills the name; "0" lets the name be typed.
+    bool lookUpDoctor(const QString &code, bool tell);
+    QString requestingDoctor() const;
 
     // Tests pick from the lists and the department search without a window.
     void setChooser(components::LookupChooser chooser) { chooser_ = std::move(chooser); }

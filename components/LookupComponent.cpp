@@ -187,20 +187,23 @@ QList<Record> searchExamListing(db::Connection &connection, int listing, const Q
     // Columns by position: code, description, the rates (one Amount for other revenue), FixRate,
     // IsPatientCard, LabSectionID. Rates stay as the server's exact decimal text.
     const int rates = other ? 1 : int(kRateMembers.size());
-    const QString member = QLatin1String(l->member);
+    const QString member = QString::fromLatin1(l->member).toLower();
+    static const QString resultCode = QStringLiteral("resultcode"), descriptionName = QStringLiteral("description"),
+                         fixRate = QStringLiteral("fixrate"), patientCard = QStringLiteral("ispatientcard"),
+                         labSection = QStringLiteral("labsectionid");
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        Record r;
+        Record r;   // names in lower case, as records keep them
         const QString description = rs.field(1).toString().trimmed();
-        r.set(QStringLiteral("ResultCode"), rs.field(0).toString().trimmed());
-        r.set(QStringLiteral("Description"), description);
+        r.set(resultCode, rs.field(0).toString().trimmed());
+        r.set(descriptionName, description);
         r.set(member, description);
         for (int i = 0; i < kRateMembers.size(); ++i) {
             const QVariant &v = rs.field(2 + (other ? 0 : i)).value();
             r.set(kRateMembers.at(i), v.isNull() ? QVariant(QStringLiteral("0")) : v);
         }
-        r.set(QStringLiteral("FixRate"), rs.field(2 + rates).toString().trimmed().toUpper());
-        r.set(QStringLiteral("IsPatientCard"), rs.field(3 + rates).toBool());
-        r.set(QStringLiteral("LabSectionID"), rs.field(4 + rates).toString().trimmed());
+        r.set(fixRate, rs.field(2 + rates).toString().trimmed().toUpper());
+        r.set(patientCard, rs.field(3 + rates).toBool());
+        r.set(labSection, rs.field(4 + rates).toString().trimmed());
         out << r;
     }
     return out;

@@ -325,6 +325,30 @@ private slots:
         QCOMPARE(found.first().line.vaWithoutRate, vaWithoutRate);
     }
 
+    // The demo carries every rate source on visits of today.
+    void demoRateSources()
+    {
+        db::Connection &c = db_->connection();
+        RateSwitches sw;
+        sw.isAllowVeldana = c.openRecordset(QStringLiteral("SELECT isnull(isAllowVeldana, 0) FROM Patient_Data..tbHospitalInfo")).field(0).toBool();
+        sw.isAllowSpecializedCompanyRate = true;
+        QVERIFY(sw.isAllowVeldana);
+        db::Recordset rs = c.openRecordset(QStringLiteral(
+            "SELECT IDNum, HospNum FROM Patient_Data..tbOutPatient WHERE AdmDate >= convert(varchar(10), getdate(), 101) ORDER BY IDNum"));
+        int veldana = 0, hmo = 0, company = 0, veteran = 0;
+        for (; !rs.eof(); rs.moveNext()) {
+            const ChargeVisit v = ChargeVisit::load(c, rs.field(1).toString(), rs.field(0).toString(), sw);
+            veldana += v.veldana;
+            hmo += v.rateClass == QLatin1String("H");
+            company += v.specializedCompany;
+            veteran += v.veteran;
+        }
+        QVERIFY(veldana > 0);
+        QVERIFY(hmo > 0);
+        QVERIFY(company > 0);
+        QVERIFY(veteran > 0);
+    }
+
     // A veterans' line without a rate is found wherever it stands.
     void vaLineWithoutRateAnyRow_data()
     {

@@ -109,6 +109,28 @@ private slots:
         }
     }
 
+    void requestingDoctor_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the attending doctor") << "d001" << true << "DR. VILLANUEVA, RAFAEL SANTOS";
+        QTest::newRow("unknown") << "D999" << false << "";
+        QTest::newRow("apostrophe") << "D'1" << false << "";
+        QTest::newRow("outside doctor") << "0" << true << "";
+    }
+    void requestingDoctor()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, found);
+        QFETCH(QString, name);
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QString());
+        QCOMPARE(w.lookUpDoctor(code, true), found);
+        QCOMPARE(messages.texts(), found ? QStringList() : QStringList{QStringLiteral("Doctor Code Not Exist!!")});
+        QCOMPARE(w.requestingDoctor(), name);
+    }
+
     void hmoVisitAtRateH()
     {
         testsupport::ScriptedMessages messages;
