@@ -276,6 +276,22 @@ int firstLineWithoutVaRate(const QList<ChargeLine> &lines)
     return -1;
 }
 
+QString saveRefusal(const QList<ChargeLine> &lines, const PricedGrid &priced)
+{
+    if (const int va = firstLineWithoutVaRate(lines); va >= 0)
+        return QStringLiteral("%1 has no rate for the patient's veterans' account. Please remove it from the charge.")
+            .arg(lines.at(va).description);
+    bool any = false;
+    for (int i = 0; i < lines.size() && i < priced.lines.size(); ++i) {
+        if (!priced.lines.at(i).complete)
+            continue;
+        any = true;
+        if (priced.lines.at(i).amount <= Money())
+            return QStringLiteral("The amount of %1 should be greater than Zero!").arg(lines.at(i).description);
+    }
+    return any ? QString() : QStringLiteral("There is no charge to save.");
+}
+
 CardPoints cardPoints(Money amount, Money remainder, Money pointsValue)
 {
     CardPoints out;

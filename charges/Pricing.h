@@ -141,6 +141,11 @@ PricedGrid priceGrid(const QList<ChargeLine> &lines, const PricingContext &conte
 // the charge while there is one, whatever its row.
 int firstLineWithoutVaRate(const QList<ChargeLine> &lines);
 
+// Why a save must refuse the priced grid, or "" when it may go on: no complete line; a line of a
+// veterans' visit without a veterans' rate (whatever its row); a complete line whose amount is not
+// above zero.
+QString saveRefusal(const QList<ChargeLine> &lines, const PricedGrid &priced);
+
 // Loyalty points earned by one amount: points = whole part of (amount + remainder) / value;
 // the new remainder = round(amount + remainder) mod value. A value of 0 earns nothing and keeps
 // the remainder.

@@ -368,6 +368,41 @@ private slots:
         QCOMPARE(firstLineWithoutVaRate(lines), -1);
     }
 
+    // What a save refuses, whatever the row of the offending line.
+    void saveRefusal_data()
+    {
+        QTest::addColumn<int>("kind");   // 0 fine, 1 VA without rate, 2 zero amount, 3 nothing complete
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("three priced lines") << 0 << 0 << "";
+        for (int r = 0; r < 3; ++r) {
+            QTest::newRow(qPrintable(QStringLiteral("veterans' line without rate in row %1").arg(r)))
+                << 1 << r << QStringLiteral("I%1 EXAM has no rate for the patient's veterans' account. Please remove it from the charge.").arg(r);
+            QTest::newRow(qPrintable(QStringLiteral("zero price in row %1").arg(r)))
+                << 2 << r << QStringLiteral("The amount of I%1 EXAM should be greater than Zero!").arg(r);
+        }
+        QTest::newRow("no quantities") << 3 << 0 << "There is no charge to save.";
+    }
+    void saveRefusal()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, row);
+        QFETCH(QString, message);
+        QList<ChargeLine> lines;
+        for (int i = 0; i < 3; ++i)
+            lines << serviceLine(QStringLiteral("LB"), QStringLiteral("I%1").arg(i), m("100"), kind == 3 ? Money() : Money::fromInt(1));
+        if (kind == 1) {
+            lines[row].vaWithoutRate = true;
+            lines[row].basePrice = Money();
+        }
+        if (kind == 2)
+            lines[row].basePrice = Money();
+        PricingContext c;
+        c.settings = demoSettings();
+        c.serverNow = at("2026-03-04 10:00:00");
+        QCOMPARE(charges::saveRefusal(lines, priceGrid(lines, c, Discount())), message);
+    }
+
     void cardPoints_data()
     {
         QTest::addColumn<QString>("amount");
