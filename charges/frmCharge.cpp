@@ -1,5 +1,6 @@
 #include "charges/frmCharge.h"
 
+#include "clinical/frmRemarks.h"
 #include "clinical/frmSearch.h"
 #include "core/HospitalSettings.h"
 #include "core/MessageService.h"
@@ -135,9 +136,9 @@ void frmCharge::build()
     mshflexEntry->setHorizontalHeaderLabels({QStringLiteral("Dept.Code"), QStringLiteral("Item Code"),
                                              QStringLiteral("Description"), QStringLiteral("Quantity"),
                                              QStringLiteral("Unit Price"), QStringLiteral("Amount"),
-                                             QStringLiteral("Discount")});
+                                             QStringLiteral("Discount"), QStringLiteral("Specimen")});
     mshflexEntry->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    mshflexEntry->setColumnWidth(ColDescription, 280);
+    mshflexEntry->setColumnWidth(ColDescription, 240);
     mshflexEntry->setColumnHidden(ColDiscount, !showDiscount_);
     entry->addWidget(mshflexEntry, 3);
     txtEntry = new QLineEdit(mshflexEntry->viewport());
@@ -322,9 +323,10 @@ void frmCharge::refreshGrid()
                 texts[ColAmount] = p.amount.toString(2);
             if (!p.discount.isZero())
                 texts[ColDiscount] = p.discount.toString(2);
+            texts[ColSpecimen] = l.specimenId;
         }
         for (int c = 0; c < ColumnCount; ++c)
-            mshflexEntry->setItem(r, c, cell(texts.at(c), c >= ColQuantity));
+            mshflexEntry->setItem(r, c, cell(texts.at(c), c >= ColQuantity && c <= ColDiscount));
     }
     lblTotalCharge->setText(totalText());
 }
@@ -520,6 +522,10 @@ bool frmCharge::enterItem(int row, const QString &typed)
         refuse(QStringLiteral("%1 has no stocks left. The system can't process the specified item.").arg(line.description));
         return false;
     }
+    // The specimen of a laboratory exam, asked only when the exam has several.
+    if (line.revenueId == QLatin1String("LB") && core::hospitalSettings().IsAllowOPDShowLabSpecimen)
+        line.specimenId = specimenChooser_ ? specimenChooser_(line.itemId)
+                                           : clinical::chooseSpecimen(connection_, line.itemId, this);
     pendingDept_.erase(row);
     grid_.setItem(row, line);
     return true;

@@ -28,7 +28,7 @@ class frmCharge : public QWidget {
     Q_OBJECT
 public:
     // Grid columns.
-    enum Column { ColDept, ColItem, ColDescription, ColQuantity, ColUnitPrice, ColAmount, ColDiscount, ColumnCount };
+    enum Column { ColDept, ColItem, ColDescription, ColQuantity, ColUnitPrice, ColAmount, ColDiscount, ColSpecimen, ColumnCount };
 
     frmCharge(db::Connection &connection, const QString &hospNum, const QString &idNum,
               const QString &patientName, const QString &doctorId, QWidget *parent = nullptr);
@@ -59,6 +59,7 @@ public:
     // Tests pick from the lists and the department search without a window.
     void setChooser(components::LookupChooser chooser) { chooser_ = std::move(chooser); }
     void setDepartmentSearch(std::function<QString()> search) { departmentSearch_ = std::move(search); }
+    void setSpecimenChooser(std::function<QString(const QString &itemId)> choose) { specimenChooser_ = std::move(choose); }
 
     QTableWidget *entryGrid() const { return mshflexEntry; }
     QTableWidget *listGrid() const { return mshflexList; }
@@ -95,6 +96,7 @@ private:
     bool showDiscount_ = true;
     components::LookupChooser chooser_;
     std::function<QString()> departmentSearch_;
+    std::function<QString(const QString &)> specimenChooser_;
 
     QLabel *lblPatient;
     QLabel *lblRateClass;

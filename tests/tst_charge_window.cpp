@@ -212,6 +212,23 @@ private slots:
         QCOMPARE(messages.count(), 0);
     }
 
+    void specimenOfALaboratoryExam()
+    {
+        testsupport::ScriptedMessages messages;
+        core::hospitalSettings().IsAllowOPDShowLabSpecimen = true;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QString());
+        QStringList asked;
+        w.setSpecimenChooser([&asked](const QString &item) { asked << item; return QStringLiteral("PLS"); });
+        w.enterCell(0, frmCharge::ColDept, QStringLiteral("LB"));
+        w.enterCell(0, frmCharge::ColItem, QStringLiteral("CBC"));
+        w.enterCell(1, frmCharge::ColDept, QStringLiteral("XR"));
+        w.enterCell(1, frmCharge::ColItem, QStringLiteral("CXRPA"));
+        core::hospitalSettings().IsAllowOPDShowLabSpecimen = false;
+        QCOMPARE(asked, QStringList{QStringLiteral("CBC")});
+        QCOMPARE(w.entryGrid()->item(0, frmCharge::ColSpecimen)->text(), QStringLiteral("PLS"));
+        QCOMPARE(w.entryGrid()->item(1, frmCharge::ColSpecimen)->text(), QString());
+    }
+
     void discountSavedTwiceCountsOnce()
     {
         testsupport::ScriptedMessages messages;
