@@ -188,9 +188,19 @@ QString rateMember(const QString &rateClass)
     return QStringLiteral("Rate") + (known.contains(c) ? c : QStringLiteral("A"));
 }
 
+namespace {
+bool blank(const QString &text)
+{
+    for (const QChar c : text)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+} // namespace
+
 bool ChargeLine::isComplete() const
 {
-    if (revenueId.trimmed().isEmpty() || description.trimmed().isEmpty())
+    if (blank(revenueId) || blank(description))
         return false;
     if (typedAmount)
         return true;
