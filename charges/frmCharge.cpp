@@ -202,6 +202,9 @@ void frmCharge::build()
         txtDiscType->setText(t.toUpper());
         txtDiscType->setCursorPosition(pos);
     });
+    txtDiscType->installEventFilter(this);
+    connect(txtDiscType, &QLineEdit::returnPressed, this, [this] { txtDiscountRate->setFocus(); });
+    connect(txtDiscountRate, &QLineEdit::returnPressed, this, [this] { cmdDiscount->setFocus(); });
     connect(cmdDiscSearch, &QPushButton::clicked, this, &frmCharge::pickDiscountType);
     connect(cmdDiscount, &QPushButton::clicked, this,
             [this] { applyDiscount(txtDiscType->text(), txtDiscountRate->text()); });
@@ -716,6 +719,14 @@ void frmCharge::listCharges()
 
 bool frmCharge::eventFilter(QObject *watched, QEvent *event)
 {
+    // Esc in the discount type closes the frame and unticks "Discount".
+    if (watched == txtDiscType && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        chkDiscount->setChecked(false);
+        fraDiscount->hide();
+        txtEntry->setFocus();
+        return true;
+    }
     if (watched == txtEntry && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         switch (key->key()) {

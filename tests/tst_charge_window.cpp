@@ -131,6 +131,35 @@ private slots:
         QCOMPARE(w.requestingDoctor(), name);
     }
 
+    // The keyboard alone: codes upper-cased, letters kept out of the quantity, Enter moves on,
+    // F3 deletes the line after asking.
+    void keyboardEntry()
+    {
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QLineEdit *box = w.entryBox();
+        QTest::keyClicks(box, QStringLiteral("xr"));
+        QCOMPARE(box->text(), QStringLiteral("XR"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(box, QStringLiteral("cxrpa"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(w.currentColumn(), int(frmCharge::ColQuantity));
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("2a"));
+        QCOMPARE(box->text(), QStringLiteral("2"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(w.grid().line(0).quantity, Money::fromInt(2));
+        QCOMPARE(w.currentRow(), 1);
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(w.currentRow(), 0);
+        messages.answer(core::MsgAnswer::Yes);
+        QTest::keyClick(box, Qt::Key_F3);
+        QCOMPARE(w.grid().rowCount(), 0);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Are you sure to delete the request?")});
+    }
+
     void hmoVisitAtRateH()
     {
         testsupport::ScriptedMessages messages;
@@ -248,7 +277,9 @@ private slots:
         QCOMPARE(w.grid().totals().total, gross - percentOf(gross, Money::fromInt(20)));
         w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("3"));   // Enter again
         QCOMPARE(w.totalText(), once);
-        w.findChild<QCheckBox *>(QStringLiteral("chkDiscount"))->setChecked(false);
+        // Esc in the type code closes the frame and unticks the box: no discount any more.
+        QTest::keyClick(w.findChild<QLineEdit *>(QStringLiteral("txtDiscType")), Qt::Key_Escape);
+        QVERIFY(!w.findChild<QCheckBox *>(QStringLiteral("chkDiscount"))->isChecked());
         QCOMPARE(w.grid().totals().total, gross);
     }
 
