@@ -94,6 +94,7 @@ void frmCharge::build()
     txtDoctorID = new QLineEdit(doctorId_, this);
     txtDoctorID->setObjectName(QStringLiteral("txtDoctorID"));
     txtDoctorID->setMaxLength(10);
+    txtDoctorID->setMaximumWidth(120);
     txtDoctor = new QLineEdit(this);
     txtDoctor->setObjectName(QStringLiteral("txtDoctor"));
     txtDoctor->setMaxLength(60);
@@ -114,6 +115,7 @@ void frmCharge::build()
     header->addWidget(new QLabel(QStringLiteral("Requesting doctor:"), this), 2, 0);
     header->addWidget(txtDoctorID, 2, 1);
     header->addWidget(txtDoctor, 2, 2, 1, 2);
+    header->setColumnStretch(2, 1);
     root->addLayout(header);
 
     auto *middle = new QHBoxLayout;
@@ -138,7 +140,11 @@ void frmCharge::build()
                                              QStringLiteral("Unit Price"), QStringLiteral("Amount"),
                                              QStringLiteral("Discount"), QStringLiteral("Specimen")});
     mshflexEntry->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    mshflexEntry->setColumnWidth(ColDescription, 240);
+    mshflexEntry->setColumnWidth(ColDept, 70);
+    mshflexEntry->setColumnWidth(ColItem, 90);
+    mshflexEntry->setColumnWidth(ColDescription, 260);
+    for (int col : {int(ColQuantity), int(ColUnitPrice), int(ColAmount), int(ColDiscount), int(ColSpecimen)})
+        mshflexEntry->setColumnWidth(col, 80);
     mshflexEntry->setColumnHidden(ColDiscount, !showDiscount_);
     entry->addWidget(mshflexEntry, 3);
     txtEntry = new QLineEdit(mshflexEntry->viewport());
