@@ -348,3 +348,31 @@ QList<Department> activeDepartments(db::Connection &connection)
 }
 
 } // namespace charges
+
+namespace charges {
+
+QList<PackageComponent> packageStockComponents(db::Connection &connection, const QString &revenueId,
+                                               const QString &packageId)
+{
+    QList<PackageComponent> out;
+    db::Recordset rs = connection.openRecordset(
+        QStringLiteral("SELECT c.RevenueID, isnull(c.SummaryCode, '') AS SummaryCode, c.ItemID, c.Quantity, "
+                       "isnull(c.Amount, 0) AS Amount, c.LocationID, c.PackageID FROM Build_File..tbCoPackageItems c "
+                       "INNER JOIN Build_File..tbCoRevenueCode r ON r.RevenueID = ? AND isnull(r.Ispackage, 0) = 1 "
+                       "WHERE c.PackageID = ? AND isnull(c.LocationID, '') <> '' ORDER BY c.RevenueID, c.ItemID"),
+        {revenueId.trimmed(), packageId.trimmed()});
+    for (; !rs.eof(); rs.moveNext()) {
+        PackageComponent p;
+        p.revenueId = rs.field(0).toString().trimmed();
+        p.summaryCode = rs.field(1).toString().trimmed();
+        p.itemId = rs.field(2).toString().trimmed();
+        p.quantity = rs.field(3).toMoney();
+        p.amount = rs.field(4).toMoney();
+        p.locationId = rs.field(5).toString().trimmed();
+        p.packageId = rs.field(6).toString().trimmed();
+        out << p;
+    }
+    return out;
+}
+
+} // namespace charges

@@ -126,3 +126,18 @@ namespace charges {
 // The active out-patient departments ("CHARGING CODES"), by name.
 QList<Department> activeDepartments(db::Connection &connection);
 }
+
+namespace charges {
+
+// A stock component of a package charged as one line of a package department: issued from stock
+// with the package.
+struct PackageComponent {
+    QString revenueId, summaryCode, itemId, locationId, packageId;
+    db::Money quantity, amount;
+};
+// The components with a stock location of the package `packageId` when `revenueId` is a package
+// department (tbCoRevenueCode.Ispackage); none for any other department.
+QList<PackageComponent> packageStockComponents(db::Connection &connection, const QString &revenueId,
+                                               const QString &packageId);
+
+} // namespace charges

@@ -340,6 +340,14 @@ void frmCharge::refreshGrid()
     lblTotalCharge->setText(totalText());
 }
 
+QList<PackageComponent> frmCharge::packageComponents() const
+{
+    QList<PackageComponent> out;
+    for (const ChargeLine &l : grid_.lines())
+        out += packages_.value(l.revenueId + QLatin1Char('/') + l.itemId);
+    return out;
+}
+
 QString frmCharge::requestingDoctor() const { return txtDoctor->text(); }
 
 QString frmCharge::totalText() const
@@ -535,6 +543,14 @@ bool frmCharge::enterItem(int row, const QString &typed)
     if (line.revenueId == QLatin1String("LB") && core::hospitalSettings().IsAllowOPDShowLabSpecimen)
         line.specimenId = specimenChooser_ ? specimenChooser_(line.itemId)
                                            : clinical::chooseSpecimen(connection_, line.itemId, this);
+    // A package: its stock components, once per line however often it is looked up.
+    QList<PackageComponent> components = packageStockComponents(connection_, line.revenueId, line.itemId);
+    if (!components.isEmpty())
+        line.packageId = line.itemId;
+    if (row < grid_.rowCount())
+        packages_.remove(grid_.line(row).revenueId + QLatin1Char('/') + grid_.line(row).itemId);
+    if (!components.isEmpty())
+        packages_.insert(line.revenueId + QLatin1Char('/') + line.itemId, components);
     pendingDept_.erase(row);
     grid_.setItem(row, line);
     return true;
@@ -613,6 +629,7 @@ void frmCharge::deleteRow(int row)
     if (core::MsgBox(QStringLiteral("Are you sure to delete the request?"), core::MsgIcon::Question, kTitle,
                      core::MsgButtons::YesNo, this) != core::MsgAnswer::Yes)
         return;
+    packages_.remove(grid_.line(row).revenueId + QLatin1Char('/') + grid_.line(row).itemId);
     grid_.removeRow(row);
     std::map<int, Department> shifted;
     for (const auto &[r, d] : pendingDept_)

@@ -8,6 +8,7 @@
 #include "charges/ChargeItems.h"
 #include "components/LookupComponent.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -52,6 +53,8 @@ public:
     // "&List of Charges Entered".
     void listCharges();
     QString totalText() const;
+    // The stock components of the package lines, in line order (what the save issues from stock).
+    QList<PackageComponent> packageComponents() const;
     // The requesting doctor: a doctor's code fills the name; "0" lets the name be typed.
     bool lookUpDoctor(const QString &code, bool tell);
     QString requestingDoctor() const;
@@ -90,7 +93,8 @@ private:
     ChargeVisit visit_;
     QString doctorId_;
     ChargeGrid grid_;
-    std::map<int, Department> pendingDept_;   // a department typed on a row before its item
+    std::map<int, Department> pendingDept_;
+    QHash<QString, QList<PackageComponent>> packages_;   // by "RevenueID/ItemID" of the package line   // a department typed on a row before its item
     int row_ = 0;
     int column_ = ColDept;
     bool showDiscount_ = true;

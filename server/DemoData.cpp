@@ -1270,6 +1270,11 @@ void DemoWriter::chargeRateSources()
         s_.exec(QStringLiteral("UPDATE tbOutPatient SET Veldana = 1 WHERE IDNum = ?1"), {today.rows.first().value(0)});
     s_.exec(QStringLiteral("INSERT INTO tbCoCompanyRates (AccountNum, RevenueID, ItemID, RateA, VARate) "
                            "VALUES ('CO001', 'LB', 'FBS', 0, NULL)"));
+    // The packages of the package department, charged as one line each (their stock components
+    // are in tbCoPackageItems).
+    s_.exec(QStringLiteral("INSERT INTO tbcootherrevenue (otherRevenueid, otherRevenue, othersectionid, Amount, Status) "
+                           "VALUES ('EXEC01', 'EXECUTIVE CHECK-UP PACKAGE', 'PK', 2000, 'A'), "
+                           "('PREEMP', 'PRE-EMPLOYMENT PACKAGE', 'PK', 700, 'A')"));
 }
 
 } // namespace

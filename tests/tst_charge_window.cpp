@@ -258,6 +258,34 @@ private slots:
         QCOMPARE(w.entryGrid()->item(1, frmCharge::ColSpecimen)->text(), QString());
     }
 
+    // A package line brings its stock components once, however often it is looked up; deleting
+    // the line drops them.
+    void packageComponentsOnce()
+    {
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QString());
+        db::Recordset pk = c().openRecordset(QStringLiteral("SELECT top 1 RevenueID FROM Build_File..tbCoRevenueCode WHERE Ispackage = 1"));
+        QVERIFY(!pk.eof());
+        const QString dept = pk.field(0).toString();
+        db::Recordset n = c().openRecordset(QStringLiteral(
+            "SELECT count(*) FROM Build_File..tbCoPackageItems WHERE PackageID = 'EXEC01' AND isnull(LocationID, '') <> ''"));
+        const int stock = int(n.field(0).toInt());
+        QVERIFY(stock > 0);
+        QVERIFY(w.enterCell(0, frmCharge::ColDept, dept));
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("EXEC01")));
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("EXEC01")));   // looked up again
+        QVERIFY(w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("1")));
+        QCOMPARE(w.packageComponents().size(), stock);
+        QCOMPARE(w.grid().line(0).packageId, QStringLiteral("EXEC01"));
+        QVERIFY(w.enterCell(1, frmCharge::ColDept, QStringLiteral("LB")));
+        QVERIFY(w.enterCell(1, frmCharge::ColItem, QStringLiteral("CBC")));
+        QCOMPARE(w.packageComponents().size(), stock);
+        messages.answer(core::MsgAnswer::Yes);
+        w.deleteRow(0);
+        QVERIFY(w.packageComponents().isEmpty());
+        QVERIFY(packageStockComponents(c(), QStringLiteral("LB"), QStringLiteral("EXEC01")).isEmpty());
+    }
+
     void discountSavedTwiceCountsOnce()
     {
         testsupport::ScriptedMessages messages;
