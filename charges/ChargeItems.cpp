@@ -376,3 +376,19 @@ QList<PackageComponent> packageStockComponents(db::Connection &connection, const
 }
 
 } // namespace charges
+
+namespace charges {
+
+QList<DoctorFee> doctorFees(db::Connection &connection, const QString &doctorId)
+{
+    QList<DoctorFee> out;
+    db::Recordset rs = connection.openRecordset(
+        QStringLiteral("SELECT Description, Amount FROM Build_File..tbCoDoctorBill WHERE DoctorID = ? AND Status = 1 "
+                       "ORDER BY Description"),
+        {doctorId.trimmed()});
+    for (; !rs.eof(); rs.moveNext())
+        out << DoctorFee{rs.field(0).toString().trimmed(), rs.field(1).toMoney()};
+    return out;
+}
+
+} // namespace charges

@@ -141,3 +141,14 @@ QList<PackageComponent> packageStockComponents(db::Connection &connection, const
                                                const QString &packageId);
 
 } // namespace charges
+
+namespace charges {
+
+// A professional fee of a doctor (tbCoDoctorBill, active rows), by description.
+struct DoctorFee {
+    QString description;
+    db::Money amount;
+};
+QList<DoctorFee> doctorFees(db::Connection &connection, const QString &doctorId);
+
+} // namespace charges

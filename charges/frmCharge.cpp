@@ -539,6 +539,33 @@ bool frmCharge::enterItem(int row, const QString &typed)
         refuse(QStringLiteral("%1 has no stocks left. The system can't process the specified item.").arg(line.description));
         return false;
     }
+    // For VRT a doctor's fee is chosen from the doctor's professional fees.
+    if (line.isDoctorFee() && core::hospitalSettings().ClientName.trimmed().compare(QLatin1String("VRT"), Qt::CaseInsensitive) == 0) {
+        const QList<DoctorFee> fees = doctorFees(connection_, line.itemId);
+        if (fees.isEmpty()) {
+            core::MsgBox(QStringLiteral("No Record(s) found in the Doctor's Fee table! \r\nPlease contact EDP for further assistance."),
+                         core::MsgIcon::Critical, kTitle, core::MsgButtons::OK, this);
+            pendingDept_.erase(row);
+            column_ = ColDept;
+            return false;
+        }
+        QList<components::Record> rows;
+        for (const DoctorFee &f : fees) {
+            components::Record r;
+            r.set(QStringLiteral("Description"), f.description);
+            r.set(QStringLiteral("Amount"), f.amount.toString(2));
+            rows << r;
+        }
+        const QStringList columns{QStringLiteral("Description"), QStringLiteral("Amount")};
+        const int index = chooser_ ? chooser_(rows, columns, columns, QString())
+                                   : components::showLookupList(rows, columns, columns, QString(),
+                                                                QStringLiteral("List of Professional Fees of ") + line.description);
+        if (index < 0 || index >= fees.size())
+            return false;
+        line.typedUnitPrice = fees.at(index).amount;
+        line.typedAmount = fees.at(index).amount;
+        line.quantity = db::Money::fromInt(1);
+    }
     // The specimen of a laboratory exam, asked only when the exam has several.
     if (line.revenueId == QLatin1String("LB") && core::hospitalSettings().IsAllowOPDShowLabSpecimen)
         line.specimenId = specimenChooser_ ? specimenChooser_(line.itemId)

@@ -327,6 +327,33 @@ private slots:
         QCOMPARE(w.grid().priced(0).amount.toString(), QStringLiteral("500.00"));
     }
 
+    // VRT: a doctor's fee is chosen from the doctor's professional fees; a doctor without any is
+    // refused.
+    void professionalFeesOfVrt()
+    {
+        testsupport::ScriptedMessages messages;
+        core::hospitalSettings().ClientName = QStringLiteral("VRT");
+        QCOMPARE(db_->exec(QStringLiteral("UPDATE Build_File..tbCoDoctorBill SET Status = 0 WHERE DoctorID = 'D002'")), QString());
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QString());
+        QStringList offered;
+        w.setChooser([&offered](const QList<components::Record> &rows, const QStringList &, const QStringList &, const QString &) {
+            for (const components::Record &r : rows)
+                offered << r.text(QStringLiteral("Description")) + QLatin1Char('=') + r.text(QStringLiteral("Amount"));
+            return int(offered.size()) - 1;
+        });
+        QVERIFY(w.enterCell(0, frmCharge::ColDept, QStringLiteral("MD")));
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("D001")));
+        QCOMPARE(offered, (QStringList{QStringLiteral("CONSULTATION FEE=500.00"), QStringLiteral("FOLLOW-UP CONSULTATION=300.00")}));
+        QCOMPARE(w.grid().priced(0).amount.toString(), QStringLiteral("300.00"));
+        QVERIFY(w.enterCell(1, frmCharge::ColDept, QStringLiteral("MD")));
+        QVERIFY(!w.enterCell(1, frmCharge::ColItem, QStringLiteral("D002")));
+        QCOMPARE(messages.last().text, QStringLiteral("No Record(s) found in the Doctor's Fee table! \r\nPlease contact EDP for further assistance."));
+        QCOMPARE(w.currentColumn(), int(frmCharge::ColDept));
+        QCOMPARE(w.grid().rowCount(), 1);
+        core::hospitalSettings().ClientName.clear();
+        QCOMPARE(db_->exec(QStringLiteral("UPDATE Build_File..tbCoDoctorBill SET Status = 1 WHERE DoctorID = 'D002' AND Description <> 'MEDICAL CERTIFICATE'")), QString());
+    }
+
     void deleteAsksAndDrops()
     {
         testsupport::ScriptedMessages messages;
