@@ -126,7 +126,8 @@ QList<ItemChoice> ItemLookup::find(const Department &department, const QString &
     }
     if (isStockDepartment(department)) {
         const QString location = stockLocation(department);
-        QString sql = QStringLiteral("SELECT top %1 m.ItemID, m.ItemName, isnull(m.SellingPriceOut, 0) AS SellingPriceOut "
+        QString sql = QStringLiteral("SELECT top %1 m.ItemID, m.ItemName, isnull(m.SellingPriceOut, 0) AS SellingPriceOut, "
+                                     "isnull(m.SellingPriceIn, 0) AS SellingPriceIn "
                                      "FROM Inventory..tbInvMaster m WHERE isnull(m.Status, 'A') = 'A' AND m.RevenueID = ? ")
                           .arg(exact ? 1 : qMax(1, limit));
         QVariantList params{department.code};
@@ -154,6 +155,7 @@ QList<ItemChoice> ItemLookup::find(const Department &department, const QString &
             c.line.locationId = location;
             c.line.stockItem = true;
             c.line.basePrice = rs.field(2).toMoney();
+            c.sellingPriceIn = rs.field(3).toMoney();
             c.line.markUp.revenueId = department.code;
             out << c;
         }

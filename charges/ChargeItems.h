@@ -62,6 +62,7 @@ struct ItemChoice {
     QString code;
     QString description;
     ChargeLine line;
+    std::optional<db::Money> sellingPriceIn;   // medicines and supplies
 };
 
 // Looks the typed code up in the department: for a medicine or supply department the stock

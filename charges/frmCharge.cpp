@@ -521,6 +521,10 @@ bool frmCharge::enterItem(int row, const QString &typed)
             if (index < 0 || index >= list.size())
                 return false;
             choices = lookup.find(*dept, list.at(index).code, true);
+            // VRT charges a medicine or supply picked from the list at its selling price in.
+            if (!choices.isEmpty() && choices.first().sellingPriceIn
+                && core::hospitalSettings().ClientName.trimmed().compare(QLatin1String("VRT"), Qt::CaseInsensitive) == 0)
+                choices.first().line.basePrice = *choices.first().sellingPriceIn;
         }
     }
     if (choices.isEmpty()) {

@@ -354,6 +354,53 @@ private slots:
         QCOMPARE(db_->exec(QStringLiteral("UPDATE Build_File..tbCoDoctorBill SET Status = 1 WHERE DoctorID = 'D002' AND Description <> 'MEDICAL CERTIFICATE'")), QString());
     }
 
+    // A medicine: SellingPriceOut; for VRT, picked from the list, SellingPriceIn.
+    void medicinePrices_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("by code") << QString() << "PH0001" << "SellingPriceOut";
+        QTest::newRow("from the list") << QString() << "BIOGESIC" << "SellingPriceOut";
+        QTest::newRow("VRT by code") << "VRT" << "PH0001" << "SellingPriceOut";
+        QTest::newRow("VRT from the list") << "VRT" << "BIOGESIC" << "SellingPriceIn";
+    }
+    void medicinePrices()
+    {
+        QFETCH(QString, client);
+        QFETCH(QString, typed);
+        QFETCH(QString, column);
+        testsupport::ScriptedMessages messages;
+        core::hospitalSettings().ClientName = client;
+        core::hospitalSettings().AllowZeroOnHand = false;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QString());
+        w.setChooser([](const QList<components::Record> &, const QStringList &, const QStringList &, const QString &) { return 0; });
+        QVERIFY(w.enterCell(0, frmCharge::ColDept, QStringLiteral("PH")));
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, typed));
+        core::hospitalSettings().ClientName.clear();
+        core::hospitalSettings().AllowZeroOnHand = true;
+        db::Recordset rs = c().openRecordset(QStringLiteral("SELECT %1 FROM Inventory..tbInvMaster WHERE ItemID = 'PH0001'").arg(column));
+        QCOMPARE(w.grid().line(0).itemId, QStringLiteral("PH0001"));
+        QCOMPARE(w.grid().line(0).basePrice, rs.field(0).toMoney());
+    }
+
+    // With AllowZeroOnHand, the quantity is checked against the stock of the line's own item.
+    void stockOfTheLinesOwnItem()
+    {
+        testsupport::ScriptedMessages messages;
+        QCOMPARE(db_->exec(QStringLiteral("UPDATE Inventory..tbinvent SET OnHand = 5 WHERE ItemID = 'PH0002' AND LocationID = '20'")), QString());
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QString());
+        QVERIFY(w.enterCell(0, frmCharge::ColDept, QStringLiteral("PH")));
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("PH0002")));   // 5 left
+        QVERIFY(w.enterCell(1, frmCharge::ColDept, QStringLiteral("PH")));
+        QVERIFY(w.enterCell(1, frmCharge::ColItem, QStringLiteral("PH0001")));   // thousands left
+        QVERIFY(!w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("6")));
+        QVERIFY(messages.last().text.startsWith(QStringLiteral("There is no enough stock left for AMOXIL 500MG CAP. Remaining stock is 5.")));
+        QCOMPARE(messages.last().title, QStringLiteral("Notification"));
+        QVERIFY(w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("5")));
+        QVERIFY(w.enterCell(1, frmCharge::ColQuantity, QStringLiteral("6")));
+    }
+
     void deleteAsksAndDrops()
     {
         testsupport::ScriptedMessages messages;
