@@ -1,5 +1,7 @@
 #include "StationWiring.h"
 
+#include "charges/frmCharge.h"
+#include "clinical/ClinicalHooks.h"
 #include "clinical/frmFinal.h"
 #include "components/ComponentSet.h"
 #include "components/Components.h"
@@ -77,11 +79,19 @@ shell::MainWindowHooks stationHooks()
                                           clinical::showClinicalWindow(core::session().connection(), visit.hospNum,
                                                                        visit.admissionNumber, parent);
                                       });
+    // "Post Charges" of the clinical window: the charge grid of that window's visit.
+    clinical::setClinicalWindowOpener(clinical::ClinicalWindow::Charges,
+                                      [](const clinical::ClinicalVisitKey &visit, QWidget *parent) {
+                                          charges::showChargeWindow(core::session().connection(), visit.hospNum,
+                                                                    visit.idNum, visit.patientName, visit.doctorId,
+                                                                    parent);
+                                      });
     auto list = std::make_shared<QPointer<outpatients::frmSearchOPD>>();
     hooks.openPatientList = [list](QMdiArea *area) -> QWidget * {
         if (!*list) {
             outpatients::frmSearchOPD *created = outpatients::createOutPatientList();
             created->setFormType(QStringLiteral("Edit"));
+            created->chargeWindowOpen = charges::chargeWindowOpen;
             created->setAttribute(Qt::WA_DeleteOnClose);
             QMdiSubWindow *sub = area->addSubWindow(created);
             sub->showMaximized();

@@ -1,6 +1,8 @@
 #include "components/LookupComponent.h"
 
 #include "db/Connection.h"
+#include "db/Money.h"
+#include "db/Recordset.h"
 
 namespace components {
 
@@ -74,6 +76,137 @@ QList<Record> searchListing(db::Connection &connection, int listing, const QStri
     default:
         notAvailable(QStringLiteral("LookupForms.clsLookup"), "SearchListing");
     }
+}
+
+namespace {
+
+struct ExamListing {
+    int listing;
+    const char *revenueId;
+    const char *recordName;
+    const char *member;
+};
+
+const ExamListing kExamListings[] = {
+    {listings::AudioExam, "AU", "AudioExamRecord", "AudioExam"},
+    {listings::CTExam, "CT", "CTExamRecord", "CTExam"},
+    {listings::HSExam, "HS", "HSExamRecord", "HSExam"},
+    {listings::LabExam, "LB", "LABExamRecord", "LabExam"},
+    {listings::NuclearExam, "NU", "NuclearExamRecord", "NuclearExam"},
+    {listings::OtherRevenue, "", "OtherRevenueRecord", "OtherRevenue"},
+    {listings::PTExam, "PT", "PTExamRecord", "PTExam"},
+    {listings::PathologyExam, "PA", "RTSExamRecord", "PathologyExam"},
+    {listings::UltraSound, "US", "UltraSoundRecord", "UltraExam"},
+    {listings::XRayExam, "XR", "XRayExamRecord", "XrayExam"},
+};
+
+const ExamListing *examListing(int listing)
+{
+    for (const ExamListing &l : kExamListings)
+        if (l.listing == listing)
+            return &l;
+    return nullptr;
+}
+
+// Lower case: the names records keep.
+const QStringList kRateMembers = {QStringLiteral("ratea"), QStringLiteral("rateb"), QStringLiteral("ratec"),
+                                  QStringLiteral("rated"), QStringLiteral("ratee"), QStringLiteral("ratef"),
+                                  QStringLiteral("rateg"), QStringLiteral("rateh"), QStringLiteral("ratei"),
+                                  QStringLiteral("ratesa")};
+
+} // namespace
+
+int examListingOf(const QString &revenueId)
+{
+    const QString code = revenueId.trimmed().toUpper();
+    for (const ExamListing &l : kExamListings)
+        if (!code.isEmpty() && code == QLatin1String(l.revenueId))
+            return l.listing;
+    return listings::OtherRevenue;
+}
+
+bool isExamListing(int listing) { return examListing(listing) != nullptr; }
+
+QString examRecordName(int listing)
+{
+    const ExamListing *l = examListing(listing);
+    return l ? QLatin1String(l->recordName) : QString();
+}
+
+QString examDescriptionMember(int listing)
+{
+    const ExamListing *l = examListing(listing);
+    return l ? QLatin1String(l->member) : QString();
+}
+
+QList<Record> searchExamListing(db::Connection &connection, int listing, const QString &filter,
+                                const QString &otherSectionId, bool exact, int limit)
+{
+    const ExamListing *l = examListing(listing);
+    if (!l)
+        notAvailable(QStringLiteral("LookupForms.clsLookup"), "SearchListing");
+    const QString top = QStringLiteral("top %1 ").arg(exact ? 1 : qMax(1, limit));
+    const QString code = filter.trimmed();
+    QString sql;
+    QVariantList params;
+    if (listing == listings::OtherRevenue) {
+        sql = QStringLiteral("SELECT %1otherRevenueid AS ResultCode, otherRevenue AS Description, Amount AS Rate, "
+                             "'Y' AS FixRate, 0 AS IsPatientCard, '' AS LabSectionID "
+                             "FROM Build_File..tbcootherrevenue WHERE othersectionid = ? AND isnull(Status, 'A') = 'A' ")
+                  .arg(top);
+        params << otherSectionId.trimmed();
+        if (exact) {
+            sql += QStringLiteral("AND otherRevenueid = ?");
+            params << code;
+        } else {
+            sql += QStringLiteral("AND (otherRevenueid LIKE ? OR otherRevenue LIKE ?) ORDER BY otherRevenue, otherRevenueid");
+            params << likePrefix(code) << likePrefix(code);
+        }
+    } else {
+        sql = QStringLiteral("SELECT %1e.ItemID AS ResultCode, e.Description, e.RateA, e.RateB, e.RateC, e.RateD, "
+                             "e.RateE, e.RateF, e.RateG, e.RateH, e.RateI, e.RateSA, isnull(e.FixRate, 'Y') AS FixRate, "
+                             "isnull(e.IsPatientCard, 0) AS IsPatientCard, %2 AS LabSectionID "
+                             "FROM Billing..tbBillExamListing e %3WHERE e.RevenueID = ? AND isnull(e.Status, 'A') = 'A' ")
+                  .arg(top,
+                       listing == listings::LabExam ? QStringLiteral("isnull(x.LabSectionID, '')") : QStringLiteral("''"),
+                       listing == listings::LabExam
+                           ? QStringLiteral("LEFT JOIN Build_File..tbcoLabExam x ON x.LabExamID = e.ItemID ")
+                           : QString());
+        params << QString::fromLatin1(l->revenueId);
+        if (exact) {
+            sql += QStringLiteral("AND e.ItemID = ?");
+            params << code;
+        } else {
+            sql += QStringLiteral("AND (e.ItemID LIKE ? OR e.Description LIKE ?) ORDER BY e.Description, e.ItemID");
+            params << likePrefix(code) << likePrefix(code);
+        }
+    }
+    db::Recordset rs = connection.openRecordset(sql, params);
+    QList<Record> out;
+    const bool other = listing == listings::OtherRevenue;
+    // Columns by position: code, description, the rates (one Amount for other revenue), FixRate,
+    // IsPatientCard, LabSectionID. Rates stay as the server's exact decimal text.
+    const int rates = other ? 1 : int(kRateMembers.size());
+    const QString member = QString::fromLatin1(l->member).toLower();
+    static const QString resultCode = QStringLiteral("resultcode"), descriptionName = QStringLiteral("description"),
+                         fixRate = QStringLiteral("fixrate"), patientCard = QStringLiteral("ispatientcard"),
+                         labSection = QStringLiteral("labsectionid");
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        Record r;   // names in lower case, as records keep them
+        const QString description = rs.field(1).toString().trimmed();
+        r.set(resultCode, rs.field(0).toString().trimmed());
+        r.set(descriptionName, description);
+        r.set(member, description);
+        for (int i = 0; i < kRateMembers.size(); ++i) {
+            const QVariant &v = rs.field(2 + (other ? 0 : i)).value();
+            r.set(kRateMembers.at(i), v.isNull() ? QVariant(QStringLiteral("0")) : v);
+        }
+        r.set(fixRate, rs.field(2 + rates).toString().trimmed().toUpper());
+        r.set(patientCard, rs.field(3 + rates).toBool());
+        r.set(labSection, rs.field(4 + rates).toString().trimmed());
+        out << r;
+    }
+    return out;
 }
 
 QList<Record> searchIcdCodes(db::Connection &connection, const QString &filter, int limit)

@@ -25,7 +25,36 @@ QList<Record> searchIcdCodes(db::Connection &connection, const QString &filter, 
 namespace listings {
 constexpr int Doctor = 1;
 constexpr int Service = 9;
+// The exam listings of the charge grid: each lists one department's exams of the price list.
+constexpr int AudioExam = 12;      // AU
+constexpr int CTExam = 14;         // CT
+constexpr int HSExam = 17;         // HS
+constexpr int LabExam = 18;        // LB, with LabSectionID
+constexpr int NuclearExam = 20;    // NU
+constexpr int OtherRevenue = 21;   // the items of the department given as OtherSectionID
+constexpr int PTExam = 23;         // PT
+constexpr int PathologyExam = 25;  // PA
+constexpr int UltraSound = 27;     // US
+constexpr int XRayExam = 29;       // XR
 }
+
+// The exam listing of a department code ("LB" → 18, …); listing 21 for any other department.
+int examListingOf(const QString &revenueId);
+// The record object name of an exam listing ("LABExamRecord", …) and its description member
+// ("LabExam", …).
+QString examRecordName(int listing);
+QString examDescriptionMember(int listing);
+bool isExamListing(int listing);
+
+// Rows of an exam listing. Every record carries ResultCode, Description and its listing's own
+// description member, the rates RateA … RateI, RateSA (exact decimal text), FixRate ('N' variable price) and
+// IsPatientCard; a laboratory exam also LabSectionID. Listing 21 lists the other-revenue items of
+// `otherSectionId` (each rate is the item's Amount), the others the price list of their
+// department. Only active items are listed.
+//   exact: the item whose code is `filter` (ignoring case and trailing blanks), at most one row;
+//   otherwise the items whose code or description begins with `filter`, by description.
+QList<Record> searchExamListing(db::Connection &connection, int listing, const QString &filter,
+                                const QString &otherSectionId, bool exact, int limit = 200);
 
 // Chooses one of `rows` (shown with `columns`, their record names, under `headings`); returns
 // its index, or -1 when the user cancels. The default shows the pick list (frmLookupList).

@@ -426,6 +426,7 @@ private:
     void visitsOfToday(const QList<Patient> &list);
     void earlierVisits(const QList<Patient> &list);
     void clinicalStates();
+    void chargeRateSources();
     void history();
     void counters();
     void writeSettingsFile();
@@ -1234,6 +1235,7 @@ void DemoWriter::run()
         earlierVisits(people.mid(6));
         visitsOfToday(people.mid(6));
         clinicalStates();
+        chargeRateSources();
         counters();
         // The query planner's statistics of the filled tables (sqlite_stat1): without them SQLite
         // guesses ten rows for any key, and on a long history it would look up every visit of a
@@ -1251,6 +1253,28 @@ void DemoWriter::run()
     }
     if (bulk)
         s_.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+}
+
+// Every rate source of the charge grid on a visit of today: the HMO visits (HMO001 at rate H,
+// HMO002 at SA), the specialised company (CO001, agreed rates for CBC and CXRPA), the veterans'
+// account (VA001, rates for CBC and one medicine only: its other items are priced 0 and refused
+// at save) already pay visits of today. The eighth visit of today is a Veldana visit, priced at
+// RateF, and the hospital prices Veldana visits. Holidays and the weekend windows are in the
+// holidays and the OPD settings.
+void DemoWriter::chargeRateSources()
+{
+    s_.exec(QStringLiteral("UPDATE tbHospitalInfo SET isAllowVeldana = 1"));
+    const ResultSet today = s_.query(QStringLiteral("SELECT IDNum FROM tbOutPatient WHERE AdmDate >= ?1 ORDER BY IDNum LIMIT 1 OFFSET 7"),
+                                     {toStorageText(QDateTime(today_, QTime(0, 0)))});
+    if (!today.rows.isEmpty())
+        s_.exec(QStringLiteral("UPDATE tbOutPatient SET Veldana = 1 WHERE IDNum = ?1"), {today.rows.first().value(0)});
+    s_.exec(QStringLiteral("INSERT INTO tbCoCompanyRates (AccountNum, RevenueID, ItemID, RateA, VARate) "
+                           "VALUES ('CO001', 'LB', 'FBS', 0, NULL)"));
+    // The packages of the package department, charged as one line each (their stock components
+    // are in tbCoPackageItems).
+    s_.exec(QStringLiteral("INSERT INTO tbcootherrevenue (otherRevenueid, otherRevenue, othersectionid, Amount, Status) "
+                           "VALUES ('EXEC01', 'EXECUTIVE CHECK-UP PACKAGE', 'PK', 2000, 'A'), "
+                           "('PREEMP', 'PRE-EMPLOYMENT PACKAGE', 'PK', 700, 'A')"));
 }
 
 } // namespace
