@@ -1,0 +1,489 @@
+// The visit's clinical record: the results of each department and the laboratory table, the
+// band checks of the vital signs, readings added, corrected and deleted with their audit rows and
+// log, the nurses' notes, the patient profile with the master's allergies, and the clinical
+// summary. Free text with apostrophes is stored as typed. A save killed part-way keeps its change
+// and its audit row together, and several stations saving at once keep one chain.
+
+#include "clinical/ClinicalRecord.h"
+#include "clinical/ClinicalSummary.h"
+#include "core/Session.h"
+#include "db/AuditTrail.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Recordset.h"
+#include "support/TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <QThread>
+#include <QtTest>
+
+using namespace clinical;
+using testsupport::TestDatabase;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 15), QTime(10, 30));
+
+QPair<QString, QString> someVisit(db::Connection &c, int offset = 0)
+{
+    db::Recordset rs = c.openRecordset(QStringLiteral("SELECT IDNum, HospNum FROM Patient_Data..tbOutPatient ORDER BY IDNum"));
+    for (int i = 0; i < offset && !rs.eof(); ++i)
+        rs.moveNext();
+    return {rs.field(0).toString(), rs.field(1).toString()};
+}
+
+int scalar(db::Connection &c, const QString &sql, const QVariantList &params = {})
+{
+    return int(c.openRecordset(sql, params).field(0).toInt());
+}
+
+int auditCount(db::Connection &c, const QString &action)
+{
+    return scalar(c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbAuditTrail WHERE Action = ?"), {action});
+}
+
+VitalSignReading reading(const QString &bp, const QString &temperature, const QString &remarks = {})
+{
+    VitalSignReading r;
+    r.bloodPressure = bp;
+    r.temperature = temperature;
+    r.pulseRate = QStringLiteral("80");
+    r.respiratoryRate = QStringLiteral("18");
+    r.remarks = remarks;
+    return r;
+}
+
+// Child: adds (and every other time deletes) readings of one visit until killed or `count` done.
+int childSaves(const QString &folder, int index, int count)
+{
+    auto c = db::Connection::open(QStringLiteral("embedded:") + folder);
+    core::session().EmployeeCode = QStringLiteral("CHILD%1").arg(index);
+    const auto visit = someVisit(*c, index);
+    QTextStream out(stdout);
+    out << "ready" << Qt::endl;
+    for (int n = 1; count <= 0 || n <= count; ++n) {
+        const qint64 number = addVitalSign(*c, visit.second, visit.first,
+                                           reading(QStringLiteral("120/80"), QStringLiteral("37.%1").arg(n % 10),
+                                                   QStringLiteral("PATIENT'S BP STABLE")));
+        if (n % 2 == 0)
+            deleteVitalSign(*c, visit.second, visit.first, number, QStringLiteral("ER"));
+        out << n << Qt::endl;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestClinicalRecord : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { core::session().EmployeeCode = QStringLiteral("ADMIN"); }
+
+    // ---- Band checks -----------------------------------------------------------------------
+    void vitalSignBands_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("expected");
+        const int ok = int(VitalCheck::Ok), ask = int(VitalCheck::Ask), invalid = int(VitalCheck::Invalid);
+        QTest::newRow("bp normal") << "bp" << "120" << "80" << ok;
+        QTest::newRow("bp systolic high") << "bp" << "201" << "80" << ask;
+        QTest::newRow("bp systolic 200") << "bp" << "200" << "80" << ok;
+        QTest::newRow("bp systolic low") << "bp" << "69" << "60" << ask;
+        QTest::newRow("bp diastolic low") << "bp" << "120" << "49" << ask;
+        QTest::newRow("bp diastolic high") << "bp" << "210" << "151" << ask;
+        QTest::newRow("bp diastolic above systolic") << "bp" << "90" << "120" << invalid;
+        QTest::newRow("temperature 36.5 asks") << "temp" << "36.5" << "" << ask;
+        QTest::newRow("temperature 37") << "temp" << "37" << "" << ok;
+        QTest::newRow("temperature 42.1") << "temp" << "42.1" << "" << ask;
+        QTest::newRow("respiration 101") << "resp" << "101" << "" << ask;
+        QTest::newRow("respiration 100") << "resp" << "100" << "" << ok;
+        QTest::newRow("pulse 49") << "pulse" << "49" << "" << ask;
+        QTest::newRow("pulse 111") << "pulse" << "111" << "" << ask;
+        QTest::newRow("pulse 72") << "pulse" << "72" << "" << ok;
+        QTest::newRow("empty pulse") << "pulse" << "" << "" << ok;
+    }
+
+    void vitalSignBands()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, expected);
+        VitalCheck got = VitalCheck::Ok;
+        if (kind == QLatin1String("bp"))
+            got = checkBloodPressure(a, b);
+        else if (kind == QLatin1String("temp"))
+            got = checkTemperature(a);
+        else if (kind == QLatin1String("resp"))
+            got = checkRespiratoryRate(a);
+        else
+            got = checkPulseRate(a);
+        QCOMPARE(int(got), expected);
+    }
+
+    void typedVitalSignsKeepDigitsDotAndSlash()
+    {
+        QCOMPARE(vitalSignText(QStringLiteral("12a0/8x0")), QStringLiteral("120/80"));
+        QCOMPARE(vitalSignText(QStringLiteral("37,5.c")), QStringLiteral("375."));
+    }
+
+    // ---- Laboratory table ------------------------------------------------------------------
+    void labTableSpansEveryDayAndJoinsSameDayResults()
+    {
+        auto at = [](int day, int hour) { return QDateTime(QDate(2024, 3, day), QTime(hour, 0)); };
+        const QList<LabResult> results = {
+            {QStringLiteral("1"), QStringLiteral("FBS"), QStringLiteral("FBS"), QStringLiteral("BLOOD CHEMISTRY"), QStringLiteral("5.1"), QStringLiteral("3.9-6.1"), QStringLiteral("S1"), at(1, 8)},
+            {QStringLiteral("1"), QStringLiteral("FBS"), QStringLiteral("FBS"), QStringLiteral("BLOOD CHEMISTRY"), QStringLiteral("6.3"), QString(), QStringLiteral("S1"), at(1, 20)},
+            {QStringLiteral("2"), QStringLiteral("FBS"), QStringLiteral("FBS"), QStringLiteral("BLOOD CHEMISTRY"), QStringLiteral("5.5"), QString(), QStringLiteral("S2"), at(5, 8)},
+            {QStringLiteral("2"), QStringLiteral("HGB"), QStringLiteral("HEMOGLOBIN"), QStringLiteral("HEMATOLOGY"), QStringLiteral("POSITIVE"), QString(), QStringLiteral("S2"), at(3, 9)},
+        };
+        const LabTable table = buildLabTable(results);
+        QCOMPARE(table.days.size(), 5);   // from the 1st to the 5th: later days keep their column
+        QCOMPARE(table.rows.size(), 2);
+        QCOMPARE(table.rows[0].cells[0], QStringLiteral("5.1, 6.3"));
+        QCOMPARE(table.rows[0].cells[4], QStringLiteral("5.5"));
+        QCOMPARE(table.rows[0].normalValue, QStringLiteral("3.9-6.1"));
+        QCOMPARE(table.rows[0].points.size(), 3);
+        QCOMPARE(table.rows[1].cells[2], QStringLiteral("POSITIVE"));
+        QVERIFY(table.rows[1].points.isEmpty());
+        QCOMPARE(table.emptyDays(), (QList<int>{1, 3}));
+        QVERIFY(buildLabTable({}).days.isEmpty());
+    }
+
+    void sectionColours()
+    {
+        QCOMPARE(labSectionColour(QStringLiteral("BLOOD CHEMISTRY")).r, 255);
+        QCOMPARE(labSectionColour(QStringLiteral("CLINICAL MICROSCOPY")).g, 128);
+        QVERIFY(!labSectionColour(QStringLiteral("PARASITOLOGY")).isValid());
+    }
+
+    // ---- Results of a visit ----------------------------------------------------------------
+    void resultsOfEachDepartmentStayApart()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const auto visit = someVisit(c), other = someVisit(c, 1);
+        for (const char *kind : {"XR", "US", "CT"})
+            c.execute(QStringLiteral("INSERT INTO Station..tbImagingResult (IDNum, Kind, TransNum, Examination, ResultDate, "
+                                     "Interpretation, Radiologist) VALUES (?, ?, '7', ?, getdate(), ?, 'DR. RAY')"),
+                      {visit.first, QString::fromLatin1(kind), QStringLiteral("EXAM %1").arg(QLatin1String(kind)),
+                       QStringLiteral("The patient's lungs are clear")});
+        c.execute(QStringLiteral("INSERT INTO Station..tbImagingResult (IDNum, Kind, TransNum, Examination, ResultDate) "
+                                 "VALUES (?, 'XR', '7', 'OTHER VISIT', getdate())"),
+                  {other.first});
+        c.execute(QStringLiteral("INSERT INTO Station..tbLabResult (IDNum, RequestNum, LabExamID, ExamName, SectionName, "
+                                 "ResultDate, Result, NormalValue, Reference) VALUES (?, '5', 'FBS', 'FBS', 'BLOOD CHEMISTRY', getdate(), '5.4', '3.9-6.1', 'S9')"),
+                  {visit.first});
+        c.execute(QStringLiteral("INSERT INTO Station..tbHeartResult (IDNum, TransNum, Examination, ResultDate, Form) "
+                                 "VALUES (?, '3', '2D ECHO', getdate(), 'A')"),
+                  {visit.first});
+        c.execute(QStringLiteral("INSERT INTO Station..tbRehabResult (IDNum, RefNum, ResultDate, Result, InitialEvaluation, Endorsement) "
+                                 "VALUES (?, 'R1', getdate(), 'IMPROVED', 'PAIN', 'HOME EXERCISE')"),
+                  {visit.first});
+
+        const QList<ImagingResult> xray = loadImagingResults(c, visit.first, ResultDepartment::Xray);
+        QCOMPARE(xray.size(), 1);
+        QCOMPARE(xray[0].examination, QStringLiteral("EXAM XR"));
+        QCOMPARE(xray[0].interpretation, QStringLiteral("The patient's lungs are clear"));
+        QCOMPARE(loadImagingResults(c, visit.first, ResultDepartment::CtScan).value(0).examination, QStringLiteral("EXAM CT"));
+        QVERIFY(loadImagingResults(c, visit.first, ResultDepartment::Nuclear).isEmpty());
+        QCOMPARE(loadImagingResults(c, visit.first, ResultDepartment::Heart).value(0).form, QStringLiteral("A"));
+        QCOMPARE(loadLabResults(c, visit.first).value(0).reference, QStringLiteral("S9"));
+        QCOMPARE(loadRehabResults(c, visit.first).value(0).endorsement, QStringLiteral("HOME EXERCISE"));
+        QCOMPARE(loadImagingResults(c, other.first, ResultDepartment::Xray).size(), 1);
+        QVERIFY(loadLabResults(c, other.first).isEmpty());
+    }
+
+    // ---- Vital signs -----------------------------------------------------------------------
+    void readingAddedCorrectedAndDeletedWithAuditAndLog()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const auto visit = someVisit(c, 2);
+        const int before = int(loadVitalSigns(c, visit.first).size());
+
+        const qint64 n = addVitalSign(c, visit.second, visit.first,
+                                      reading(QStringLiteral("120/80"), QStringLiteral("37.2"), QStringLiteral("PATIENT'S BP STABLE")));
+        QVERIFY(n > 0);
+        QList<VitalSignReading> list = loadVitalSigns(c, visit.first);
+        QCOMPARE(list.size(), before + 1);
+        const VitalSignReading stored = loadVitalSign(c, n);
+        QCOMPARE(stored.remarks, QStringLiteral("PATIENT'S BP STABLE"));
+        QCOMPARE(stored.bloodPressure, QStringLiteral("120/80"));
+        QCOMPARE(stored.encoder, QStringLiteral("ADMIN"));
+        QCOMPARE(stored.takenAt, kNow);   // the server's time
+        QCOMPARE(auditCount(c, QStringLiteral("Vital signs added")), 1);
+
+        VitalSignReading corrected = stored;
+        corrected.temperature = QStringLiteral("38.0");
+        updateVitalSign(c, visit.second, visit.first, corrected);
+        QCOMPARE(loadVitalSign(c, n).temperature, QStringLiteral("38.0"));
+        QCOMPARE(auditCount(c, QStringLiteral("Vital signs edited")), 1);
+
+        deleteVitalSign(c, visit.second, visit.first, n, QStringLiteral("ER"));
+        QCOMPARE(loadVitalSigns(c, visit.first).size(), before);
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Station..tbStationLogs WHERE Idnum = ? AND Remarks = ?"),
+                        {visit.first, QStringLiteral("DELETE VITAL SIGNS: %1").arg(n)}),
+                 1);
+        QCOMPARE(auditCount(c, QStringLiteral("Vital signs deleted")), 1);
+        QVERIFY(db::verifyAuditTrail(c).ok);
+    }
+
+    void refusedSavesWriteNothing_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("empty reading") << "empty";
+        QTest::newRow("delete of a reading gone") << "delete-gone";
+        QTest::newRow("delete of another visit's reading") << "delete-other";
+        QTest::newRow("correction of another visit's reading") << "update-other";
+    }
+
+    void refusedSavesWriteNothing()
+    {
+        QFETCH(QString, what);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const auto visit = someVisit(c), other = someVisit(c, 1);
+        const qint64 theirs = addVitalSign(c, other.second, other.first, reading(QStringLiteral("110/70"), QStringLiteral("37")));
+        const int readings = scalar(c, QStringLiteral("SELECT count(*) FROM Station..tbNurseVitalSigns"));
+        const int logs = scalar(c, QStringLiteral("SELECT count(*) FROM Station..tbStationLogs"));
+        const int audits = scalar(c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbAuditTrail"));
+        bool refused = false;
+        try {
+            if (what == QLatin1String("empty")) {
+                VitalSignReading blank;
+                blank.bloodPressure = QStringLiteral("/");
+                addVitalSign(c, visit.second, visit.first, blank);
+            } else if (what == QLatin1String("delete-gone")) {
+                deleteVitalSign(c, visit.second, visit.first, 999999, QStringLiteral("ER"));
+            } else if (what == QLatin1String("delete-other")) {
+                deleteVitalSign(c, visit.second, visit.first, theirs, QStringLiteral("ER"));
+            } else {
+                VitalSignReading r = reading(QStringLiteral("1/1"), QStringLiteral("1"));
+                r.transNum = theirs;
+                updateVitalSign(c, visit.second, visit.first, r);
+            }
+        } catch (const db::DbError &) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Station..tbNurseVitalSigns")), readings);
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Station..tbStationLogs")), logs);
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbAuditTrail")), audits);
+        QCOMPARE(loadVitalSign(c, theirs).bloodPressure, QStringLiteral("110/70"));
+    }
+
+    void failingAuditRollsTheReadingBack()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const auto visit = someVisit(c);
+        const qint64 n = addVitalSign(c, visit.second, visit.first, reading(QStringLiteral("120/80"), QStringLiteral("37")));
+        const int readings = scalar(c, QStringLiteral("SELECT count(*) FROM Station..tbNurseVitalSigns"));
+        // Without the chain's head no audit row can be written.
+        c.execute(QStringLiteral("DELETE FROM Patient_Data..tbAuditChain"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, addVitalSign(c, visit.second, visit.first, reading(QStringLiteral("130/85"), QStringLiteral("37"))));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, deleteVitalSign(c, visit.second, visit.first, n, QStringLiteral("ER")));
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Station..tbNurseVitalSigns")), readings);
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Station..tbStationLogs WHERE Idnum = ?"), {visit.first}), 0);
+    }
+
+    // ---- Notes and profile -----------------------------------------------------------------
+    void noteKeepsItsApostrophesNewestFirst()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const auto visit = someVisit(c);
+        QVERIFY_THROWS_EXCEPTION(db::DbError, saveNurseNote(c, visit.second, visit.first, {}, QStringLiteral("AM"), QStringLiteral("  "), QStringLiteral("ER")));
+        saveNurseNote(c, visit.second, visit.first, kNow.addSecs(-3600), QStringLiteral("AM"), QStringLiteral("FIRST"), QStringLiteral("ER"));
+        saveNurseNote(c, visit.second, visit.first, {}, QStringLiteral("PM"), QStringLiteral("PATIENT'S BP STABLE"), QStringLiteral("ER"));
+        const QList<NurseNote> notes = loadNurseNotes(c, visit.first);
+        QCOMPARE(notes.size(), 2);
+        QCOMPARE(notes[0].notes, QStringLiteral("PATIENT'S BP STABLE"));
+        QCOMPARE(notes[0].shift, QStringLiteral("PM"));
+        QCOMPARE(notes[0].date, kNow);
+        QCOMPARE(auditCount(c, QStringLiteral("Nurse's note saved")), 2);
+    }
+
+    void profileSavesAllergiesIntoTheMaster()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const auto visit = someVisit(c);
+        PatientProfile p;
+        p.allergies = {QStringLiteral("F1"), QStringLiteral("M2")};
+        p.pastHistory = {QStringLiteral("3"), QStringLiteral("18")};
+        p.personalSocial = {QStringLiteral("2")};
+        p.familyHistory = {QStringLiteral("8")};
+        p.briefHistory = QStringLiteral("Patient's cough for 3 days");
+        p.examination = QStringList(9, QStringLiteral("NORMAL"));
+        p.examination[2] = QStringLiteral("Rales on the patient's left base");
+        savePatientProfile(c, visit.second, visit.first, p);
+        PatientProfile back = loadPatientProfile(c, visit.second, visit.first);
+        QVERIFY(back.stored);
+        QCOMPARE(back.allergies, p.allergies);
+        QCOMPARE(back.pastHistory, p.pastHistory);
+        QCOMPARE(back.personalSocial, p.personalSocial);
+        QCOMPARE(back.familyHistory, p.familyHistory);
+        QCOMPARE(back.briefHistory, p.briefHistory);
+        QCOMPARE(back.examination, p.examination);
+        QCOMPARE(c.openRecordset(QStringLiteral("SELECT Allergy2 FROM Patient_Data..tbMaster WHERE HospNum = ?"), {visit.second}).field(0).toString(),
+                 QStringLiteral("M2"));
+
+        // A second save updates the one row.
+        p.allergies = {QStringLiteral("O1")};
+        savePatientProfile(c, visit.second, visit.first, p);
+        QCOMPARE(loadPatientProfile(c, visit.second, visit.first).allergies, QStringList{QStringLiteral("O1")});
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Station..tbNurseProfile WHERE IDNum = ?"), {visit.first}), 1);
+        QCOMPARE(auditCount(c, QStringLiteral("Patient profile saved")), 2);
+
+        PatientProfile tooMany = p;
+        tooMany.allergies = {"F1", "F2", "F3", "F4", "F5", "F6"};
+        QVERIFY_THROWS_EXCEPTION(db::DbError, savePatientProfile(c, visit.second, visit.first, tooMany));
+        tooMany = p;
+        tooMany.pastHistory = {"1", "2", "3", "4", "5"};
+        QVERIFY_THROWS_EXCEPTION(db::DbError, savePatientProfile(c, visit.second, visit.first, tooMany));
+        QCOMPARE(loadPatientProfile(c, visit.second, visit.first).allergies, QStringList{QStringLiteral("O1")});
+    }
+
+    // ---- Clinical summary ------------------------------------------------------------------
+    void summaryListsVisitsAndComposesOne()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const auto visit = someVisit(c);
+        c.execute(QStringLiteral("INSERT INTO Patient_Data..tbPatient (IDNum, HospNum, AdmDate, DcrDate, RoomID) "
+                                 "VALUES ('90000001', ?, '2020-01-05 08:00:00', '2020-01-09 10:00:00', '301-A')"),
+                  {visit.second});
+        c.execute(QStringLiteral("INSERT INTO Patient_Data..tbPatientHistory (IDNum, AdmDiagnosis, FinalDiagnosis) "
+                                 "VALUES ('90000001', 'PNEUMONIA', 'COMMUNITY-ACQUIRED PNEUMONIA')"));
+        c.execute(QStringLiteral("INSERT INTO Station..tbImagingResult (IDNum, Kind, Examination, ResultDate, Interpretation) "
+                                 "VALUES ('90000001', 'XR', 'CHEST PA', '2020-01-05 10:00:00', 'Infiltrates <left> & the patient''s base')"));
+        const QList<Confinement> list = loadConfinements(c, visit.second);
+        QVERIFY(list.size() >= 2);
+        bool inPatient = false;
+        for (int i = 1; i < list.size(); ++i)
+            QVERIFY(list[i - 1].admitted >= list[i].admitted);
+        for (const Confinement &k : list) {
+            if (k.idNum == QLatin1String("90000001")) {
+                inPatient = true;
+                QVERIFY(!k.outPatient);
+                QCOMPARE(k.room, QStringLiteral("301-A"));
+            }
+            QCOMPARE(k.outPatient, k.idNum.endsWith(QLatin1Char('B')));
+            if (k.outPatient)
+                QCOMPARE(k.room, QStringLiteral("ER/OPD"));
+        }
+        QVERIFY(inPatient);
+
+        const ClinicalSummary s = loadClinicalSummary(c, visit.second, QStringLiteral("90000001"));
+        QVERIFY(s.found);
+        QCOMPARE(s.admittingDiagnosis, QStringLiteral("PNEUMONIA"));
+        QCOMPARE(s.findings.size(), 1);
+        const QString html = clinicalSummaryHtml(s, QStringLiteral("ST. JUDE'S"), QStringLiteral("MAIN ST"));
+        QVERIFY(html.contains(QStringLiteral("Clinical Summary")));
+        QVERIFY(html.contains(QStringLiteral("X-RAY FINDINGS")));
+        QVERIFY(html.contains(QStringLiteral("Infiltrates &lt;left&gt; &amp; the patient's base")));
+        QVERIFY(html.contains(QStringLiteral("301-A")));
+
+        const ClinicalSummary opd = loadClinicalSummary(c, visit.second, visit.first);
+        QVERIFY(opd.found);
+        QCOMPARE(opd.room, QStringLiteral("ER/OPD"));
+        QVERIFY(opd.admittingDoctor.isEmpty());
+        QVERIFY(!loadClinicalSummary(c, visit.second, QStringLiteral("NOSUCH")).found);
+    }
+
+    // ---- Killed and concurrent saves -------------------------------------------------------
+    void killedSaveKeepsReadingAndRowTogether()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        auto *rng = QRandomGenerator::global();
+        for (int round = 0; round < 5; ++round) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--child"), database.folder(), QStringLiteral("0"), QStringLiteral("0")});
+            QVERIFY(child.waitForStarted());
+            QByteArray output;
+            while (!output.contains("ready\n")) {
+                QVERIFY2(child.waitForReadyRead(30000), "the child did not start its saves");
+                output += child.readAllStandardOutput();
+            }
+            QThread::usleep(rng->bounded(5000, 80000));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+            auto c = database.openConnection();
+            const int added = auditCount(*c, QStringLiteral("Vital signs added"));
+            const int deleted = auditCount(*c, QStringLiteral("Vital signs deleted"));
+            const int logged = scalar(*c, QStringLiteral("SELECT count(*) FROM Station..tbStationLogs WHERE Remarks LIKE 'DELETE VITAL SIGNS: %'"));
+            const int kept = scalar(*c, QStringLiteral("SELECT count(*) FROM Station..tbNurseVitalSigns WHERE Remarks = 'PATIENT''S BP STABLE'"));
+            QCOMPARE(deleted, logged);
+            QCOMPARE(added - deleted, kept);
+            const db::AuditVerification chain = db::verifyAuditTrail(*c);
+            QVERIFY2(chain.ok, qPrintable(chain.problem));
+        }
+    }
+
+    void severalStationsSaveAtOnce()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        constexpr int Stations = 4;
+        constexpr int Saves = 10;
+        std::vector<std::unique_ptr<QProcess>> stations;
+        for (int i = 0; i < Stations; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--child"), database.folder(), QString::number(i), QString::number(Saves)});
+            QVERIFY(p->waitForStarted());
+            stations.push_back(std::move(p));
+        }
+        for (auto &p : stations) {
+            QVERIFY(p->waitForFinished(180000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+        }
+        auto c = database.openConnection();
+        QCOMPARE(auditCount(*c, QStringLiteral("Vital signs added")), Stations * Saves);
+        QCOMPARE(auditCount(*c, QStringLiteral("Vital signs deleted")), Stations * Saves / 2);
+        QCOMPARE(scalar(*c, QStringLiteral("SELECT count(*) FROM Station..tbNurseVitalSigns WHERE Remarks = 'PATIENT''S BP STABLE'")),
+                 Stations * Saves / 2);
+        const db::AuditVerification chain = db::verifyAuditTrail(*c);
+        QVERIFY2(chain.ok, qPrintable(chain.problem));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 5 && qstrcmp(argv[1], "--child") == 0) {
+        QCoreApplication app(argc, argv);
+        try {
+            return childSaves(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt(),
+                              QString::fromLocal8Bit(argv[4]).toInt());
+        } catch (const db::DbError &e) {
+            QTextStream(stderr) << e.info().description << Qt::endl;
+            return 1;
+        }
+    }
+    QCoreApplication app(argc, argv);
+    TestClinicalRecord test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_clinical_record.moc"
