@@ -1,5 +1,6 @@
 #include "clinical/ClinicalSummary.h"
 
+#include "components/WardResultsComponent.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 
@@ -36,16 +37,13 @@ QString doctorName(const QString &last, const QString &first, const QString &mid
 QList<Confinement> loadConfinements(db::Connection &connection, const QString &hospNum)
 {
     QList<Confinement> out;
-    db::Recordset rs = connection.openRecordset(
-        QStringLiteral("select IDNum, AdmDate, DcrDate, isnull(RoomID, ''), 0 from Patient_Data..tbPatient where HospNum = ? "
-                       "union all "
-                       "select IDNum, AdmDate, DcrDate, 'ER/OPD', 1 from Patient_Data..tbOutPatient "
-                       "where HospNum = ? and OPDStatus <> 'R' "
-                       "order by 2 desc, 1 desc"),
-        {hospNum.trimmed(), hospNum.trimmed()});
+    db::Recordset rs = components::confinementPeriod(connection, hospNum, QString());
     out.reserve(rs.recordCount());
-    for (; !rs.eof(); rs.moveNext())
-        out.append({textOf(rs, 0), rs.field(1).toDateTime(), rs.field(2).toDateTime(), textOf(rs, 3), rs.field(4).toInt() == 1});
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString id = textOf(rs, 0);
+        const QString room = textOf(rs, 3);
+        out.append({id, rs.field(1).toDateTime(), rs.field(2).toDateTime(), room, id.endsWith(QLatin1Char('B'))});
+    }
     return out;
 }
 

@@ -6,6 +6,8 @@
 
 #include "clinical/ClinicalRecord.h"
 #include "clinical/ClinicalSummary.h"
+#include "components/FinderComponent.h"
+#include "components/WardResultsComponent.h"
 #include "core/Session.h"
 #include "db/AuditTrail.h"
 #include "db/Connection.h"
@@ -406,6 +408,77 @@ private slots:
         QCOMPARE(opd.room, QStringLiteral("ER/OPD"));
         QVERIFY(opd.admittingDoctor.isEmpty());
         QVERIFY(!loadClinicalSummary(c, visit.second, QStringLiteral("NOSUCH")).found);
+    }
+
+    // ---- Components ------------------------------------------------------------------------
+    void finderFindsConfinementsAndLoadsAllergies()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const QString hosp = c.openRecordset(QStringLiteral("SELECT HospNum FROM Patient_Data..tbPatient WHERE IDNum = '00000101'"))
+                                 .field(0).toString();
+        c.execute(QStringLiteral("UPDATE Patient_Data..tbMaster SET Allergy1 = 'F2', Allergy2 = 'M1' WHERE HospNum = ?"), {hosp});
+        components::FinderComponent finder;
+        QVERIFY(finder.InitConnection(&c, QString()));
+        QVERIFY(finder.ValidateAdmission(QStringLiteral("00000101")));
+        QCOMPARE(finder.Admission().text(QStringLiteral("Room")), QStringLiteral("301-A"));
+        QCOMPARE(finder.Admission().text(QStringLiteral("HospNum")), hosp);
+        QVERIFY(!finder.ValidateAdmission(QStringLiteral("99999999")));
+        QVERIFY(finder.ValidatePatient(hosp));
+        QCOMPARE(finder.PatientMaster().text(QStringLiteral("Allergy1")), QStringLiteral("F2"));
+        QCOMPARE(finder.PatientMaster().text(QStringLiteral("Allergy2")), QStringLiteral("M1"));
+    }
+
+    void wardResultsByKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("1 x-ray") << "1" << "Examination" << "CHEST PA";
+        QTest::newRow("2 ultrasound") << "2" << "Examination" << "WHOLE ABDOMEN";
+        QTest::newRow("3 CT") << "3" << "Examination" << "CT CHEST";
+        QTest::newRow("4 laboratory") << "4" << "Section Name" << "BLOOD CHEMISTRY";
+    }
+
+    void wardResultsByKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const QString id = c.openRecordset(QStringLiteral("SELECT top 1 IDNum FROM Station..tbLabResult ORDER BY ResultID")).field(0).toString();
+        components::BuiltinWardOrderResults results(&c);
+        db::Recordset rs = results.GetResults(QString(), id, kind);
+        QVERIFY(!rs.eof());
+        QCOMPARE(rs.field(column).toString(), value);
+        QVERIFY_THROWS_EXCEPTION(components::ComponentError, results.GetResults(QString(), id, QStringLiteral("9")));
+    }
+
+    void confinementPeriodUpToTheAdmissionDate()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const QString hosp = c.openRecordset(QStringLiteral("SELECT HospNum FROM Patient_Data..tbPatient WHERE IDNum = '00000101'"))
+                                 .field(0).toString();
+        components::BuiltinWardStay stay(&c);
+        db::Recordset all = stay.GetConfinementPeriod(QString(), hosp, QString());
+        QVERIFY(all.recordCount() >= 2);
+        QCOMPARE(all.columnName(0), QStringLiteral("Admision No."));
+        const QString day = kNow.date().addDays(-60).toString(QStringLiteral("MM/dd/yyyy"));
+        db::Recordset upTo = stay.GetConfinementPeriod(QString(), hosp, day);
+        bool found = false;
+        for (; !upTo.eof(); upTo.moveNext()) {
+            QVERIFY(upTo.field(1).toDateTime().date() <= kNow.date().addDays(-60));
+            found = found || upTo.field(0).toString() == QLatin1String("00000101");
+        }
+        QVERIFY(found);
+        components::BuiltinWardStayResults stayResults(&c);
+        db::Recordset xray = stayResults.GetConfinementResults(QString(), QStringLiteral("00000101"), components::staykinds::Xray);
+        QCOMPARE(xray.field(QStringLiteral("Examination")).toString(), QStringLiteral("CHEST PA"));
     }
 
     // ---- Killed and concurrent saves -------------------------------------------------------
