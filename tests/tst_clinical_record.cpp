@@ -6,6 +6,8 @@
 
 #include "clinical/ClinicalRecord.h"
 #include "clinical/ClinicalSummary.h"
+#include "clinical/frmFinal.h"
+#include "clinical/frmRecordTabs.h"
 #include "components/FinderComponent.h"
 #include "components/WardResultsComponent.h"
 #include "core/Session.h"
@@ -13,7 +15,18 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Recordset.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -481,6 +494,134 @@ private slots:
         QCOMPARE(xray.field(QStringLiteral("Examination")).toString(), QStringLiteral("CHEST PA"));
     }
 
+    // ---- The window ------------------------------------------------------------------------
+    void windowShowsResultsAndSavesTheRecord()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        db::Recordset open = c.openRecordset(QStringLiteral(
+            "SELECT top 1 IDNum, HospNum FROM Patient_Data..tbOutPatient WHERE AdmDate >= convert(varchar(10), getdate(), 101) "
+            "AND isnull(OPDStatus, '') = '' AND isnull(ERNum, '') = '' AND BillingDate IS NULL ORDER BY IDNum"));
+        const QString idNum = open.field(0).toString(), hospNum = open.field(1).toString();
+        testsupport::ScriptedMessages messages;
+        const QSet<QString> rights = core::session().rights.granted;
+        core::session().rights.granted = {QStringLiteral("ClinicalProcedures"), QStringLiteral("ViewResults"),
+                                          QStringLiteral("VitalSigns"), QStringLiteral("NursesNotes"),
+                                          QStringLiteral("PatientProfile"), QStringLiteral("ClinicalSummary")};
+        const auto restore = qScopeGuard([rights] { core::session().rights.granted = rights; });
+        frmFinal w(c);
+        QSignalSpy loaded(&w, &frmFinal::visitLoaded);
+        QVERIFY(w.setVisit(hospNum, idNum));
+        QVERIFY(loaded.wait(3000));
+        const QString rate = w.RateClass();
+
+        // Results: x-ray with its interpretation, the laboratory list and table.
+        w.tabs()->setCurrentIndex(2);
+        w.resultTabs()->setCurrentIndex(0);
+        frmResultsPanel *xray = w.resultsPanel(0);
+        QCOMPARE(xray->grid()->rowCount(), 1);
+        QVERIFY(!xray->printButton()->isEnabled());
+        xray->grid()->setCurrentCell(0, 0);
+        QVERIFY(xray->printButton()->isEnabled());
+        QVERIFY(xray->findChild<QPlainTextEdit *>(QStringLiteral("txtInterp"))->toPlainText().contains(QStringLiteral("patient's")));
+        w.resultTabs()->setCurrentIndex(3);
+        frmResultsPanel *lab = w.resultsPanel(3);
+        QCOMPARE(lab->grid()->rowCount(), 10);
+        QVERIFY(lab->tabularButton()->isEnabled());
+        QCOMPARE(lab->tabular()->rowCount(), 4);
+        QCOMPARE(lab->tabular()->columnCount(), 3 + 3);
+        lab->tabularButton()->click();
+        QCOMPARE(lab->tabularButton()->text(), QStringLiteral("View Complete List"));
+        QWidget *graph = lab->showGraph(0);
+        QVERIFY(graph);
+        graph->close();
+        w.resultTabs()->setCurrentIndex(6);
+        QCOMPARE(w.resultsPanel(6)->grid()->rowCount(), 0);
+
+        // Vital signs: a reading saved from the tab, corrected and deleted in the window.
+        w.tabs()->setCurrentIndex(3);
+        frmVitalSignsPanel *vitals = w.vitalSignsPanel();
+        const int before = vitals->grid()->rowCount();
+        vitals->box("txtBloodPressure0")->setText(QStringLiteral("120"));
+        QVERIFY(!vitals->save());
+        QCOMPARE(messages.texts().last(), QStringLiteral("Can't Save Incomplete Vital Signs"));
+        vitals->box("txtBloodPressure1")->setText(QStringLiteral("80"));
+        vitals->box("txtTemperature")->setText(QStringLiteral("37.5"));
+        QVERIFY(vitals->save());
+        QCOMPARE(vitals->grid()->rowCount(), before + 1);
+        QCOMPARE(vitals->grid()->item(0, 1)->text(), QStringLiteral("120/80"));
+        {
+            frmVitalSigns window(c, {hospNum, idNum, QString(), QString()});
+            QCOMPARE(window.grid()->rowCount(), before + 1);
+            window.editReading(0);
+            QVERIFY(window.editing() > 0);
+            window.box("txtTemperature")->setText(QStringLiteral("38.1"));
+            window.box("txtRemarks")->setText(QStringLiteral("PATIENT'S BP STABLE"));
+            QVERIFY(window.save());
+            QCOMPARE(messages.texts().last(), QStringLiteral("Vital signs successfully saved."));
+            QCOMPARE(window.grid()->item(0, 3)->text(), QStringLiteral("38.1"));
+            QCOMPARE(window.grid()->item(0, 7)->text(), QStringLiteral("PATIENT'S BP STABLE"));
+            messages.answer(core::MsgAnswer::Yes);
+            QVERIFY(window.deleteReading(0));
+            QCOMPARE(messages.texts().last(), QStringLiteral("Deleted VitalSigns Successfully"));
+            QCOMPARE(window.grid()->rowCount(), before);
+        }
+
+        // A note and the profile.
+        w.tabs()->setCurrentIndex(4);
+        frmNotesPanel *notes = w.notesPanel();
+        notes->entry()->setPlainText(QStringLiteral("PATIENT'S BP STABLE"));
+        QVERIFY(notes->save());
+        QCOMPARE(notes->grid()->rowCount(), 1);
+        w.tabs()->setCurrentIndex(5);
+        frmProfilePanel *profile = w.profilePanel();
+        QVERIFY(!profile->allergy(QStringLiteral("F1"))->isEnabled());
+        profile->setEditing(true);
+        for (const char *code : {"F1", "F2", "F3", "M1", "M2"})
+            profile->allergy(QString::fromLatin1(code))->setChecked(true);
+        profile->allergy(QStringLiteral("O1"))->setChecked(true);   // a sixth is taken back
+        QCOMPARE(messages.texts().last(), QStringLiteral("Choose only Five"));
+        QVERIFY(!profile->allergy(QStringLiteral("O1"))->isChecked());
+        profile->examination(0)->setText(QStringLiteral("Patient's skin is warm"));
+        QVERIFY(profile->save());
+        QCOMPARE(loadPatientProfile(c, hospNum, idNum).allergies.size(), 5);
+
+        // The summary lists the patient's visits and opens one without touching the visit open.
+        w.tabs()->setCurrentIndex(6);
+        frmSummaryPanel *summary = w.summaryPanel();
+        QVERIFY(summary->grid()->rowCount() >= 1);
+        QVERIFY(summary->viewButton()->isEnabled());
+        summary->view(summary->grid()->rowCount() - 1);
+        QVERIFY(summary->summary()->toPlainText().contains(QStringLiteral("Clinical Summary")));
+        QCOMPARE(w.idNum(), idNum);
+        QCOMPARE(w.RateClass(), rate);
+        QVERIFY(w.header().found);
+    }
+
+    void tabsWithoutTheRightAreNotRead()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const QString idNum = c.openRecordset(QStringLiteral("SELECT top 1 IDNum FROM Station..tbLabResult ORDER BY ResultID")).field(0).toString();
+        const QString hospNum = c.openRecordset(QStringLiteral("SELECT HospNum FROM Patient_Data..tbOutPatient WHERE IDNum = ?"), {idNum}).field(0).toString();
+        testsupport::ScriptedMessages messages;
+        const QSet<QString> rights = core::session().rights.granted;
+        core::session().rights.granted = {QStringLiteral("ClinicalProcedures"), QStringLiteral("VitalSigns")};
+        const auto restore = qScopeGuard([rights] { core::session().rights.granted = rights; });
+        frmFinal w(c);
+        QSignalSpy loaded(&w, &frmFinal::visitLoaded);
+        QVERIFY(w.setVisit(hospNum, idNum));
+        QVERIFY(loaded.wait(3000));
+        w.tabs()->setCurrentIndex(2);
+        w.resultTabs()->setCurrentIndex(3);
+        QCOMPARE(w.resultsPanel(3)->grid()->rowCount(), 0);
+        QVERIFY(w.flags().LoadLabResults);
+        w.tabs()->setCurrentIndex(6);
+        QCOMPARE(w.summaryPanel()->grid()->rowCount(), 0);
+    }
+
     // ---- Killed and concurrent saves -------------------------------------------------------
     void killedSaveKeepsReadingAndRowTogether()
     {
@@ -553,7 +694,7 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     TestClinicalRecord test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
