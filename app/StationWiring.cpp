@@ -1,6 +1,7 @@
 #include "StationWiring.h"
 
 #include "clinical/frmFinal.h"
+#include "clinical/frmRecordTabs.h"
 #include "components/ComponentSet.h"
 #include "components/Components.h"
 #include "core/MessageService.h"
@@ -76,6 +77,21 @@ shell::MainWindowHooks stationHooks()
                                       [](const outpatients::VisitKey &visit, QWidget *parent) {
                                           clinical::showClinicalWindow(core::session().connection(), visit.hospNum,
                                                                        visit.admissionNumber, parent);
+                                      });
+    // "Vital Signs" of the out-patient list: the visit's readings, for users with the right.
+    outpatients::setVisitWindowOpener(outpatients::VisitWindow::VitalSigns,
+                                      [](const outpatients::VisitKey &visit, QWidget *parent) {
+                                          if (!core::session().rights.has(QStringLiteral("VitalSigns"))) {
+                                              core::MsgBox(QStringLiteral("You dont have rights to record vital signs."),
+                                                           core::MsgIcon::Information, QStringLiteral("Vital Signs"),
+                                                           core::MsgButtons::OK, parent);
+                                              return;
+                                          }
+                                          clinical::frmVitalSigns window(core::session().connection(),
+                                                                         {visit.hospNum, visit.admissionNumber,
+                                                                          visit.patientName, QString()},
+                                                                         parent);
+                                          window.exec();
                                       });
     auto list = std::make_shared<QPointer<outpatients::frmSearchOPD>>();
     hooks.openPatientList = [list](QMdiArea *area) -> QWidget * {

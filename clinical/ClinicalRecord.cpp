@@ -59,9 +59,9 @@ std::optional<double> number(const QString &text)
     return ok ? std::optional<double>(v) : std::nullopt;
 }
 
+// A null reads as an empty text (db::Field::toString).
 const QString kVitalColumns = QStringLiteral(
-    "TransNum, TransDate, TransDateEnd, isnull(BP, ''), isnull(Temperature, ''), isnull(PulseRate, ''), "
-    "isnull(RespRate, ''), isnull(o2sat, ''), isnull(Remarks, ''), isnull(NInitial, '')");
+    "TransNum, TransDate, TransDateEnd, BP, Temperature, PulseRate, RespRate, o2sat, Remarks, NInitial");
 
 VitalSignReading readingOf(const db::Recordset &rs)
 {
@@ -166,8 +166,7 @@ QList<LabResult> loadLabResults(db::Connection &connection, const QString &idNum
 {
     QList<LabResult> out;
     db::Recordset rs = connection.openRecordset(
-        QStringLiteral("select isnull(RequestNum, ''), isnull(LabExamID, ''), isnull(ExamName, ''), isnull(SectionName, ''), "
-                       "ResultDate, isnull(Result, ''), isnull(NormalValue, ''), isnull(Reference, '') "
+        QStringLiteral("select RequestNum, LabExamID, ExamName, SectionName, ResultDate, Result, NormalValue, Reference "
                        "from Station..tbLabResult where IDNum = ? order by SectionName, ExamName, ResultDate, ResultID"),
         {idNum.trimmed()});
     out.reserve(rs.recordCount());
@@ -236,31 +235,45 @@ LabTable buildLabTable(const QList<LabResult> &results)
     for (QDate d = first; d <= last; d = d.addDays(1))
         table.days.append(d);
 
+    // The results come by section and exam: a row's results follow one another, so only the row
+    // before is looked at; results out of that order find their row by a look-up.
     QHash<QString, int> rowOf;   // section + exam
+    int previous = -1;
     for (const LabResult &r : results) {
         const QDate day = r.resultDate.date();
         if (!day.isValid())
             continue;
-        const QString key = r.section + QChar(0x1f) + r.examCode + QChar(0x1f) + r.examName;
-        auto it = rowOf.constFind(key);
-        int index;
-        if (it == rowOf.constEnd()) {
-            index = int(table.rows.size());
-            rowOf.insert(key, index);
-            LabTable::Row row;
-            row.section = r.section;
-            row.examCode = r.examCode;
-            row.examName = r.examName;
-            row.cells = QStringList(int(table.days.size()));
-            table.rows.append(std::move(row));
-        } else {
-            index = *it;
+        int index = -1;
+        if (previous >= 0) {
+            const LabTable::Row &prev = table.rows.at(previous);
+            if (prev.examCode == r.examCode && prev.section == r.section && prev.examName == r.examName)
+                index = previous;
         }
+        if (index < 0) {
+            const QString key = r.section + QChar(0x1f) + r.examCode + QChar(0x1f) + r.examName;
+            auto it = rowOf.constFind(key);
+            if (it == rowOf.constEnd()) {
+                index = int(table.rows.size());
+                rowOf.insert(key, index);
+                LabTable::Row row;
+                row.section = r.section;
+                row.examCode = r.examCode;
+                row.examName = r.examName;
+                row.cells = QStringList(int(table.days.size()));
+                table.rows.append(std::move(row));
+            } else {
+                index = *it;
+            }
+        }
+        previous = index;
         LabTable::Row &row = table.rows[index];
         if (row.normalValue.isEmpty())
             row.normalValue = r.normalValue;
         QString &cell = row.cells[int(first.daysTo(day))];
-        cell = cell.isEmpty() ? r.result : cell + QStringLiteral(", ") + r.result;
+        if (cell.isEmpty())
+            cell = r.result;
+        else
+            cell += QStringLiteral(", ") + r.result;
         if (const auto v = number(r.result))
             row.points.append({r.resultDate, *v});
     }
