@@ -209,6 +209,7 @@ void frmResultsPanel::load(const RecordVisit &visit)
                                   r.fileNum, r.roomId, r.remarks, r.form});
             }
         }
+        grid_->resizeColumnsToContents();
         // No row is chosen until the user chooses one ("Print" waits for a data row).
         grid_->setCurrentCell(-1, -1);
         showRow(-1);
@@ -342,6 +343,7 @@ void fillVitalGrid(QTableWidget *grid, const QList<VitalSignReading> &readings)
         const VitalSignReading &r = readings.at(i);
         setRow(grid, i, {when(r.takenAt), r.bloodPressure, r.temperature, r.respiratoryRate, r.pulseRate, r.encoder});
     }
+    grid->resizeColumnsToContents();
 }
 
 } // namespace
@@ -942,6 +944,7 @@ void frmSummaryPanel::load(const RecordVisit &visit)
         const Confinement &k = confinements_.at(i);
         setRow(grid_, i, {k.idNum, when(k.admitted), when(k.discharged), k.room});
     }
+    grid_->resizeColumnsToContents();
     if (!confinements_.isEmpty())
         grid_->setCurrentCell(0, 0);
     grid_->setEnabled(!confinements_.isEmpty());

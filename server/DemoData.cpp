@@ -1018,11 +1018,11 @@ void DemoWriter::results()
     if (!open.rows.isEmpty()) {
         const QString id = open.rows.first().value(0).toString();
         const QDateTime at = now_.addSecs(-3600);
-        const struct { const char *code, *name, *section, *normal; } lab[] = {
-            {"FBS", "FASTING BLOOD SUGAR", "BLOOD CHEMISTRY", "3.9-6.1"},
-            {"CREA", "CREATININE", "BLOOD CHEMISTRY", "53-115"},
-            {"HGB", "HEMOGLOBIN", "HEMATOLOGY", "120-160"},
-            {"UA", "URINALYSIS", "CLINICAL MICROSCOPY", ""},
+        const struct { const char *code, *name, *section, *normal; double base; } lab[] = {
+            {"FBS", "FASTING BLOOD SUGAR", "BLOOD CHEMISTRY", "3.9-6.1", 5.2},
+            {"CREA", "CREATININE", "BLOOD CHEMISTRY", "53-115", 88},
+            {"HGB", "HEMOGLOBIN", "HEMATOLOGY", "120-160", 131},
+            {"UA", "URINALYSIS", "CLINICAL MICROSCOPY", "", 0},
         };
         QList<QVariantList> rows;
         for (int day = 0; day < 3; ++day)
@@ -1031,7 +1031,7 @@ void DemoWriter::results()
                     rows.append({id, QStringLiteral("%1").arg(2 + day), QString::fromLatin1(lab[i].code),
                                  QString::fromLatin1(lab[i].name), QString::fromLatin1(lab[i].section),
                                  at.addDays(day - 2).addSecs(i * 60),
-                                 i == 3 ? QStringLiteral("NORMAL") : QString::number(5 + day + i * 30 + (day == 2 ? 0.4 : 0.1)),
+                                 i == 3 ? QStringLiteral("NORMAL") : QString::number(lab[i].base + day * 0.4),
                                  QString::fromLatin1(lab[i].normal), QStringLiteral("%1").arg(100 + day)});
         insert(QStringLiteral("tbLabResult (IDNum, RequestNum, LabExamID, ExamName, SectionName, ResultDate, Result, "
                               "NormalValue, Reference)"),

@@ -535,6 +535,12 @@ private slots:
         QCOMPARE(lab->tabularButton()->text(), QStringLiteral("View Complete List"));
         QWidget *graph = lab->showGraph(0);
         QVERIFY(graph);
+        const QString file = qEnvironmentVariable("CLINORA_GRAB");
+        if (!file.isEmpty()) {
+            w.resize(1200, 760);
+            QVERIFY(w.grab().save(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-lab.png"))));
+            QVERIFY(graph->grab().save(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-graph.png"))));
+        }
         graph->close();
         w.resultTabs()->setCurrentIndex(6);
         QCOMPARE(w.resultsPanel(6)->grid()->rowCount(), 0);
@@ -594,6 +600,8 @@ private slots:
         QVERIFY(summary->viewButton()->isEnabled());
         summary->view(summary->grid()->rowCount() - 1);
         QVERIFY(summary->summary()->toPlainText().contains(QStringLiteral("Clinical Summary")));
+        if (!file.isEmpty())
+            QVERIFY(w.grab().save(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-summary.png"))));
         QCOMPARE(w.idNum(), idNum);
         QCOMPARE(w.RateClass(), rate);
         QVERIFY(w.header().found);
