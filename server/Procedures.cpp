@@ -43,6 +43,7 @@ ProcedureRegistry::ProcedureRegistry()
     procedures::registerReports(*this);
     procedures::registerOutPatientList(*this);
     procedures::registerClinical(*this);
+    procedures::registerRecord(*this);
 }
 
 void ProcedureRegistry::add(const QString &fullName, Procedure procedure)

@@ -630,6 +630,52 @@ private slots:
         QCOMPARE(w.summaryPanel()->grid()->rowCount(), 0);
     }
 
+    // ---- Procedures ------------------------------------------------------------------------
+    void recordProcedures_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("argument");   // "visit", "patient" or a fixed value
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("heart station") << "STATION..Nurse_GetHrt" << "visit" << "FORM" << "A";
+        QTest::newRow("rehabilitation") << "STATION..Nurse_GetPT" << "visit" << "ENDORSEMENT" << "HOME EXERCISES";
+        QTest::newRow("lab days") << "STATION..sp_Nurse_GetPatient_LabResult_MaxCol" << "visit" << "maxcol" << "3";
+        QTest::newRow("lab values") << "STATION..sp_Nurse_GetPatient_LabResult_NormalValues" << "visit" << "Section" << "BLOOD CHEMISTRY";
+        QTest::newRow("personal info") << "PATIENT_DATA..sp_AOPD_GetClinicPersonalInfo" << "patient" << "Nationality" << "FILIPINO";
+        QTest::newRow("consultations") << "Patient_data..sp_AOPD_LoadConsultation" << "patient" << "Admission #" << "visit";
+    }
+
+    void recordProcedures()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QString, argument);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const QString id = c.openRecordset(QStringLiteral("SELECT top 1 IDNum FROM Station..tbLabResult ORDER BY ResultID")).field(0).toString();
+        const QString hosp = c.openRecordset(QStringLiteral("SELECT HospNum FROM Patient_Data..tbOutPatient WHERE IDNum = ?"), {id}).field(0).toString();
+        db::Recordset rs = c.callProcedure(procedure, {argument == QLatin1String("visit") ? id : hosp});
+        QVERIFY(!rs.eof());
+        QCOMPARE(rs.field(column).toString().trimmed(), value == QLatin1String("visit") ? id : value);
+    }
+
+    void radioInquiryKindsDifferFromResultKinds()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        auto exam = [&c](const QString &kind) {
+            return c.callProcedure(QStringLiteral("STATION..spNurse_Get_RadioResultInquiry"), {kind, QStringLiteral("1")})
+                .field(QStringLiteral("Examination")).toString();
+        };
+        QCOMPARE(exam(QStringLiteral("2")), QStringLiteral("CHEST PA"));
+        QCOMPARE(exam(QStringLiteral("3")), QStringLiteral("WHOLE ABDOMEN"));
+        QCOMPARE(exam(QStringLiteral("1")), QStringLiteral("CT CHEST"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, exam(QStringLiteral("4")));
+    }
+
     // ---- Killed and concurrent saves -------------------------------------------------------
     void killedSaveKeepsReadingAndRowTogether()
     {

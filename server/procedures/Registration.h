@@ -11,6 +11,7 @@ void registerOutPatients(ProcedureRegistry &registry);  // out-patient list and 
 void registerReports(ProcedureRegistry &registry);      // report procedures
 void registerOutPatientList(ProcedureRegistry &registry);  // patient photo store
 void registerClinical(ProcedureRegistry &registry);     // clinical window and its dialogs
+void registerRecord(ProcedureRegistry &registry);       // the visit's clinical record
 void registerFunctions();                               // scalar server functions
 }
 } // namespace server
