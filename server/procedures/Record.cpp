@@ -47,17 +47,18 @@ void imagingResults(ProcedureContext &ctx, const QVariantList &a, const QString 
 }
 
 // STATION..spNurse_Get_RadioResultInquiry kind, Trans. No: kind "2" x-ray, "3" ultrasound,
-// "1" CT (not the kinds of GetResults). Another kind is refused.
+// "1" CT (not the kinds of GetResults); the department codes XR, US and CT are taken too.
+// Another kind is refused.
 void radioResultInquiry(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString kind = args::text(a, 0).trimmed();
     const QString transNum = requiredText(a, 1, QStringLiteral("Trans. No"));
     QString imaging;
-    if (kind == QLatin1String("2"))
+    if (kind == QLatin1String("2") || kind.compare(QLatin1String("XR"), Qt::CaseInsensitive) == 0)
         imaging = QStringLiteral("XR");
-    else if (kind == QLatin1String("3"))
+    else if (kind == QLatin1String("3") || kind.compare(QLatin1String("US"), Qt::CaseInsensitive) == 0)
         imaging = QStringLiteral("US");
-    else if (kind == QLatin1String("1"))
+    else if (kind == QLatin1String("1") || kind.compare(QLatin1String("CT"), Qt::CaseInsensitive) == 0)
         imaging = QStringLiteral("CT");
     else
         ProcedureContext::raise(QStringLiteral("The result kind must be 1 (CT), 2 (x-ray) or 3 (ultrasound)"));
