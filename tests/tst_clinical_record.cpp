@@ -71,15 +71,28 @@ VitalSignReading reading(const QString &bp, const QString &temperature, const QS
     return r;
 }
 
-// Child: adds (and every other time deletes) readings of one visit until killed or `count` done.
-int childSaves(const QString &folder, int index, int count)
+// Child: adds (and every other time deletes) readings of one visit ("vitals"), or saves the
+// visit's profile with the save's number in its brief history and the first allergy
+// ("profile"), until killed or `count` done.
+int childSaves(const QString &mode, const QString &folder, int index, int count)
 {
     auto c = db::Connection::open(QStringLiteral("embedded:") + folder);
     core::session().EmployeeCode = QStringLiteral("CHILD%1").arg(index);
     const auto visit = someVisit(*c, index);
+    // Run until killed, the profile's saves go on numbering from the saves of the runs before.
+    const int before = count <= 0 ? auditCount(*c, QStringLiteral("Patient profile saved")) : 0;
     QTextStream out(stdout);
     out << "ready" << Qt::endl;
-    for (int n = 1; count <= 0 || n <= count; ++n) {
+    for (int n = before + 1; count <= 0 || n <= count; ++n) {
+        if (mode == QLatin1String("profile")) {
+            PatientProfile p;
+            p.allergies = {QStringLiteral("F%1").arg(n % 7 + 1), QStringLiteral("M1")};
+            p.pastHistory = {QString::number(n % 18 + 1)};
+            p.briefHistory = QStringLiteral("SAVE %1 OF THE PATIENT'S PROFILE").arg(n);
+            savePatientProfile(*c, visit.second, visit.first, p);
+            out << n << Qt::endl;
+            continue;
+        }
         const qint64 number = addVitalSign(*c, visit.second, visit.first,
                                            reading(QStringLiteral("120/80"), QStringLiteral("37.%1").arg(n % 10),
                                                    QStringLiteral("PATIENT'S BP STABLE")));
@@ -677,15 +690,23 @@ private slots:
     }
 
     // ---- Killed and concurrent saves -------------------------------------------------------
+    void killedSaveKeepsReadingAndRowTogether_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("vital signs") << "vitals";
+        QTest::newRow("patient profile") << "profile";
+    }
+
     void killedSaveKeepsReadingAndRowTogether()
     {
+        QFETCH(QString, mode);
         TestDatabase database(TestDatabase::Demo, kNow);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         auto *rng = QRandomGenerator::global();
         for (int round = 0; round < 5; ++round) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--child"), database.folder(), QStringLiteral("0"), QStringLiteral("0")});
+                        {QStringLiteral("--child"), mode, database.folder(), QStringLiteral("0"), QStringLiteral("0")});
             QVERIFY(child.waitForStarted());
             QByteArray output;
             while (!output.contains("ready\n")) {
@@ -696,6 +717,21 @@ private slots:
             child.kill();
             QVERIFY(child.waitForFinished(30000));
             auto c = database.openConnection();
+            if (mode == QLatin1String("profile")) {
+                // The profile row, the master's allergies and the audit rows move together.
+                const int saved = auditCount(*c, QStringLiteral("Patient profile saved"));
+                const auto visit = someVisit(*c, 0);
+                const PatientProfile p = loadPatientProfile(*c, visit.second, visit.first);
+                if (saved == 0) {
+                    QVERIFY(!p.stored);
+                } else {
+                    QCOMPARE(p.briefHistory, QStringLiteral("SAVE %1 OF THE PATIENT'S PROFILE").arg(saved));
+                    QCOMPARE(p.allergies.value(0), QStringLiteral("F%1").arg(saved % 7 + 1));
+                }
+                const db::AuditVerification chain = db::verifyAuditTrail(*c);
+                QVERIFY2(chain.ok, qPrintable(chain.problem));
+                continue;
+            }
             const int added = auditCount(*c, QStringLiteral("Vital signs added"));
             const int deleted = auditCount(*c, QStringLiteral("Vital signs deleted"));
             const int logged = scalar(*c, QStringLiteral("SELECT count(*) FROM Station..tbStationLogs WHERE Remarks LIKE 'DELETE VITAL SIGNS: %'"));
@@ -707,8 +743,16 @@ private slots:
         }
     }
 
+    void severalStationsSaveAtOnce_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("vital signs") << "vitals";
+        QTest::newRow("patient profile") << "profile";
+    }
+
     void severalStationsSaveAtOnce()
     {
+        QFETCH(QString, mode);
         TestDatabase database(TestDatabase::Demo, kNow);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         constexpr int Stations = 4;
@@ -717,7 +761,7 @@ private slots:
         for (int i = 0; i < Stations; ++i) {
             auto p = std::make_unique<QProcess>();
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--child"), database.folder(), QString::number(i), QString::number(Saves)});
+                     {QStringLiteral("--child"), mode, database.folder(), QString::number(i), QString::number(Saves)});
             QVERIFY(p->waitForStarted());
             stations.push_back(std::move(p));
         }
@@ -727,6 +771,17 @@ private slots:
             QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
         }
         auto c = database.openConnection();
+        if (mode == QLatin1String("profile")) {
+            QCOMPARE(auditCount(*c, QStringLiteral("Patient profile saved")), Stations * Saves);
+            for (int i = 0; i < Stations; ++i) {
+                const auto visit = someVisit(*c, i);
+                QCOMPARE(loadPatientProfile(*c, visit.second, visit.first).briefHistory,
+                         QStringLiteral("SAVE %1 OF THE PATIENT'S PROFILE").arg(Saves));
+            }
+            const db::AuditVerification chain = db::verifyAuditTrail(*c);
+            QVERIFY2(chain.ok, qPrintable(chain.problem));
+            return;
+        }
         QCOMPARE(auditCount(*c, QStringLiteral("Vital signs added")), Stations * Saves);
         QCOMPARE(auditCount(*c, QStringLiteral("Vital signs deleted")), Stations * Saves / 2);
         QCOMPARE(scalar(*c, QStringLiteral("SELECT count(*) FROM Station..tbNurseVitalSigns WHERE Remarks = 'PATIENT''S BP STABLE'")),
@@ -738,11 +793,11 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 5 && qstrcmp(argv[1], "--child") == 0) {
+    if (argc >= 6 && qstrcmp(argv[1], "--child") == 0) {
         QCoreApplication app(argc, argv);
         try {
-            return childSaves(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt(),
-                              QString::fromLocal8Bit(argv[4]).toInt());
+            return childSaves(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                              QString::fromLocal8Bit(argv[4]).toInt(), QString::fromLocal8Bit(argv[5]).toInt());
         } catch (const db::DbError &e) {
             QTextStream(stderr) << e.info().description << Qt::endl;
             return 1;
