@@ -111,6 +111,16 @@ QString imagingKind(ResultDepartment department)
     }
 }
 
+QString heartReportFor(const QString &form, const QString &age)
+{
+    if (form.trimmed().compare(QLatin1String("A"), Qt::CaseInsensitive) != 0)
+        return {};
+    static const QRegularExpression leading(QStringLiteral("^\\s*(\\d+)"));
+    const QRegularExpressionMatch m = leading.match(age);
+    const int years = m.hasMatch() ? m.captured(1).toInt() : 0;
+    return years > 14 ? QStringLiteral("Exam_2DEcho_Adult.rpt") : QStringLiteral("Exam_2DEcho_Pedia.rpt");
+}
+
 QList<ImagingResult> loadImagingResults(db::Connection &connection, const QString &idNum, ResultDepartment department)
 {
     QList<ImagingResult> out;

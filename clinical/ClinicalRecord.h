@@ -32,6 +32,10 @@ struct ImagingResult {
     QDateTime transDate, resultDate;
 };
 
+// The report a heart station result prints: only a FORM "A" result prints, the adult report
+// above 14 years of age (the age read as a number), the pediatric one otherwise; empty: nothing.
+QString heartReportFor(const QString &form, const QString &age);
+
 // One laboratory result.
 struct LabResult {
     QString requestNum, examCode, examName, section, result, normalValue, reference;

@@ -243,7 +243,8 @@ void frmResultsPanel::showRow(int row)
     const ImagingResult &r = imaging_.at(row);
     txtInterp_->setPlainText(r.interpretation);
     lblDoctor_->setText(r.radiologist2.isEmpty() ? r.radiologist : r.radiologist + QStringLiteral(" / ") + r.radiologist2);
-    cmdPrint_->setEnabled(imagingPrint);
+    cmdPrint_->setEnabled(imagingPrint
+                          || (department_ == ResultDepartment::Heart && !heartReportFor(r.form, visit_.age).isEmpty()));
 }
 
 void frmResultsPanel::toggleTabular()
@@ -315,6 +316,14 @@ void frmResultsPanel::printCurrent()
         const int row = grid_->currentRow();
         if (row < 0 || row >= imaging_.size())
             return;
+        if (department_ == ResultDepartment::Heart) {
+            const QString report = heartReportFor(imaging_.at(row).form, visit_.age);
+            if (report.isEmpty())
+                return;
+            reports::PrepareReport(report, {imaging_.at(row).resultId, visit_.idNum});
+            reports::ShowReport(false, QStringLiteral("Heart Station"), false, this);
+            return;
+        }
         QString title = QStringLiteral("XRAY SECTION");
         if (department_ == ResultDepartment::Ultrasound)
             title = QStringLiteral("ULTRASOUND SECTION");

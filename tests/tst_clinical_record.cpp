@@ -15,6 +15,8 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Recordset.h"
+#include "reports/ReportRunner.h"
+#include "support/ReportFiles.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 
@@ -182,6 +184,67 @@ private slots:
         QVERIFY(table.rows[1].points.isEmpty());
         QCOMPARE(table.emptyDays(), (QList<int>{1, 3}));
         QVERIFY(buildLabTable({}).days.isEmpty());
+    }
+
+    void heartReportByFormAndAge_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("age");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("adult") << "A" << "15" << "Exam_2DEcho_Adult.rpt";
+        QTest::newRow("fourteen is pediatric") << "A" << "14" << "Exam_2DEcho_Pedia.rpt";
+        QTest::newRow("age with its unit") << "a" << " 70 Y" << "Exam_2DEcho_Adult.rpt";
+        QTest::newRow("no age") << "A" << "" << "Exam_2DEcho_Pedia.rpt";
+        QTest::newRow("other form prints nothing") << "B" << "40" << "";
+    }
+
+    void heartReportByFormAndAge()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, age);
+        QFETCH(QString, report);
+        QCOMPARE(heartReportFor(form, age), report);
+    }
+
+    void resultReportsFillWithApostrophes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("radiology") << "RadioResult.RPT" << "tbImagingResult";
+        QTest::newRow("adult echo") << "Exam_2DEcho_Adult.rpt" << "tbHeartResult";
+        QTest::newRow("pediatric echo") << "Exam_2DEcho_Pedia.rpt" << "tbHeartResult";
+        QTest::newRow("laboratory") << "LaboratoryResult_InTabularFormat_Graph.rpt" << "tbLabResult";
+    }
+
+    void resultReportsFillWithApostrophes()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        db::Recordset r = c.openRecordset(QStringLiteral("SELECT top 1 ResultID, IDNum FROM Station..%1 ORDER BY ResultID").arg(table));
+        const qint64 id = r.field(0).toInt();
+        const QString visit = r.field(1).toString();
+        c.execute(QStringLiteral("UPDATE Station..%1 SET %2 = 'The patient''s result' WHERE ResultID = ?")
+                      .arg(table, table == QLatin1String("tbLabResult") ? QStringLiteral("ExamName") : QStringLiteral("Interpretation")),
+                  {id});
+        reports::ReportRunner::instance().setReportsFolder(testsupport::reportFiles());
+        reports::ReportRunner::instance().setConnection(&c);
+        const auto restore = qScopeGuard([] { reports::ReportRunner::instance().setConnection(nullptr); });
+        const QVariantList values = table == QLatin1String("tbLabResult") ? QVariantList{visit, QString()}
+                                  : table == QLatin1String("tbHeartResult") ? QVariantList{id, visit}
+                                                                            : QVariantList{id, QStringLiteral("XRAY SECTION"), QStringLiteral("ADMIN"), visit};
+        reports::PrepareReport(file, values);
+        auto report = reports::ReportRunner::instance().current();
+        QVERIFY(report);
+        const reports::FilledReport filled = reports::ReportRunner::instance().fill(*report);
+        QString text;
+        for (const reports::StreamBlock &block : filled.blocks)
+            for (const reports::StreamCell &cell : block.cells)
+                text += cell.text + QLatin1Char('\n');
+        QVERIFY2(text.contains(QStringLiteral("The patient's result")), qPrintable(text));
+        reports::ReportRunner::instance().release();
     }
 
     void sectionColours()
@@ -555,6 +618,11 @@ private slots:
             QVERIFY(graph->grab().save(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-graph.png"))));
         }
         graph->close();
+        w.resultTabs()->setCurrentIndex(4);
+        frmResultsPanel *heart = w.resultsPanel(4);
+        QCOMPARE(heart->grid()->rowCount(), 1);
+        heart->grid()->setCurrentCell(0, 0);
+        QVERIFY(heart->printButton()->isEnabled());   // FORM "A" of a 70-year-old: the adult report
         w.resultTabs()->setCurrentIndex(6);
         QCOMPARE(w.resultsPanel(6)->grid()->rowCount(), 0);
 
