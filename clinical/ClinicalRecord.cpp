@@ -63,21 +63,28 @@ std::optional<double> number(const QString &text)
 const QString kVitalColumns = QStringLiteral(
     "TransNum, TransDate, TransDateEnd, BP, Temperature, PulseRate, RespRate, o2sat, Remarks, NInitial");
 
+// A reading from a row of kVitalColumns, read by position.
+VitalSignReading readingOf(const QVariantList &row)
+{
+    auto text = [&row](int i) { return row.at(i).isNull() ? QString() : row.at(i).toString().trimmed(); };
+    VitalSignReading r;
+    r.transNum = row.at(0).toLongLong();
+    r.takenAt = db::Field(QString(), row.at(1)).toDateTime();
+    r.start = r.takenAt;
+    r.end = db::Field(QString(), row.at(2)).toDateTime();
+    r.bloodPressure = text(3);
+    r.temperature = text(4);
+    r.pulseRate = text(5);
+    r.respiratoryRate = text(6);
+    r.o2sat = text(7);
+    r.remarks = text(8);
+    r.encoder = text(9);
+    return r;
+}
+
 VitalSignReading readingOf(const db::Recordset &rs)
 {
-    VitalSignReading r;
-    r.transNum = rs.field(0).toInt();
-    r.takenAt = dateOf(rs, 1);
-    r.start = r.takenAt;
-    r.end = dateOf(rs, 2);
-    r.bloodPressure = textOf(rs, 3);
-    r.temperature = textOf(rs, 4);
-    r.pulseRate = textOf(rs, 5);
-    r.respiratoryRate = textOf(rs, 6);
-    r.o2sat = textOf(rs, 7);
-    r.remarks = textOf(rs, 8);
-    r.encoder = textOf(rs, 9);
-    return r;
+    return readingOf(rs.rows().at(rs.position()));
 }
 
 } // namespace
@@ -361,8 +368,8 @@ QList<VitalSignReading> loadVitalSigns(db::Connection &connection, const QString
             .arg(kVitalColumns),
         {idNum.trimmed()});
     out.reserve(rs.recordCount());
-    for (; !rs.eof(); rs.moveNext())
-        out.append(readingOf(rs));
+    for (const QVariantList &row : rs.rows())
+        out.append(readingOf(row));
     return out;
 }
 
