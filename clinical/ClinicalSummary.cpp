@@ -39,10 +39,10 @@ QList<Confinement> loadConfinements(db::Connection &connection, const QString &h
     QList<Confinement> out;
     db::Recordset rs = components::confinementPeriod(connection, hospNum, QString());
     out.reserve(rs.recordCount());
-    for (; !rs.eof(); rs.moveNext()) {
-        const QString id = textOf(rs, 0);
-        const QString room = textOf(rs, 3);
-        out.append({id, rs.field(1).toDateTime(), rs.field(2).toDateTime(), room, id.endsWith(QLatin1Char('B'))});
+    for (const QVariantList &row : rs.rows()) {
+        const QString id = row.at(0).toString().trimmed();
+        out.append({id, db::Field(QString(), row.at(1)).toDateTime(), db::Field(QString(), row.at(2)).toDateTime(),
+                    row.at(3).toString().trimmed(), id.endsWith(QLatin1Char('B'))});
     }
     return out;
 }
