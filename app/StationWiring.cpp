@@ -3,6 +3,7 @@
 #include "charges/frmCharge.h"
 #include "clinical/ClinicalHooks.h"
 #include "clinical/frmFinal.h"
+#include "clinical/frmRecordTabs.h"
 #include "components/ComponentSet.h"
 #include "components/Components.h"
 #include "core/MessageService.h"
@@ -85,6 +86,21 @@ shell::MainWindowHooks stationHooks()
                                           charges::showChargeWindow(core::session().connection(), visit.hospNum,
                                                                     visit.idNum, visit.patientName, visit.doctorId,
                                                                     parent);
+                                      });
+    // "Vital Signs" of the out-patient list: the visit's readings, for users with the right.
+    outpatients::setVisitWindowOpener(outpatients::VisitWindow::VitalSigns,
+                                      [](const outpatients::VisitKey &visit, QWidget *parent) {
+                                          if (!core::session().rights.has(QStringLiteral("VitalSigns"))) {
+                                              core::MsgBox(QStringLiteral("You dont have rights to record vital signs."),
+                                                           core::MsgIcon::Information, QStringLiteral("Vital Signs"),
+                                                           core::MsgButtons::OK, parent);
+                                              return;
+                                          }
+                                          clinical::frmVitalSigns window(core::session().connection(),
+                                                                         {visit.hospNum, visit.admissionNumber,
+                                                                          visit.patientName, QString()},
+                                                                         parent);
+                                          window.exec();
                                       });
     auto list = std::make_shared<QPointer<outpatients::frmSearchOPD>>();
     hooks.openPatientList = [list](QMdiArea *area) -> QWidget * {

@@ -1,4 +1,5 @@
 #include "clinical/frmFinal.h"
+#include "clinical/frmRecordTabs.h"
 
 #include "clinical/StatementOfAccount.h"
 #include "clinical/frmRemarks.h"
@@ -202,27 +203,43 @@ frmFinal::frmFinal(db::Connection &connection, QWidget *parent) : QWidget(parent
     // 2 "&View  Results" with its inner strip.
     tabSSTab2 = new QTabWidget(tabSSTab1);
     tabSSTab2->setObjectName(QStringLiteral("tabSSTab2"));
-    for (const char *caption : {"&X-ray", "&Ultrasound", "CT-Scan", "&Laboratory", "Heart Station", "Rehab. Medicine",
-                                "Nuclear", "Pulmonary", "Neurology"})
-        tabSSTab2->addTab(new QLabel(QStringLiteral("No results shown yet."), tabSSTab2), QString::fromLatin1(caption));
+    {
+        const ResultDepartment departments[] = {ResultDepartment::Xray, ResultDepartment::Ultrasound, ResultDepartment::CtScan,
+                                                ResultDepartment::Laboratory, ResultDepartment::Heart,
+                                                ResultDepartment::Rehabilitation, ResultDepartment::Nuclear,
+                                                ResultDepartment::Pulmonary};
+        const char *captions[] = {"&X-ray", "&Ultrasound", "CT-Scan", "&Laboratory", "Heart Station", "Rehab. Medicine",
+                                  "Nuclear", "Pulmonary"};
+        for (int i = 0; i < int(std::size(departments)); ++i) {
+            resultPanels_[i] = new frmResultsPanel(connection_, departments[i], tabSSTab2);
+            tabSSTab2->addTab(resultPanels_[i], QString::fromLatin1(captions[i]));
+        }
+        tabSSTab2->addTab(new QLabel(QStringLiteral("No results shown yet."), tabSSTab2), QStringLiteral("Neurology"));
+    }
     tabSSTab2->setTabVisible(8, false);
     tabSSTab1->addTab(tabSSTab2, QStringLiteral("&View  Results"));
-    tabSSTab1->addTab(new QLabel(QStringLiteral("No vital signs shown yet."), tabSSTab1), QStringLiteral("Vita&L Signs"));
-    auto *notes = new QWidget(tabSSTab1);
-    auto *notesLayout = new QFormLayout(notes);
-    cboShift = new QComboBox(notes);
-    cboShift->setObjectName(QStringLiteral("cboShift"));
-    notesLayout->addRow(QStringLiteral("Shift"), cboShift);
-    tabSSTab1->addTab(notes, QStringLiteral("&Nurses Notes"));
+    vitalSignsPanel_ = new frmVitalSignsPanel(connection_, tabSSTab1);
+    tabSSTab1->addTab(vitalSignsPanel_, QStringLiteral("Vita&L Signs"));
+    notesPanel_ = new frmNotesPanel(connection_, tabSSTab1);
+    cboShift = notesPanel_->shift();
+    tabSSTab1->addTab(notesPanel_, QStringLiteral("&Nurses Notes"));
     auto *profile = new QWidget(tabSSTab1);
     auto *profileLayout = new QFormLayout(profile);
     txtChiefComplaints = readOnlyBox(profile, "txtChiefComplaints");
     txtMannerOfAdmission = readOnlyBox(profile, "txtMannerOfAdmission");
     profileLayout->addRow(QStringLiteral("Chief Complaints"), txtChiefComplaints);
     profileLayout->addRow(QStringLiteral("Manner of Admission"), txtMannerOfAdmission);
+    profilePanel_ = new frmProfilePanel(connection_, profile);
+    profileLayout->addRow(profilePanel_);
     tabSSTab1->addTab(profile, QStringLiteral("Patient Pro&File"));
-    tabSSTab1->addTab(new QLabel(QStringLiteral("No clinical summary shown yet."), tabSSTab1),
-                      QStringLiteral("&Clinical Summary"));
+    summaryPanel_ = new frmSummaryPanel(connection_, tabSSTab1);
+    tabSSTab1->addTab(summaryPanel_, QStringLiteral("&Clinical Summary"));
+    // A visit read while a record tab is showing fills that tab at once.
+    connect(this, &frmFinal::visitLoaded, this, [this] {
+        onTabChanged(tabSSTab1->currentIndex());
+        if (tabSSTab1->currentIndex() == 2)
+            onResultTabChanged(tabSSTab2->currentIndex());
+    });
     layout->addWidget(tabSSTab1, 1);
     connect(tabSSTab1, &QTabWidget::currentChanged, this, &frmFinal::onTabChanged);
     connect(tabSSTab2, &QTabWidget::currentChanged, this, &frmFinal::onResultTabChanged);
@@ -644,27 +661,61 @@ void frmFinal::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+RecordVisit frmFinal::recordVisit() const
+{
+    return {hospNum_, idNum_, header_.patientName, header_.age};
+}
+
 void frmFinal::onTabChanged(int index)
 {
+    // A tab the user has no right to is never read.
+    if (idNum_.isEmpty() || !tabSSTab1->isEnabled() || !tabSSTab1->isTabEnabled(index))
+        return;
     switch (index) {
-    case 2: flags_.LoadXrayResults = false; break;
-    case 3: flags_.LoadPrevVitalSigns = false; break;
+    case 2: onResultTabChanged(tabSSTab2->currentIndex()); break;
+    case 3:
+        if (flags_.LoadPrevVitalSigns) {
+            flags_.LoadPrevVitalSigns = false;
+            vitalSignsPanel_->load(recordVisit());
+        }
+        break;
+    case 4:
+        if (notesVisit_ != idNum_) {
+            notesVisit_ = idNum_;
+            QStringList shifts;
+            for (int i = 0; i < cboShift->count(); ++i)
+                shifts << cboShift->itemText(i);
+            notesPanel_->load(recordVisit(), shifts);
+        }
+        break;
     case 5:
         txtChiefComplaints->setText(header_.chiefComplaint);
         txtMannerOfAdmission->setText(header_.mannerOfAdmission);
+        if (profileVisit_ != idNum_) {
+            profileVisit_ = idNum_;
+            profilePanel_->load(recordVisit());
+        }
         break;
-    case 6: flags_.LoadClinicalSummary = false; break;
+    case 6:
+        if (flags_.LoadClinicalSummary) {
+            flags_.LoadClinicalSummary = false;
+            summaryPanel_->load(recordVisit());
+        }
+        break;
     default: break;
     }
 }
 
 void frmFinal::onResultTabChanged(int index)
 {
-    bool *flags[] = {nullptr, &flags_.LoadUltraResults, &flags_.LoadCTResults, &flags_.LoadLabResults,
+    bool *flags[] = {&flags_.LoadXrayResults, &flags_.LoadUltraResults, &flags_.LoadCTResults, &flags_.LoadLabResults,
                      &flags_.LoadHeartResults, &flags_.LoadRehabResults, &flags_.LoadNuclearResults,
                      &flags_.LoadPulmoResults};
-    if (index > 0 && index < int(std::size(flags)))
-        *flags[index] = false;
+    if (idNum_.isEmpty() || !tabSSTab1->isEnabled() || !tabSSTab1->isTabEnabled(2) || index < 0
+        || index >= int(std::size(flags)) || !*flags[index])
+        return;
+    *flags[index] = false;
+    resultPanels_[index]->load(recordVisit());
 }
 
 QString frmFinal::diet() const

@@ -23,6 +23,13 @@ namespace db { class Connection; }
 
 namespace clinical {
 
+class frmNotesPanel;
+class frmProfilePanel;
+class frmResultsPanel;
+class frmSummaryPanel;
+class frmVitalSignsPanel;
+struct RecordVisit;
+
 // The load-once flags: a tab's content has not been read yet for the visit now open.
 struct LoadFlags {
     bool LoadXrayResults = true, LoadUltraResults = true, LoadCTResults = true, LoadLabResults = true,
@@ -88,6 +95,11 @@ public:
     QTabWidget *resultTabs() const { return tabSSTab2; }
     QPushButton *command(NextPatient index) const;
     QTableWidget *statusGrid(int kind) const;              // 0 processed, 1 pending, 2 with results
+    frmResultsPanel *resultsPanel(int index) const { return resultPanels_[index]; }
+    frmVitalSignsPanel *vitalSignsPanel() const { return vitalSignsPanel_; }
+    frmNotesPanel *notesPanel() const { return notesPanel_; }
+    frmProfilePanel *profilePanel() const { return profilePanel_; }
+    frmSummaryPanel *summaryPanel() const { return summaryPanel_; }
 
 signals:
     void visitLoaded();
@@ -137,6 +149,15 @@ private:
     QPushButton *cmdNextPatient[10];
     QComboBox *cboShift;
     QPushButton *cmdExit;
+
+    // The clinical record tabs.
+    RecordVisit recordVisit() const;
+    frmResultsPanel *resultPanels_[8] = {};
+    frmVitalSignsPanel *vitalSignsPanel_ = nullptr;
+    frmNotesPanel *notesPanel_ = nullptr;
+    frmProfilePanel *profilePanel_ = nullptr;
+    frmSummaryPanel *summaryPanel_ = nullptr;
+    QString notesVisit_, profileVisit_;   // the visit the notes and profile tabs show
 };
 
 // The one clinical window of the run: opened (or re-targeted) for the visit.

@@ -2,6 +2,7 @@
 #include "components/LookupComponent.h"
 #include "components/RegistrationComponent.h"
 #include "components/WardOrdersComponent.h"
+#include "components/WardResultsComponent.h"
 
 #include "components/ComponentFactory.h"
 #include "components/Logon.h"
@@ -191,9 +192,9 @@ void registerBuiltinComponents(ComponentFactory &factory)
     factory.registerCreator(ClaimForm, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<ClaimEntry>(); });
     factory.registerCreator(progids::Registration, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::Registration>(); });
     factory.registerCreator(progids::WardOrders, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<BuiltinWardOrders>(); });
-    factory.registerCreator(progids::WardOrderResults, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::WardOrderResults>(); });
-    factory.registerCreator(progids::WardStayResults, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::WardStayResults>(); });
-    factory.registerCreator(progids::WardStay, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::WardStay>(); });
+    factory.registerCreator(progids::WardOrderResults, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<BuiltinWardOrderResults>(); });
+    factory.registerCreator(progids::WardStayResults, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<BuiltinWardStayResults>(); });
+    factory.registerCreator(progids::WardStay, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<BuiltinWardStay>(); });
 
     // The patient finder, the registration and the photo components in their built-in form.
     registerOutPatientComponents(factory);

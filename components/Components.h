@@ -418,7 +418,8 @@ public:
 };
 class WardStay : public Component {
 public:
-    virtual db::Recordset GetConfinementPeriod(const QString &connectionText, const QString &admissionNumber, const QString &kind) { (void)connectionText; (void)admissionNumber; (void)kind; notAvailable("GetConfinementPeriod"); }
+    // The patient's confinements: the hospital number and the admission date (mm/dd/yyyy) up to which they are listed.
+    virtual db::Recordset GetConfinementPeriod(const QString &connectionText, const QString &hospitalNumber, const QString &admissionDate) { (void)connectionText; (void)hospitalNumber; (void)admissionDate; notAvailable("GetConfinementPeriod"); }
 };
 
 } // namespace components

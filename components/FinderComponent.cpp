@@ -173,8 +173,20 @@ void FinderComponent::RefreshAdmission()
                        "AccountNum, PatientType, OkeyLab, OkeyXray, OkeyUltra, OkeyPT, OkeyCT, OkeyNU, OkeyHS, OkeyAU, "
                        "OkeyRTS, OkeyPH, OkeyCS FROM Patient_Data..tbOutPatient WHERE IDNum = ?"),
         {admissionNumber_});
-    if (!rs.eof())
+    if (!rs.eof()) {
         admission_ = recordOf(rs);
+        return;
+    }
+    // An in-patient confinement.
+    db::Recordset in = c->openRecordset(
+        QStringLiteral("SELECT a.IDNum, a.HospNum, a.AdmDate, a.DcrDate, a.BillingDate, a.RoomID AS Room, "
+                       "a.AttendingDr1 AS AttendingDoctor1, m.Age, a.AccountNum, 'I' AS PatientType, "
+                       "isnull(h.AdmDiagnosis, '') AS AdmDiagnosis, isnull(h.FinalDiagnosis, '') AS FinalDiagnosis "
+                       "FROM Patient_Data..tbPatient a LEFT JOIN Patient_Data..tbMaster m ON m.HospNum = a.HospNum "
+                       "LEFT JOIN Patient_Data..tbPatientHistory h ON h.IDNum = a.IDNum WHERE a.IDNum = ?"),
+        {admissionNumber_});
+    if (!in.eof())
+        admission_ = recordOf(in);
 }
 
 bool FinderComponent::LoadPatient(const QString &hospitalNumber)
@@ -185,7 +197,8 @@ bool FinderComponent::LoadPatient(const QString &hospitalNumber)
         noConnection("PatientMaster.LoadPatient");
     db::Recordset rs = c->openRecordset(
         QStringLiteral("SELECT HospNum, LastName, FirstName, MiddleName, Sex, BirthDate, Age, CivilStatus, AccountNum AS Account, "
-                       "HouseStreet, Barangay, Town, Province, ZipCode, TelNo, CardNumber, FileNum, '' AS BloodType "
+                       "HouseStreet, Barangay, Town, Province, ZipCode, TelNo, CardNumber, FileNum, '' AS BloodType, "
+                       "Allergy1, Allergy2, Allergy3, Allergy4, Allergy5 "
                        "FROM Patient_Data..tbMaster WHERE HospNum = ?"),
         {hospitalNumber.trimmed()});
     if (rs.eof())
@@ -199,8 +212,8 @@ bool FinderComponent::ValidatePatient(const QString &hospitalNumber)
     db::Connection *c = activeConnection();
     if (!c)
         noConnection("ValidatePatient");
-    return !c->openRecordset(QStringLiteral("SELECT HospNum FROM Patient_Data..tbMaster WHERE HospNum = ?"),
-                             {hospitalNumber.trimmed()}).eof();
+    // The patient's master record (with the allergy codes) is loaded for PatientMaster.
+    return LoadPatient(hospitalNumber);
 }
 
 bool FinderComponent::ValidateAdmission(const QString &admissionNumber)
@@ -208,8 +221,9 @@ bool FinderComponent::ValidateAdmission(const QString &admissionNumber)
     db::Connection *c = activeConnection();
     if (!c)
         noConnection("ValidateAdmission");
-    return !c->openRecordset(QStringLiteral("SELECT IDNum FROM Patient_Data..tbOutPatient WHERE IDNum = ?"),
-                             {admissionNumber.trimmed()}).eof();
+    // An out-patient visit or an in-patient confinement; Admission then holds it.
+    loadAdmission(admissionNumber.trimmed());
+    return !admission_.isEmpty();
 }
 
 QList<PatientMatch> FinderComponent::SearchPatients(const QString &lastName, const QString &firstName,

@@ -427,6 +427,7 @@ private:
     void earlierVisits(const QList<Patient> &list);
     void clinicalStates();
     void chargeRateSources();
+    void results();
     void history();
     void counters();
     void writeSettingsFile();
@@ -1005,6 +1006,80 @@ void DemoWriter::clinicalStates()
     s_.exec(QStringLiteral("UPDATE tbcoLabExam SET stat = NULL WHERE LabExamID = 'UA'"));
 }
 
+// Results of the departments: the first open visit of today has a result of every department
+// (the laboratory over three days), the earlier confinement its chest x-ray, and one visit in
+// ten of the history about ten laboratory results. The values follow from the visit's number,
+// so the rest of the demo is drawn as before.
+void DemoWriter::results()
+{
+    const ResultSet open = s_.query(QStringLiteral("SELECT IDNum FROM tbOutPatient WHERE AdmDate >= ?1 "
+                                                   "AND ifnull(OPDStatus, '') = '' AND ifnull(ERNum, '') = '' "
+                                                   "AND BillingDate IS NULL ORDER BY IDNum LIMIT 1"),
+                                    {QDateTime(today_, QTime(0, 0))});
+    if (!open.rows.isEmpty()) {
+        const QString id = open.rows.first().value(0).toString();
+        const QDateTime at = now_.addSecs(-3600);
+        const struct { const char *code, *name, *section, *normal; double base; } lab[] = {
+            {"FBS", "FASTING BLOOD SUGAR", "BLOOD CHEMISTRY", "3.9-6.1", 5.2},
+            {"CREA", "CREATININE", "BLOOD CHEMISTRY", "53-115", 88},
+            {"HGB", "HEMOGLOBIN", "HEMATOLOGY", "120-160", 131},
+            {"UA", "URINALYSIS", "CLINICAL MICROSCOPY", "", 0},
+        };
+        QList<QVariantList> rows;
+        for (int day = 0; day < 3; ++day)
+            for (int i = 0; i < int(std::size(lab)); ++i)
+                if (day != 1 || i < 2)
+                    rows.append({id, QStringLiteral("%1").arg(2 + day), QString::fromLatin1(lab[i].code),
+                                 QString::fromLatin1(lab[i].name), QString::fromLatin1(lab[i].section),
+                                 at.addDays(day - 2).addSecs(i * 60),
+                                 i == 3 ? QStringLiteral("NORMAL") : QString::number(lab[i].base + day * 0.4),
+                                 QString::fromLatin1(lab[i].normal), QStringLiteral("%1").arg(100 + day)});
+        insert(QStringLiteral("tbLabResult (IDNum, RequestNum, LabExamID, ExamName, SectionName, ResultDate, Result, "
+                              "NormalValue, Reference)"),
+               rows);
+        insert(QStringLiteral("tbImagingResult (IDNum, Kind, TransNum, Examination, TransDate, ResultDate, RadiologistID, "
+                              "Radiologist, Interpretation, FileNum, RoomID, XraySectionID, Remarks)"),
+               {{id, QStringLiteral("XR"), QStringLiteral("1"), QStringLiteral("CHEST PA"), at.addSecs(-1800), at,
+                 QStringLiteral("D002"), QStringLiteral("DR. RAMOS"),
+                 QStringLiteral("The patient's lungs are clear. Heart is not enlarged."), QStringLiteral("X-0001"),
+                 QStringLiteral("XR1"), QStringLiteral("GEN"), QStringLiteral("For the doctor's review")},
+                {id, QStringLiteral("US"), QStringLiteral("1"), QStringLiteral("WHOLE ABDOMEN"), at.addSecs(-1700), at,
+                 QStringLiteral("D002"), QStringLiteral("DR. RAMOS"), QStringLiteral("Normal liver, gallbladder and kidneys."),
+                 QStringLiteral("U-0001"), QStringLiteral("US1"), QStringLiteral("GEN"), QString()},
+                {id, QStringLiteral("CT"), QStringLiteral("1"), QStringLiteral("CT CHEST"), at.addSecs(-1600), at,
+                 QStringLiteral("D002"), QStringLiteral("DR. RAMOS"), QStringLiteral("No mass or effusion."),
+                 QStringLiteral("C-0001"), QStringLiteral("CT1"), QStringLiteral("GEN"), QString()}});
+        insertOne(QStringLiteral("tbHeartResult (IDNum, TransNum, Examination, ResultDate, Form, AttendingDr, Cardiologist, "
+                                 "Interpretation)"),
+                  {id, QStringLiteral("1"), QStringLiteral("2D ECHO"), at, QStringLiteral("A"), QStringLiteral("D001"),
+                   QStringLiteral("D003"), QStringLiteral("Normal left ventricular size and function.")});
+        insertOne(QStringLiteral("tbRehabResult (IDNum, RefNum, RequestNum, ResultDate, Result, InitialEvaluation, Endorsement)"),
+                  {id, QStringLiteral("R-1"), QStringLiteral("2"), at, QStringLiteral("IMPROVED RANGE OF MOTION"),
+                   QStringLiteral("LOW BACK PAIN"), QStringLiteral("HOME EXERCISES")});
+    }
+    insertOne(QStringLiteral("tbImagingResult (IDNum, Kind, TransNum, Examination, ResultDate, Radiologist, Interpretation)"),
+              {QStringLiteral("00000101"), QStringLiteral("XR"), QStringLiteral("2"), QStringLiteral("CHEST PA"),
+               QDateTime(today_.addDays(-60), QTime(16, 0)), QStringLiteral("DR. RAMOS"),
+               QStringLiteral("Right lower lobe infiltrates.")});
+    // One history visit in ten: ten laboratory results an hour after the registration.
+    s_.exec(QStringLiteral(
+        "INSERT INTO tbLabResult (IDNum, RequestNum, LabExamID, ExamName, SectionName, ResultDate, Result, NormalValue, Reference) "
+        "SELECT o.IDNum, o.rowid, e.code, e.name, e.section, strftime('%Y-%m-%d %H:%M:%S.000', o.AdmDate, '+' || (60 + e.n) || ' minutes'), "
+        "CAST(e.base + (o.rowid % 7) * 0.3 AS TEXT), e.normal, 'S' || o.rowid "
+        "FROM tbOutPatient o, (SELECT 0 n, 'FBS' code, 'FASTING BLOOD SUGAR' name, 'BLOOD CHEMISTRY' section, 4.5 base, '3.9-6.1' normal "
+        "UNION ALL SELECT 1, 'CREA', 'CREATININE', 'BLOOD CHEMISTRY', 70, '53-115' "
+        "UNION ALL SELECT 2, 'BUN', 'BLOOD UREA NITROGEN', 'BLOOD CHEMISTRY', 4, '2.5-6.4' "
+        "UNION ALL SELECT 3, 'CHOL', 'CHOLESTEROL', 'BLOOD CHEMISTRY', 4.8, '0-5.2' "
+        "UNION ALL SELECT 4, 'SGPT', 'SGPT', 'BLOOD CHEMISTRY', 20, '0-40' "
+        "UNION ALL SELECT 5, 'HGB', 'HEMOGLOBIN', 'HEMATOLOGY', 130, '120-160' "
+        "UNION ALL SELECT 6, 'HCT', 'HEMATOCRIT', 'HEMATOLOGY', 0.4, '0.37-0.47' "
+        "UNION ALL SELECT 7, 'WBC', 'WHITE BLOOD CELLS', 'HEMATOLOGY', 7, '5-10' "
+        "UNION ALL SELECT 8, 'PLT', 'PLATELETS', 'HEMATOLOGY', 250, '150-400' "
+        "UNION ALL SELECT 9, 'UA', 'URINALYSIS', 'CLINICAL MICROSCOPY', 1, '') e "
+        "WHERE o.rowid % 10 = 0 AND o.AdmDate < ?1"),
+        {QDateTime(today_.addDays(-7), QTime(0, 0))});
+}
+
 // Past visits in bulk, through prepared statements on the server's handle: the patients first,
 // then the visits in registration order, most of them discharged.
 void DemoWriter::history()
@@ -1236,6 +1311,7 @@ void DemoWriter::run()
         visitsOfToday(people.mid(6));
         clinicalStates();
         chargeRateSources();
+        results();
         counters();
         // The query planner's statistics of the filled tables (sqlite_stat1): without them SQLite
         // guesses ten rows for any key, and on a long history it would look up every visit of a

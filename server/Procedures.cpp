@@ -44,6 +44,7 @@ ProcedureRegistry::ProcedureRegistry()
     procedures::registerOutPatientList(*this);
     procedures::registerClinical(*this);
     procedures::registerCharges(*this);
+    procedures::registerRecord(*this);
 }
 
 void ProcedureRegistry::add(const QString &fullName, Procedure procedure)

@@ -12,6 +12,7 @@ void registerReports(ProcedureRegistry &registry);      // report procedures
 void registerOutPatientList(ProcedureRegistry &registry);  // patient photo store
 void registerClinical(ProcedureRegistry &registry);     // clinical window and its dialogs
 void registerCharges(ProcedureRegistry &registry);      // charge grid: rates and entered charges
+void registerRecord(ProcedureRegistry &registry);       // the visit's clinical record
 void registerFunctions();                               // scalar server functions
 }
 } // namespace server

@@ -213,3 +213,64 @@ CREATE TABLE tbNurseDeptClearance (
     ClearedBy VARCHAR(20) COLLATE TSQL
 );
 CREATE INDEX ixNurseDeptClearance_Visit ON tbNurseDeptClearance (IDNum, DepartmentID);
+
+-- Results of a visit's examinations, one row per result: the laboratory (by exam, with its
+-- normal values and the charge slip it was requested on), imaging by kind (XR x-ray,
+-- US ultrasound, CT, NU nuclear medicine, PA pulmonary), the heart station and rehabilitation.
+CREATE TABLE tbLabResult (
+    ResultID INTEGER PRIMARY KEY AUTOINCREMENT,
+    IDNum VARCHAR(15) COLLATE TSQL NOT NULL,
+    RequestNum VARCHAR(15) COLLATE TSQL,
+    LabExamID VARCHAR(10) COLLATE TSQL,
+    ExamName VARCHAR(100) COLLATE TSQL,
+    SectionName VARCHAR(60) COLLATE TSQL,
+    ResultDate DATETIME,
+    Result VARCHAR(100) COLLATE TSQL,
+    NormalValue VARCHAR(100) COLLATE TSQL,
+    Reference VARCHAR(20) COLLATE TSQL
+);
+CREATE INDEX ixLabResult_IDNum ON tbLabResult (IDNum, ResultDate);
+
+CREATE TABLE tbImagingResult (
+    ResultID INTEGER PRIMARY KEY AUTOINCREMENT,
+    IDNum VARCHAR(15) COLLATE TSQL NOT NULL,
+    Kind VARCHAR(2) COLLATE TSQL NOT NULL,
+    TransNum VARCHAR(15) COLLATE TSQL,
+    Examination VARCHAR(100) COLLATE TSQL,
+    TransDate DATETIME,
+    ResultDate DATETIME,
+    RadiologistID VARCHAR(10) COLLATE TSQL,
+    Radiologist VARCHAR(100) COLLATE TSQL,
+    Radiologist2 VARCHAR(100) COLLATE TSQL,
+    Interpretation VARCHAR(4000) COLLATE TSQL,
+    FileNum VARCHAR(20) COLLATE TSQL,
+    RoomID VARCHAR(10) COLLATE TSQL,
+    XraySectionID VARCHAR(10) COLLATE TSQL,
+    Remarks VARCHAR(500) COLLATE TSQL
+);
+CREATE INDEX ixImagingResult_IDNum ON tbImagingResult (IDNum, Kind, ResultDate);
+
+CREATE TABLE tbHeartResult (
+    ResultID INTEGER PRIMARY KEY AUTOINCREMENT,
+    IDNum VARCHAR(15) COLLATE TSQL NOT NULL,
+    TransNum VARCHAR(15) COLLATE TSQL,
+    Examination VARCHAR(100) COLLATE TSQL,
+    ResultDate DATETIME,
+    Form VARCHAR(1) COLLATE TSQL,
+    AttendingDr VARCHAR(10) COLLATE TSQL,
+    Cardiologist VARCHAR(10) COLLATE TSQL,
+    Interpretation VARCHAR(4000) COLLATE TSQL
+);
+CREATE INDEX ixHeartResult_IDNum ON tbHeartResult (IDNum, ResultDate);
+
+CREATE TABLE tbRehabResult (
+    ResultID INTEGER PRIMARY KEY AUTOINCREMENT,
+    IDNum VARCHAR(15) COLLATE TSQL NOT NULL,
+    RefNum VARCHAR(15) COLLATE TSQL,
+    RequestNum VARCHAR(15) COLLATE TSQL,
+    ResultDate DATETIME,
+    Result VARCHAR(4000) COLLATE TSQL,
+    InitialEvaluation VARCHAR(4000) COLLATE TSQL,
+    Endorsement VARCHAR(4000) COLLATE TSQL
+);
+CREATE INDEX ixRehabResult_IDNum ON tbRehabResult (IDNum, ResultDate)
