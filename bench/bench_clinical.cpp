@@ -4,71 +4,18 @@
 // catalogues and the three request-status grids) and one keystroke of the department search.
 
 #include "bench/Bench.h"
+#include "bench/DirectSqlite.h"
 
 #include "clinical/ClinicalVisit.h"
 #include "clinical/DepartmentSearch.h"
 #include "components/WardOrdersComponent.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
-#include "server/Catalog.h"
-#include "server/EmbeddedServer.h"
-
-#include <sqlite3.h>
 
 #include <memory>
 #include <stdexcept>
 
 namespace {
-
-// Statements prepared once on the store file, run with text parameters, every column read.
-class Prepared {
-public:
-    explicit Prepared(const QString &folder)
-    {
-        const QByteArray path = server::EmbeddedServer::storePath(folder).toUtf8();
-        if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open the store");
-        server::registerTsqlCollation(db_);
-    }
-    ~Prepared()
-    {
-        for (sqlite3_stmt *s : statements_)
-            sqlite3_finalize(s);
-        sqlite3_close(db_);
-    }
-    int add(const QByteArray &sql)
-    {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v3(db_, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("prepare: ") + sqlite3_errmsg(db_) + " in " + sql.constData());
-        statements_.append(s);
-        return int(statements_.size()) - 1;
-    }
-    int scalar(int statement)
-    {
-        sqlite3_stmt *s = statements_.at(statement);
-        sqlite3_reset(s);
-        return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
-    }
-    int run(int statement, const QList<QByteArray> &params = {})
-    {
-        sqlite3_stmt *s = statements_.at(statement);
-        sqlite3_reset(s);
-        for (int i = 0; i < params.size(); ++i)
-            sqlite3_bind_text(s, i + 1, params[i].constData(), int(params[i].size()), SQLITE_STATIC);
-        int rows = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(s); ++c)
-                sqlite3_column_text(s, c);
-            ++rows;
-        }
-        return rows;
-    }
-
-private:
-    sqlite3 *db_ = nullptr;
-    QList<sqlite3_stmt *> statements_;
-};
 
 // The catalogue statement hand-written over the tables the views read.
 QByteArray catalogueSql()
@@ -97,7 +44,7 @@ void clinicalWindow(const bench::Options &options)
 {
     const QString folder = bench::demoFolder(options);
     auto connection = db::Connection::open(QStringLiteral("embedded:") + folder);
-    Prepared direct(folder);
+    bench::DirectSqlite direct(folder);
 
     // The open visit of today with pending requests.
     db::Recordset v = connection->openRecordset(QStringLiteral(
@@ -109,20 +56,20 @@ void clinicalWindow(const bench::Options &options)
     const QString hospNum = v.field(1).toString();
     const QByteArray id = idNum.toUtf8(), hosp = hospNum.toUtf8();
 
-    const int header = direct.add(
+    const QByteArray header(
         "SELECT o.IDNum, o.HospNum, o.AdmDate, o.DcrDate, ifnull(o.AccountNum, ''), ifnull(m.LastName, ''), "
         "ifnull(m.FirstName, ''), ifnull(m.MiddleName, ''), ifnull(m.Sex, ''), ifnull(m.CivilStatus, ''), m.BirthDate, "
         "ifnull(m.Age, ifnull(o.Age, '')), ifnull(c.Company, ''), ifnull(hi.ChiefComplaints, '') "
         "FROM tbOutPatient o LEFT JOIN tbMaster m ON m.HospNum = o.HospNum "
         "LEFT JOIN tbCoCompany c ON c.AccountNum = o.AccountNum "
         "LEFT JOIN tbOutPatientHistory hi ON hi.IdNum = o.IDNum WHERE o.IDNum = ?1 AND o.HospNum = ?2");
-    const int doctor = direct.add(
+    const QByteArray doctor(
         "SELECT p.IDNum, ifnull(d.DoctorID, ''), ifnull(d.LastName, '') || ', ' || ifnull(d.FirstName, '') || ' ' || "
         "ifnull(d.MiddleName, '') FROM tbOutPatient p LEFT JOIN tbCoDoctor d ON p.DoctorID1 = d.DoctorID WHERE IDNum = ?1");
-    const int catalogues = direct.add(catalogueSql());
+    const QByteArray catalogues = catalogueSql();
     // What the station leaves off its lists: inactive rows, uncommon laboratory, x-ray and
     // ultrasound rows, and neurology.
-    const int unlisted = direct.add(
+    const QByteArray unlisted(
         "SELECT count(*) FROM tbBillExamListing e WHERE e.RevenueID IN ('LB','XR','US','PT','WC','CT','PA','AU','HS','NE','NU','LR') "
         "AND (e.RevenueID = 'NE' OR ifnull(e.Status, '') <> 'A' OR (e.RevenueID IN ('LB','XR','US') AND ifnull(e.Common, '') <> 'Y'))");
     const QByteArray status =
@@ -130,9 +77,9 @@ void clinicalWindow(const bench::Options &options)
         "ifnull(l.ProcessDate, c.ProcessDate), ifnull(l.ProcessBy, ''), c.ResultDate, '', ifnull(l.Remarks, ''), "
         "ifnull(l.RequestNum, '') FROM tbNurseLogBook l LEFT JOIN tbNurseCommunicationFile c ON c.idnum = l.idnum "
         "AND c.ItemID = l.ItemID AND c.RequestNum = l.RequestNum WHERE l.idnum = ?1 AND ";
-    const int processed = direct.add(status + "ifnull(l.RecordStatus, '') <> '' AND l.RecordStatus <> 'R' ORDER BY l.Requestdate, l.LogID");
-    const int pending = direct.add(status + "ifnull(l.RecordStatus, '') = '' ORDER BY l.Requestdate, l.LogID");
-    const int results = direct.add(status + "ifnull(l.RecordStatus, '') <> '' AND l.RecordStatus <> 'R' AND c.ResultDate IS NOT NULL "
+    const QByteArray processed(status + "ifnull(l.RecordStatus, '') <> '' AND l.RecordStatus <> 'R' ORDER BY l.Requestdate, l.LogID");
+    const QByteArray pending(status + "ifnull(l.RecordStatus, '') = '' ORDER BY l.Requestdate, l.LogID");
+    const QByteArray results(status + "ifnull(l.RecordStatus, '') <> '' AND l.RecordStatus <> 'R' AND c.ResultDate IS NOT NULL "
                                             "ORDER BY l.Requestdate, l.LogID");
 
     components::BuiltinWardOrders orders(connection.get());
@@ -151,19 +98,19 @@ void clinicalWindow(const bench::Options &options)
         },
         [&] {
             int rows = direct.run(header, {id, hosp}) + direct.run(doctor, {id});
-            rows += direct.run(catalogues);
+            rows += direct.run(catalogues, {});
             rows += direct.run(processed, {id}) + direct.run(pending, {id}) + direct.run(results, {id});
             directRows = rows;
         });
 
-    const int unlistedRows = direct.scalar(unlisted);
+    const int unlistedRows = direct.rows(unlisted, {}).value(0).value(0).toInt();
     if (stationRows <= 0 || directRows != stationRows + unlistedRows)
         throw std::runtime_error(qPrintable(QStringLiteral("clinical_open_visit: %1 rows through the station, %2 directly")
                                                 .arg(stationRows).arg(directRows)));
     bench::report(QStringLiteral("clinical_open_visit"), {{QStringLiteral("station"), t}, {QStringLiteral("sqlite"), d}}, t / d);
 
     // One keystroke of the department search: "LA".
-    const int search = direct.add(
+    const QByteArray search(
         "SELECT ItemName, RevenueID FROM tbCoRevenueCode WHERE ifnull(OPDActive, '') = 'Y' AND ifnull(DRCR, 'D') = 'D' "
         "AND ifnull(RecordStatus, 'A') = 'A' AND (RevenueID LIKE ?1 ESCAPE '\\' OR ItemName LIKE ?1 ESCAPE '\\') "
         "ORDER BY ItemName, RevenueID");

@@ -18,6 +18,7 @@
 #include "reports/ReportRunner.h"
 #include "support/ReportFiles.h"
 #include "support/ScriptedMessages.h"
+#include "support/ChildStations.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
@@ -770,20 +771,9 @@ private slots:
         QFETCH(QString, mode);
         TestDatabase database(TestDatabase::Demo, kNow);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
-        auto *rng = QRandomGenerator::global();
         for (int round = 0; round < 5; ++round) {
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--child"), mode, database.folder(), QStringLiteral("0"), QStringLiteral("0")});
-            QVERIFY(child.waitForStarted());
-            QByteArray output;
-            while (!output.contains("ready\n")) {
-                QVERIFY2(child.waitForReadyRead(30000), "the child did not start its saves");
-                output += child.readAllStandardOutput();
-            }
-            QThread::usleep(rng->bounded(5000, 80000));
-            child.kill();
-            QVERIFY(child.waitForFinished(30000));
+            const QString killed = testsupport::killStationMidSave(mode, database.folder());
+            QVERIFY2(killed.isEmpty(), qPrintable(killed));
             auto c = database.openConnection();
             if (mode == QLatin1String("profile")) {
                 // The profile row, the master's allergies and the audit rows move together.
@@ -825,19 +815,8 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         constexpr int Stations = 4;
         constexpr int Saves = 10;
-        std::vector<std::unique_ptr<QProcess>> stations;
-        for (int i = 0; i < Stations; ++i) {
-            auto p = std::make_unique<QProcess>();
-            p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--child"), mode, database.folder(), QString::number(i), QString::number(Saves)});
-            QVERIFY(p->waitForStarted());
-            stations.push_back(std::move(p));
-        }
-        for (auto &p : stations) {
-            QVERIFY(p->waitForFinished(180000));
-            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
-        }
+        const QString ran = testsupport::runStations(mode, database.folder(), Stations, Saves);
+        QVERIFY2(ran.isEmpty(), qPrintable(ran));
         auto c = database.openConnection();
         if (mode == QLatin1String("profile")) {
             QCOMPARE(auditCount(*c, QStringLiteral("Patient profile saved")), Stations * Saves);

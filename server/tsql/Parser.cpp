@@ -244,6 +244,8 @@ private:
     Node *predicate();
     Node *additive();
     Node *multiplicative();
+    // The operator at `op` between two values.
+    Node *binary(Node *l, int op, Node *r);
     Node *unary();
     Node *primary();
     Node *call(const QString &name, int nameTok, bool serverFunction);
@@ -462,15 +464,19 @@ Node *Parser::additive()
            && (cur().isOp("+") || cur().isOp("-") || cur().isOp("&") || cur().isOp("|"))) {
         const int op = pos_++;
         requireValue(l);
-        Node *r = multiplicative();
-        requireValue(r);
-        Node *n = make(Node::Bin, l->first, r->last);
-        n->op = op;
-        n->name = tok(op).text;
-        n->kids = {l, r};
-        l = n;
+        l = binary(l, op, multiplicative());
     }
     return l;
+}
+
+Node *Parser::binary(Node *l, int op, Node *r)
+{
+    requireValue(r);
+    Node *n = make(Node::Bin, l->first, r->last);
+    n->op = op;
+    n->name = tok(op).text;
+    n->kids = {l, r};
+    return n;
 }
 
 Node *Parser::multiplicative()
@@ -479,13 +485,7 @@ Node *Parser::multiplicative()
     while (cur().isOp("*") || cur().isOp("/") || cur().isOp("%")) {
         const int op = pos_++;
         requireValue(l);
-        Node *r = unary();
-        requireValue(r);
-        Node *n = make(Node::Bin, l->first, r->last);
-        n->op = op;
-        n->name = tok(op).text;
-        n->kids = {l, r};
-        l = n;
+        l = binary(l, op, unary());
     }
     return l;
 }
