@@ -8,16 +8,6 @@ namespace server::procedures {
 
 namespace {
 
-// LIKE pattern matching the text as a prefix, its own wildcards taken literally.
-QString prefixPattern(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return escaped + QLatin1Char('%');
-}
-
 // STATION..sp_Nurse_Check_ClearedDepartment admission number, department: the latest clearance
 // of the department for the visit (ClearDate, ClearedBy, DepartmentID); no row when the
 // department never cleared it. A cleared visit has a ClearDate.

@@ -92,4 +92,13 @@ void ensureReportTable(ProcedureContext &ctx, const QString &table, const QStrin
     ctx.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_host ON %1 (HostName)").arg(table));
 }
 
+QString prefixPattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return escaped + QLatin1Char('%');
+}
+
 } // namespace server::procedures

@@ -29,6 +29,10 @@ QString listDateText(const QDateTime &moment);
 // "hh:mm AM" of a moment, empty for an invalid one.
 QString timeText(const QDateTime &moment);
 
+// LIKE pattern, escaped with a backslash (ESCAPE '\' in the statement), matching the text as a
+// prefix with the text's own wildcards taken literally.
+QString prefixPattern(const QString &text);
+
 // "LAST, FIRST MIDDLE" with each part trimmed and the missing parts left out.
 QString personName(const QString &last, const QString &first, const QString &middle);
 

@@ -7,16 +7,6 @@ namespace server::procedures {
 
 namespace {
 
-// LIKE pattern that matches the text as a prefix, with the text's own wildcards taken literally.
-QString prefixPattern(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return escaped + QLatin1Char('%');
-}
-
 // Build_File..global_SearchAddress text, kind: Address, ZipCode (and Province) of the addresses
 // whose name begins with the text (every address for an empty text), by name.
 void searchAddress(ProcedureContext &ctx, const QVariantList &a)
