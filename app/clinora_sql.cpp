@@ -178,14 +178,11 @@ int main(int argc, char *argv[])
     // The demo is made in a new folder too; any other connection needs its folder to exist.
     if (parser.isSet(createDemo) && parser.value(connect).startsWith(QLatin1String("embedded:"), Qt::CaseInsensitive)) {
         const QString folder = parser.value(connect).mid(int(qstrlen("embedded:")));
-        const bool made = !folder.isEmpty() && !QFileInfo::exists(folder);
-        if (!folder.isEmpty() && !QDir().mkpath(folder)) {
+        // A folder made here is its user's alone (or the site's shared group's).
+        if (!folder.isEmpty() && !db::files::makeFolder(folder)) {
             err << "clinora-sql: cannot create the folder " << folder << "\n";
             return 1;
         }
-        // A folder made here is its user's alone (or the site's shared group's).
-        if (made)
-            db::files::restrictFolder(folder);
     }
     try {
         // An ODBC text may leave its password out of the command line: CLINORA_ODBC_PASSWORD gives it.

@@ -51,11 +51,8 @@ namespace {
 // Returns an error text, empty when the folder is ready.
 QString prepareDemoFolder(const QString &folder)
 {
-    const bool made = !QFileInfo::exists(folder);
-    if (!QDir().mkpath(folder))
+    if (!db::files::makeFolder(folder))
         return QStringLiteral("Cannot create the demo folder %1.").arg(folder);
-    if (made)
-        db::files::restrictFolder(folder);
     try {
         server::EmbeddedServer embedded(folder);
         const QString count = QStringLiteral("SELECT count(*) FROM tbHospitalInfo");

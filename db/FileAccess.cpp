@@ -47,6 +47,16 @@ bool restrictFolder(const QString &path) { return apply(path, 0700, 02770); }
 
 bool restrictFile(const QString &path) { return apply(path, 0600, 0660); }
 
+bool makeFolder(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    if (!QDir().mkpath(path))
+        return false;
+    restrictFolder(path);
+    return true;
+}
+
 QStringList exposed(const QStringList &paths)
 {
     bool shared = false;

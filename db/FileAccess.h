@@ -16,6 +16,9 @@ QString sharedGroup();
 
 // Sets a folder the station made to 0700 (2770 and the shared group). False when it cannot.
 bool restrictFolder(const QString &path);
+// Makes a folder (and its parents) when it is not there; one made here is then restricted as
+// restrictFolder does, one that was there is left as it is. False when it cannot be made.
+bool makeFolder(const QString &path);
 // Sets a file the station made to 0600 (0660 and the shared group). False when it cannot.
 bool restrictFile(const QString &path);
 
