@@ -9,6 +9,7 @@
 #include "components/Components.h"
 #include "core/MessageService.h"
 #include "core/Session.h"
+#include "outpatients/LabelPrintingUi.h"
 #include "outpatients/OpdCommands.h"
 #include "outpatients/OutPatientListModel.h"
 #include "outpatients/frmSearchOPD.h"
@@ -78,6 +79,22 @@ void wireChargeLists()
                                           charges::frmPreviousCharges window(core::session().connection(), visit.hospNum,
                                                                              visit.admissionNumber, parent);
                                           window.exec();
+                                      });
+    // "Print Card", " Patient Label" and "Print Queue No." (also after a registration with
+    // "Auto Print Queue No.").
+    outpatients::setVisitWindowOpener(outpatients::VisitWindow::PrintCard,
+                                      [](const outpatients::VisitKey &visit, QWidget *parent) {
+                                          outpatients::printPatientCard(core::session().connection(), visit.hospNum,
+                                                                        visit.admissionNumber, parent);
+                                      });
+    outpatients::setVisitWindowOpener(outpatients::VisitWindow::PatientLabel,
+                                      [](const outpatients::VisitKey &visit, QWidget *parent) {
+                                          outpatients::printPatientLabel(core::session().connection(), visit.hospNum,
+                                                                         visit.admissionNumber, parent);
+                                      });
+    outpatients::setVisitWindowOpener(outpatients::VisitWindow::QueueNumber,
+                                      [](const outpatients::VisitKey &visit, QWidget *parent) {
+                                          outpatients::printQueueSlip(core::session().connection(), visit.admissionNumber, parent);
                                       });
 }
 
