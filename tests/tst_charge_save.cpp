@@ -556,7 +556,9 @@ private slots:
     {
         TestDatabase database(TestDatabase::Demo, kNow);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
-        for (int round = 0; round < 10; ++round) {
+        // bench/charge_save_kill_and_load.sh runs it longer.
+        const int rounds = qMax(10, qEnvironmentVariableIntValue("CLINORA_KILL_ROUNDS"));
+        for (int round = 0; round < rounds; ++round) {
             const QString killed = testsupport::killStationMidSave(QStringLiteral("save"), database.folder());
             QVERIFY2(killed.isEmpty(), qPrintable(killed));
             auto c = database.openConnection();
@@ -588,7 +590,7 @@ private slots:
         TestDatabase database(TestDatabase::Demo, kNow);
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         constexpr int Stations = 4;
-        constexpr int Saves = 50;
+        const int Saves = qMax(50, qEnvironmentVariableIntValue("CLINORA_SAVES_PER_STATION"));
         const QString ran = testsupport::runStations(QStringLiteral("save"), database.folder(), Stations, Saves);
         QVERIFY2(ran.isEmpty(), qPrintable(ran));
         auto c = database.openConnection();
