@@ -252,10 +252,12 @@ void cancelCharge(db::Connection &connection, const ChargedItem &item, const QSt
     } else {
         if (slipDiscounted(connection, item.refNum, item.idNum))
             connection.callProcedure(QStringLiteral("Patient_data..opd_autorecompute_discount"), {item.refNum, item.idNum, money(item.amount)});
-        connection.callProcedure(QStringLiteral("STATION..Clinora_UpdateCharging"),
+        const db::Recordset done = connection.callProcedure(QStringLiteral("STATION..Clinora_UpdateCharging"),
                                  {item.hospNum, item.idNum, item.itemId, money(item.amount), money(item.quantity), QString(),
                                   item.revenueId, user, QStringLiteral("O"), QStringLiteral("C"), room, item.refNum, cmcode,
                                   item.packageId});
+        if (!done.isEmpty() && done.field(0).toInt() == 0)
+            throw ChargeRefused(QStringLiteral("You have already Cancelled this item!"), QStringLiteral("MESSAGE"));
         connection.callProcedure(QStringLiteral("Patient_Data..sp_AOPD_Insert_CancelCardTransaction"),
                                  {item.refNum, item.revenueId, item.itemId, user});
         reversed = item.amount;

@@ -438,6 +438,15 @@ private slots:
             QCOMPARE(e.message(), QStringLiteral("You have already Cancelled this item!"));
         }
         QCOMPARE(auditCount(c, QStringLiteral("Charge cancelled")), 1);
+        // The reversal procedure itself reverses nothing twice.
+        const db::Recordset again = c.callProcedure(QStringLiteral("STATION..Clinora_UpdateCharging"),
+                                                    {item.hospNum, item.idNum, item.itemId, item.amount.toString(2), QStringLiteral("1"),
+                                                     QString(), item.revenueId, QStringLiteral("ADMIN"), QStringLiteral("O"),
+                                                     QStringLiteral("C"), QStringLiteral("ER/OPD"), refNum, QString(), QString()});
+        QCOMPARE(again.field(0).toInt(), 0);
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Billing..tbBillOPDailyOut WHERE RefNum = ? AND ItemID = ? AND Amount < 0"),
+                        {refNum, item.itemId}),
+                 1);
         // The visit's list shows both rows and sums to the net.
         db::Recordset all = c.callProcedure(QStringLiteral("STATION..Opd_List_AllCharges"), {visit.second, visit.first, QStringLiteral("OPD")});
         Money sum;

@@ -91,8 +91,9 @@ void appendCharging(ProcedureContext &ctx, const QVariantList &a)
 
 // STATION..Clinora_UpdateCharging (14, or 13 without the package): HospNum, IDNum, ItemID,
 // amount, quantity, date (not used), RevenueID, user, 'O', 'C', room, RefNum, cmcode[, package].
-// Cancels what is left of the item on the slip with one negative row; refuses an item whose net
-// is already 0, so that two cancels of one item reverse it once.
+// Cancels what is left of the item on the slip with one negative row and answers Cancelled 1; an
+// item whose net is already 0 is left as it is and the answer is Cancelled 0, so that two cancels
+// of one item reverse it once (the caller tells the clerk it was already cancelled).
 void updateCharging(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString idNum = requiredText(a, 1, QStringLiteral("admission number"));
@@ -101,8 +102,17 @@ void updateCharging(ProcedureContext &ctx, const QVariantList &a)
     const QString refNum = requiredText(a, 11, QStringLiteral("charge slip"));
     const ResultSet net = ctx.query(QString::fromLatin1(kNetOfItem), {idNum, refNum, revenueId, itemId});
     const double left = net.rows.value(0).value(0).toDouble();
-    if (left <= 0.00005)
-        ProcedureContext::raise(QStringLiteral("You have already Cancelled this item!"));
+    auto answer = [&ctx](int cancelled) {
+        ResultSet r;
+        r.columns = {QStringLiteral("Cancelled")};
+        r.rows.append(QVariantList{cancelled});
+        ctx.addResult(r);
+    };
+    if (left <= 0.00005) {
+        answer(0);
+        ctx.setRowsAffected(0);
+        return;
+    }
     const QString description = ctx.scalar(QStringLiteral("SELECT Description FROM tbBillOPDailyOut WHERE IDNum = ?1 AND RefNum = ?2 "
                                                           "AND RevenueID = ?3 AND ItemID = ?4 ORDER BY LineID LIMIT 1"),
                                            {idNum, refNum, revenueId, itemId})
@@ -111,6 +121,7 @@ void updateCharging(ProcedureContext &ctx, const QVariantList &a)
                             -net.rows.value(0).value(1).toDouble(), -left, QStringLiteral("D"), stamp(ctx),
                             args::text(a, 7).trimmed(), args::text(a, 10).trimmed(), QString(), QString(),
                             args::text(a, 13).trimmed(), args::text(a, 12).trimmed()});
+    answer(1);
     ctx.setRowsAffected(1);
 }
 
