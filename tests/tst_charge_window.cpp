@@ -487,6 +487,11 @@ private slots:
         const int before = receivable.grid()->rowCount();
         messages.answer(core::MsgAnswer::Yes);
         QVERIFY(receivable.cancelRow(row));
+        if (const QString dir = qEnvironmentVariable("CLINORA_GRAB_DIR"); !dir.isEmpty()) {
+            receivable.show();
+            QCoreApplication::processEvents();
+            receivable.grab().save(dir + QStringLiteral("/frmReceivableCharges.png"));
+        }
         QCOMPARE(receivable.grid()->rowCount(), before + 1);
         // The same row again: already cancelled, nothing asked, nothing written.
         const int asked = messages.count();
