@@ -59,6 +59,15 @@ struct LineWriter {
             c.callProcedure(QStringLiteral("laboratory..lab_appendlabmaster"),
                             {r.hospNum, r.idNum, l.itemId, amount, user, QStringLiteral("O"), QStringLiteral("OPD"), QString(),
                              QStringLiteral("N"), refNum, quantity, QString(), QString(), QString(), QString(), l.specimenId, QString()});
+            if (core::hospitalSettings().IsAllowOPDShowLabSpecimen) {
+                // The specimen's barcode: the section's prefix, the slip and the specimen.
+                const QString section = l.markUp.labSection;
+                const db::Recordset prefix = c.callProcedure(QStringLiteral("Laboratory..Lab_Barcode_GetPrefix"), {section});
+                const QString barcode = (prefix.isEmpty() ? QString() : prefix.field(0).toString().trimmed()) + refNum + l.specimenId.trimmed();
+                c.callProcedure(QStringLiteral("LABORATORY..Lab_Barcode_Update"), {barcode, refNum, l.specimenId, section});
+                c.callProcedure(QStringLiteral("LABORATORY..Lab_Barcode_SaveMaster"),
+                                {refNum, r.idNum, r.hospNum, barcode, l.itemId, l.specimenId, section});
+            }
             charge(l, p.gross, l.quantity, QStringLiteral("D"), l.description);
         } else if (dept == QLatin1String("WC")) {
             QVariantList a = {r.idNum, l.itemId, quantity, amount, r.hospNum, r.doctorId, user, refNum, r.room};

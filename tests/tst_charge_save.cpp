@@ -206,6 +206,38 @@ private slots:
         QCOMPARE(auditCount(c, QStringLiteral("Charge saved")), 1);
     }
 
+    void laboratorySpecimensAreBarcodedWhenTheHospitalAsks_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("setting off") << false << "";
+        QTest::newRow("section with a prefix") << true << "HE";
+        QTest::newRow("section without one") << true << "";
+    }
+
+    void laboratorySpecimensAreBarcodedWhenTheHospitalAsks()
+    {
+        QFETCH(bool, on);
+        QFETCH(QString, prefix);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        core::hospitalSettings().IsAllowOPDShowLabSpecimen = on;
+        ChargeSaveRequest request = oneLine(c, someVisit(c), "LB");
+        request.lines[0].specimenId = QStringLiteral("BLD");
+        request.lines[0].markUp.labSection = QStringLiteral("H");
+        if (!prefix.isEmpty())
+            c.execute(QStringLiteral("INSERT INTO Station..tbOPDLabBarcodePrefix (LabSectionID, BarcodeID) VALUES ('H', ?)"), {prefix});
+        const QString refNum = charges::saveCharges(c, request).refNum;
+        core::hospitalSettings().IsAllowOPDShowLabSpecimen = false;
+        const QString barcode = prefix + refNum + QStringLiteral("BLD");
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Station..tbOPDLabBarcode WHERE RefNum = ? AND Barcode = ?"), {refNum, barcode}),
+                 on ? 1 : 0);
+        QCOMPARE(c.openRecordset(QStringLiteral("SELECT isnull(Barcode, '') FROM Station..tbOPDDeptRequest WHERE RefNum = ?"), {refNum})
+                     .field(0).toString(),
+                 on ? barcode : QString());
+    }
+
     void slipNumberIsTheCounterBeforeItsIncrement()
     {
         TestDatabase database(TestDatabase::Demo, kNow);

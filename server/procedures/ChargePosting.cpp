@@ -305,6 +305,31 @@ void labAppend(ProcedureContext &ctx, const QVariantList &a)
                         args::text(a, 15).trimmed(), QString(), QString(), args::text(a, 4).trimmed()});
 }
 
+// Laboratory..Lab_Barcode_GetPrefix section: BarcodeID, the section's barcode prefix; no row
+// for a section without one.
+void labBarcodePrefix(ProcedureContext &ctx, const QVariantList &a)
+{
+    ctx.select(QStringLiteral("SELECT BarcodeID FROM tbOPDLabBarcodePrefix WHERE LabSectionID = ?1"), {args::text(a, 0).trimmed()});
+}
+
+// LABORATORY..Lab_Barcode_Update barcode, RefNum, SpecimenID, section: the slip's laboratory
+// requests of that specimen carry the barcode.
+void labBarcodeUpdate(ProcedureContext &ctx, const QVariantList &a)
+{
+    ctx.exec(QStringLiteral("UPDATE tbOPDDeptRequest SET Barcode = ?1 WHERE RefNum = ?2 AND RevenueID = 'LB' AND ifnull(SpecimenID, '') = ?3"),
+             {args::text(a, 0).trimmed(), args::text(a, 1).trimmed(), args::text(a, 2).trimmed()});
+}
+
+// LABORATORY..Lab_Barcode_SaveMaster RefNum, IDNum, HospNum, barcode, ItemID, SpecimenID,
+// section: the barcoded exam.
+void labBarcodeSaveMaster(ProcedureContext &ctx, const QVariantList &a)
+{
+    ctx.exec(QStringLiteral("INSERT INTO tbOPDLabBarcode (RefNum, IDNum, HospNum, Barcode, ItemID, SpecimenID, LabSectionID, TransDate) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+             {args::text(a, 0).trimmed(), args::text(a, 1).trimmed(), args::text(a, 2).trimmed(), args::text(a, 3).trimmed(),
+              args::text(a, 4).trimmed(), args::text(a, 5).trimmed(), args::text(a, 6).trimmed(), stamp(ctx)});
+}
+
 // The imaging departments post their own billing line with their request.
 void postImaging(ProcedureContext &ctx, const DeptRequest &r)
 {
@@ -440,6 +465,9 @@ void registerChargePosting(ProcedureRegistry &registry)
     registry.add(QStringLiteral("billing..sp_aopd_postcardpoints"), postCardPoints);
     registry.add(QStringLiteral("inventory..sp_inv_appendstockcard"), appendStockCard);
     registry.add(QStringLiteral("laboratory..lab_appendlabmaster"), labAppend);
+    registry.add(QStringLiteral("laboratory..lab_barcode_getprefix"), labBarcodePrefix);
+    registry.add(QStringLiteral("laboratory..lab_barcode_update"), labBarcodeUpdate);
+    registry.add(QStringLiteral("laboratory..lab_barcode_savemaster"), labBarcodeSaveMaster);
     registry.add(QStringLiteral("radiology..spradio_saveoutcharge"), radioSaveOutCharge);
     registry.add(QStringLiteral("radiology..spob_saveoutcharge"), obSaveOutCharge);
     registry.add(QStringLiteral("radiology..spmri_saveoutrequest"), mriSaveOutRequest);

@@ -297,7 +297,8 @@ CREATE TABLE tbOPDDeptRequest (
     PackageID VARCHAR(10) COLLATE TSQL,
     UserID VARCHAR(20) COLLATE TSQL,
     TransDate DATETIME,
-    RequestStatus VARCHAR(1) COLLATE TSQL DEFAULT ''
+    RequestStatus VARCHAR(1) COLLATE TSQL DEFAULT '',
+    Barcode VARCHAR(40) COLLATE TSQL
 );
 CREATE INDEX ixOPDDeptRequest_Slip ON tbOPDDeptRequest (IDNum, RefNum, RevenueID, ItemID);
 
@@ -316,3 +317,23 @@ CREATE TABLE tbOPDPackageItemsUnused (
     TransDate DATETIME
 );
 CREATE INDEX ixOPDPackageItemsUnused_Slip ON tbOPDPackageItemsUnused (IDNum, RefNum)
+;
+
+-- The laboratory's specimen barcodes: the prefix of each section, and one row per barcoded exam
+-- (BarcodeID of the section + RefNum + SpecimenID).
+CREATE TABLE tbOPDLabBarcodePrefix (
+    LabSectionID VARCHAR(5) COLLATE TSQL NOT NULL PRIMARY KEY,
+    BarcodeID VARCHAR(10) COLLATE TSQL NOT NULL
+);
+CREATE TABLE tbOPDLabBarcode (
+    LineID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Barcode VARCHAR(40) COLLATE TSQL NOT NULL,
+    RefNum VARCHAR(20) COLLATE TSQL,
+    IDNum VARCHAR(15) COLLATE TSQL,
+    HospNum VARCHAR(15) COLLATE TSQL,
+    ItemID VARCHAR(10) COLLATE TSQL,
+    SpecimenID VARCHAR(10) COLLATE TSQL,
+    LabSectionID VARCHAR(5) COLLATE TSQL,
+    TransDate DATETIME
+);
+CREATE INDEX ixOPDLabBarcode_Slip ON tbOPDLabBarcode (RefNum, IDNum)
