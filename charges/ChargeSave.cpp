@@ -143,6 +143,27 @@ QString chargeSaveRefusal(db::Connection &connection, const ChargeSaveRequest &r
     return {};
 }
 
+int firstInvalidLine(db::Connection &connection, const ChargeVisit &visit, const QList<ChargeLine> &lines)
+{
+    ItemLookup lookup(connection, visit);
+    for (int i = 0; i < lines.size(); ++i) {
+        const ChargeLine &l = lines.at(i);
+        if (!l.isComplete() || l.isDoctorFee() || !l.packageId.trimmed().isEmpty() || l.typedAmount
+            || (l.variablePrice && l.typedUnitPrice))
+            continue;
+        const std::optional<Department> department = findDepartment(connection, l.revenueId);
+        if (!department)
+            return i;
+        const QList<ItemChoice> found = lookup.find(*department, l.itemId, true);
+        bool same = false;
+        for (const ItemChoice &choice : found)
+            same = same || (choice.line.itemId.compare(l.itemId, Qt::CaseInsensitive) == 0 && choice.line.basePrice == l.basePrice);
+        if (!same)
+            return i;
+    }
+    return -1;
+}
+
 ChargeSaveResult saveCharges(db::Connection &connection, const ChargeSaveRequest &request)
 {
     if (const QString refused = chargeSaveRefusal(connection, request); !refused.isEmpty())

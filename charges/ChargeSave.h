@@ -69,6 +69,12 @@ QString slipReference(qlonglong number);
 // asked for and blank.
 QString chargeSaveRefusal(db::Connection &connection, const ChargeSaveRequest &request);
 
+// The posted-items check of the hospitals that ask for it: the first complete line whose
+// department and item are not on file, or whose price is not the one the visit's rates give the
+// item (a price the clerk typed on a variable-price item, a doctor's fee and a package line
+// stand as entered); -1 when every line passes. A database error fails the check (it throws).
+int firstInvalidLine(db::Connection &connection, const ChargeVisit &visit, const QList<ChargeLine> &lines);
+
 // Saves the request as one charge slip. Throws ChargeRefused (nothing written) or db::DbError
 // (rolled back).
 ChargeSaveResult saveCharges(db::Connection &connection, const ChargeSaveRequest &request);

@@ -893,6 +893,11 @@ bool frmCharge::saveAndPrint()
             core::MsgBox(refused, core::MsgIcon::Warning, QStringLiteral("Post Charge"), core::MsgButtons::OK, this);
             return false;
         }
+        if (h.isAllowValidationOnChargingEntries && firstInvalidLine(connection_, visit_, request.lines) >= 0) {
+            core::MsgBox(QStringLiteral("Please enter correct Department or item code!"), core::MsgIcon::Warning,
+                         QStringLiteral("Post Charge"), core::MsgButtons::OK, this);
+            return false;
+        }
         if (h.isAllowPromptApprovalNumEntry) {
             const db::Recordset r = connection_.openRecordset(
                 QStringLiteral("SELECT isnull(HMOApprovalNum, '') FROM Patient_Data..tbOutPatient WHERE IDNum = ?"), {visit_.idNum});

@@ -3,6 +3,7 @@
 // as it was; the visit it keeps; how the clinical window opens it.
 
 #include "app/StationWiring.h"
+#include "charges/ChargeSave.h"
 #include "charges/frmCharge.h"
 #include "charges/frmPatientCard.h"
 #include "charges/frmPreviousCharges.h"
@@ -513,6 +514,27 @@ private slots:
         QCOMPARE(messages.texts().last(), QStringLiteral("Please enter patient's requesting doctor"));
         QCOMPARE(w.grid().rowCount(), 1);
         QVERIFY(w.lastSlip().isEmpty());
+    }
+
+    // The posted-items check takes the visit's own prices (here the after-five rate and class A),
+    // and refuses a line whose price is not what the visit's rates give.
+    void postedItemsCheckUsesTheVisitsPrices()
+    {
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QStringLiteral("D001"));
+        QVERIFY(w.enterCell(0, frmCharge::ColDept, QStringLiteral("lb")));
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("cbc")));
+        QVERIFY(w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("1")));
+        QVERIFY(w.enterCell(1, frmCharge::ColDept, QStringLiteral("xr")));
+        QVERIFY(w.enterCell(1, frmCharge::ColItem, QStringLiteral("CXRPA")));
+        QVERIFY(w.enterCell(1, frmCharge::ColQuantity, QStringLiteral("1")));
+        QCOMPARE(firstInvalidLine(c(), w.visit(), w.grid().lines()), -1);
+        QList<ChargeLine> tampered = w.grid().lines();
+        tampered[1].basePrice = tampered[1].basePrice + Money::fromInt(1);
+        QCOMPARE(firstInvalidLine(c(), w.visit(), tampered), 1);
+        tampered = w.grid().lines();
+        tampered[0].itemId = QStringLiteral("NOSUCH");
+        QCOMPARE(firstInvalidLine(c(), w.visit(), tampered), 0);
     }
 
     void patientCardShowsTheCardsOwnHolder()
