@@ -1,6 +1,7 @@
 #include "StationWiring.h"
 
 #include "charges/frmCharge.h"
+#include "charges/frmPreviousCharges.h"
 #include "clinical/ClinicalHooks.h"
 #include "clinical/frmFinal.h"
 #include "clinical/frmRecordTabs.h"
@@ -8,6 +9,7 @@
 #include "components/Components.h"
 #include "core/MessageService.h"
 #include "core/Session.h"
+#include "outpatients/LabelPrintingUi.h"
 #include "outpatients/OpdCommands.h"
 #include "outpatients/OutPatientListModel.h"
 #include "outpatients/frmSearchOPD.h"
@@ -69,6 +71,33 @@ void showActiveDoctors(QWidget *parent)
     }
 }
 
+// "View Previous  Charges " of the out-patient list: the patient's charges from this station.
+void wireChargeLists()
+{
+    outpatients::setVisitWindowOpener(outpatients::VisitWindow::PreviousCharges,
+                                      [](const outpatients::VisitKey &visit, QWidget *parent) {
+                                          charges::frmPreviousCharges window(core::session().connection(), visit.hospNum,
+                                                                             visit.admissionNumber, parent);
+                                          window.exec();
+                                      });
+    // "Print Card", " Patient Label" and "Print Queue No." (also after a registration with
+    // "Auto Print Queue No.").
+    outpatients::setVisitWindowOpener(outpatients::VisitWindow::PrintCard,
+                                      [](const outpatients::VisitKey &visit, QWidget *parent) {
+                                          outpatients::printPatientCard(core::session().connection(), visit.hospNum,
+                                                                        visit.admissionNumber, parent);
+                                      });
+    outpatients::setVisitWindowOpener(outpatients::VisitWindow::PatientLabel,
+                                      [](const outpatients::VisitKey &visit, QWidget *parent) {
+                                          outpatients::printPatientLabel(core::session().connection(), visit.hospNum,
+                                                                         visit.admissionNumber, parent);
+                                      });
+    outpatients::setVisitWindowOpener(outpatients::VisitWindow::QueueNumber,
+                                      [](const outpatients::VisitKey &visit, QWidget *parent) {
+                                          outpatients::printQueueSlip(core::session().connection(), visit.admissionNumber, parent);
+                                      });
+}
+
 } // namespace
 
 shell::MainWindowHooks stationHooks()
@@ -102,6 +131,7 @@ shell::MainWindowHooks stationHooks()
                                                                          parent);
                                           window.exec();
                                       });
+    wireChargeLists();
     auto list = std::make_shared<QPointer<outpatients::frmSearchOPD>>();
     hooks.openPatientList = [list](QMdiArea *area) -> QWidget * {
         if (!*list) {
@@ -138,6 +168,21 @@ shell::MainWindowHooks stationHooks()
         window.exec();
     };
     hooks.logOff = logOff;
+    // "Receivable Charges" of the main window: every charge of the list's selected visit.
+    hooks.openReceivableCharges = [list](QWidget *parent) {
+        const QString idNum = *list ? (*list)->AdmissionNumber().trimmed() : QString();
+        if (idNum.isEmpty())
+            return;
+        try {
+            const db::Recordset r = core::session().connection().openRecordset(
+                QStringLiteral("SELECT HospNum FROM Patient_Data..tbOutPatient WHERE IDNum = ?"), {idNum});
+            charges::frmReceivableCharges window(core::session().connection(), r.isEmpty() ? QString() : r.field(0).toString(),
+                                                 idNum, parent);
+            window.exec();
+        } catch (const std::exception &e) {
+            core::showError(QStringLiteral("Unable to open the receivable charges."), e, parent);
+        }
+    };
     hooks.openReportWindow = [](QWidget *parent, const QString &window, const QString &type, bool, bool offerExport) {
         reports::openReportWindow(parent, window, type, offerExport);
     };

@@ -1,5 +1,12 @@
 #include "charges/frmCharge.h"
 
+#include "charges/ChargeSave.h"
+#include "charges/ChargeSlip.h"
+#include "charges/PatientCard.h"
+#include "charges/frmPatientCard.h"
+#include "db/Connection.h"
+#include "reports/frmReportViewer.h"
+
 #include "clinical/frmRemarks.h"
 #include "clinical/frmSearch.h"
 #include "core/HospitalSettings.h"
@@ -215,12 +222,14 @@ void frmCharge::build()
     connect(cmdDiscount, &QPushButton::clicked, this,
             [this] { applyDiscount(txtDiscType->text(), txtDiscountRate->text()); });
 
-    mshflexList = new QTableWidget(0, 6, this);
+    mshflexList = new QTableWidget(0, 7, this);
     mshflexList->setObjectName(QStringLiteral("mshflexList"));
     mshflexList->setHorizontalHeaderLabels({QStringLiteral("Dept."), QStringLiteral("Item"), QStringLiteral("Description"),
                                             QStringLiteral("Qty"), QStringLiteral("Amount"), QStringLiteral("Slip")});
     mshflexList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mshflexList->setColumnWidth(2, 260);
+    mshflexList->setColumnHidden(6, true);   // stock location
+    mshflexList->setSelectionBehavior(QAbstractItemView::SelectRows);
     entry->addWidget(mshflexList, 2);
     middle->addLayout(entry, 1);
     root->addLayout(middle, 1);
@@ -232,8 +241,25 @@ void frmCharge::build()
     cmdList->setObjectName(QStringLiteral("Command13"));
     auto *cmdExit = new QPushButton(QStringLiteral("E&xit"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    auto *cmdSave = new QPushButton(QStringLiteral("&Save / Print"), this);
+    cmdSave->setObjectName(QStringLiteral("Command10"));
+    auto *cmdCancelCharge = new QPushButton(QStringLiteral("Cancel Charges"), this);
+    cmdCancelCharge->setObjectName(QStringLiteral("cmdOption1"));
+    auto *cmdReprint = new QPushButton(QStringLiteral("Re-print ChargeSlip"), this);
+    cmdReprint->setObjectName(QStringLiteral("cmdOption0"));
+    txtRemarks = new QLineEdit(this);
+    txtRemarks->setObjectName(QStringLiteral("txtRemarks"));
+    txtRemarks->setPlaceholderText(QStringLiteral("Remarks"));
+    root->insertWidget(root->count(), txtRemarks);
+    buttons->addWidget(cmdSave);
     buttons->addWidget(cmdDelete);
     buttons->addWidget(cmdList);
+    buttons->addWidget(cmdCancelCharge);
+    buttons->addWidget(cmdReprint);
+    connect(cmdSave, &QPushButton::clicked, this, [this] { saveAndPrint(); });
+    connect(cmdCancelCharge, &QPushButton::clicked, this, [this] { cancelListRow(mshflexList->currentRow()); });
+    connect(cmdReprint, &QPushButton::clicked, this, [this] { reprintListRow(mshflexList->currentRow()); });
+    connect(mshflexList, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { cancelListRow(row); });
     buttons->addStretch(1);
     buttons->addWidget(cmdExit);
     root->addLayout(buttons);
@@ -762,6 +788,7 @@ void frmCharge::listCharges()
             mshflexList->setItem(i, 3, cell(quantityText(c.quantity), true));
             mshflexList->setItem(i, 4, cell(c.amount.toString(2), true));
             mshflexList->setItem(i, 5, cell(c.refNum));
+            mshflexList->setItem(i, 6, cell(c.locationId));
         }
         if (list.isEmpty() && isVisible())
             core::MsgBox(QStringLiteral("No Charges Entered........"), core::MsgIcon::Information, kTitle,
@@ -839,5 +866,144 @@ frmCharge *showChargeWindow(db::Connection &connection, const QString &hospNum, 
 }
 
 bool chargeWindowOpen() { return !openWindow().isNull() && openWindow()->isVisible(); }
+
+} // namespace charges
+
+namespace charges {
+
+bool frmCharge::saveAndPrint()
+{
+    const core::HospitalSettings &h = core::hospitalSettings();
+    ChargeSaveRequest request;
+    request.hospNum = visit_.hospNum;
+    request.idNum = visit_.idNum;
+    request.requestDept = lblDeptCode->text().trimmed();
+    request.doctorId = txtDoctorID->text().trimmed();
+    request.remarks = txtRemarks ? txtRemarks->text() : QString();
+    request.lines = grid_.lines();
+    for (int i = 0; i < grid_.rowCount(); ++i)
+        request.priced.lines.append(grid_.priced(i));
+    request.priced.totals = grid_.totals();
+    request.discount = grid_.discount();
+    request.discountDescription = txtDiscTypeDesc->text().trimmed();
+    const QString discountFlag = chkDiscount->isChecked() && request.discount.applied ? QStringLiteral("Y") : QStringLiteral("N");
+    // The checks that need no answer from the clerk come first, so nothing is asked in vain.
+    try {
+        if (const QString refused = chargeSaveRefusal(connection_, request); !refused.isEmpty()) {
+            core::MsgBox(refused, core::MsgIcon::Warning, QStringLiteral("Post Charge"), core::MsgButtons::OK, this);
+            return false;
+        }
+        if (h.isAllowValidationOnChargingEntries && firstInvalidLine(connection_, visit_, request.lines) >= 0) {
+            core::MsgBox(QStringLiteral("Please enter correct Department or item code!"), core::MsgIcon::Warning,
+                         QStringLiteral("Post Charge"), core::MsgButtons::OK, this);
+            return false;
+        }
+        if (h.isAllowPromptApprovalNumEntry) {
+            const db::Recordset r = connection_.openRecordset(
+                QStringLiteral("SELECT isnull(HMOApprovalNum, '') FROM Patient_Data..tbOutPatient WHERE IDNum = ?"), {visit_.idNum});
+            const QString answer = core::InputBox(QStringLiteral("Approval Number"), QStringLiteral("Approval Number"),
+                                                  r.isEmpty() ? QString() : r.field(0).toString().trimmed(), this);
+            if (answer.trimmed().isEmpty()) {
+                core::MsgBox(QStringLiteral("Please enter Approval Number and click ok for verification."),
+                             core::MsgIcon::Information, kTitle, core::MsgButtons::OK, this);
+                return false;
+            }
+            request.approvalNum = answer.trimmed();
+        }
+        if (visitCard(connection_, visit_.idNum).found) {
+            if (cardChooser_) {
+                request.cardNumber = cardChooser_();
+            } else {
+                frmPatientCard card(connection_, this);
+                card.exec();
+                if (card.Accepted())
+                    request.cardNumber = card.CardNo();
+            }
+        }
+        lastSlip_ = saveCharges(connection_, request).refNum;
+    } catch (const ChargeRefused &e) {
+        core::MsgBox(e.message(), core::MsgIcon::Warning, e.title(), core::MsgButtons::OK, this);
+        return false;
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("The charges were not saved; nothing was written. Please save again."), e, this,
+                        QStringLiteral("Application Error"));
+        return false;
+    }
+    // Saved: the slip prints after the commit; a printing failure leaves the charges saved.
+    grid_.clear();
+    txtRemarks->clear();
+    refreshGrid();
+    listCharges();
+    try {
+        if (slipPrinter_) {
+            slipPrinter_(lastSlip_, false, discountFlag);
+        } else {
+            PrepareChargeSlip(connection_, lastSlip_, visit_.idNum, false, discountFlag);
+            reports::ShowReport(false, QStringLiteral("Print ChargeSlip"), false, this);
+        }
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("The charges were saved as %1, but the slip could not be printed. Reprint it from the list.")
+                            .arg(lastSlip_),
+                        e, this);
+        return true;
+    }
+    close();
+    return true;
+}
+
+bool frmCharge::cancelListRow(int row)
+{
+    if (row < 0 || row >= mshflexList->rowCount())
+        return false;
+    auto text = [&](int col) { return mshflexList->item(row, col) ? mshflexList->item(row, col)->text().trimmed() : QString(); };
+    ChargedItem item;
+    item.hospNum = visit_.hospNum;
+    item.idNum = visit_.idNum;
+    item.revenueId = text(0);
+    item.itemId = text(1);
+    item.quantity = db::Money::fromText(text(3));
+    item.amount = db::Money::fromText(text(4));
+    item.refNum = text(5);
+    item.locationId = text(6);
+    try {
+        QString refused = item.amount <= db::Money() || item.itemId.isEmpty() ? QStringLiteral("You have already Cancelled this item!")
+                                                                               : cancelRefusal(connection_, item);
+        if (!refused.isEmpty()) {
+            core::MsgBox(refused, core::MsgIcon::Information, QStringLiteral("Message"), core::MsgButtons::OK, this);
+            return false;
+        }
+        if (core::MsgBox(QStringLiteral("Are you sure you want to Cancel this Charge?"), core::MsgIcon::Question, kTitle,
+                         core::MsgButtons::YesNo, this)
+            != core::MsgAnswer::Yes)
+            return false;
+        cancelCharge(connection_, item);
+    } catch (const ChargeRefused &e) {
+        core::MsgBox(e.message(), core::MsgIcon::Information, e.title(), core::MsgButtons::OK, this);
+        listCharges();
+        return false;
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("Unable to cancel the charge."), e, this);
+        return false;
+    }
+    listCharges();
+    return true;
+}
+
+void frmCharge::reprintListRow(int row)
+{
+    if (row < 0 || row >= mshflexList->rowCount() || !mshflexList->item(row, 5))
+        return;
+    const QString refNum = mshflexList->item(row, 5)->text().trimmed();
+    try {
+        if (slipPrinter_) {
+            slipPrinter_(refNum, true, QStringLiteral("N"));
+            return;
+        }
+        PrepareChargeSlip(connection_, refNum, visit_.idNum, true);
+        reports::ShowReport(false, QStringLiteral("Print ChargeSlip"), false, this);
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("Unable to reprint the charge slip."), e, this);
+    }
+}
 
 } // namespace charges

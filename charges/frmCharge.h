@@ -52,6 +52,21 @@ public:
     void clearDiscount();
     // "&List of Charges Entered".
     void listCharges();
+    // "&Save / Print": saves the grid as one slip, prints it and closes; false when the save was
+    // refused or failed (the grid is kept as it was, so the clerk can save again).
+    bool saveAndPrint();
+    // "Cancel Charges" (or a double-click) on a row of the list of charges entered.
+    bool cancelListRow(int row);
+    // "Re-print ChargeSlip" of the slip of a list row.
+    void reprintListRow(int row);
+    // The slip of the last save ("" before one).
+    QString lastSlip() const { return lastSlip_; }
+    // Tests answer the card window and print without the viewer.
+    void setCardChooser(std::function<QString()> choose) { cardChooser_ = std::move(choose); }
+    void setSlipPrinter(std::function<void(const QString &refNum, bool reprint, const QString &discountFlag)> print)
+    {
+        slipPrinter_ = std::move(print);
+    }
     QString totalText() const;
     // The stock components of the package lines, in line order (what the save issues from stock).
     QList<PackageComponent> packageComponents() const;
@@ -101,6 +116,10 @@ private:
     components::LookupChooser chooser_;
     std::function<QString()> departmentSearch_;
     std::function<QString(const QString &)> specimenChooser_;
+    std::function<QString()> cardChooser_;
+    std::function<void(const QString &, bool, const QString &)> slipPrinter_;
+    QString lastSlip_;
+    QLineEdit *txtRemarks = nullptr;
 
     QLabel *lblPatient;
     QLabel *lblRateClass;

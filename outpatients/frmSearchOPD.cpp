@@ -967,6 +967,13 @@ void frmSearchOPD::NewRegistration()
             txtSearch_[2]->setText(admissionNumber_);
             txtSearch_[1]->setText(hospNum_);
             txtSearch_[0]->setText(registered->lastName);
+            // "Auto Print Queue No.": the new visit's queue slip.
+            if (core::session().PrintQueueNo && hasVisitWindowOpener(VisitWindow::QueueNumber)) {
+                VisitKey key;
+                key.hospNum = registered->hospNum;
+                key.admissionNumber = registered->admissionNumber;
+                openVisitWindow(VisitWindow::QueueNumber, key, this);
+            }
         }
     } catch (const std::exception &e) {
         reportError(describe(e), this);

@@ -685,15 +685,22 @@ private slots:
                                           "Quantity, Amount, DRCR, TransDate) VALUES (?, ?, 'C9V', 'SC', 'SC', 'SENIOR', 1, 40, 'C', getdate())"),
                            {hosp, id}),
                  QString());
+        // Medicines and supplies are listed from the stock card.
         db::Recordset sum = c.openRecordset(
-            QStringLiteral("SELECT sum(CASE WHEN DRCR = 'C' THEN -abs(Amount) ELSE Amount END), count(*) FROM Billing..tbBillOPDailyOut WHERE IDNum = ?"), {id});
+            QStringLiteral("SELECT sum(a), count(*) FROM (SELECT CASE WHEN DRCR = 'C' THEN -abs(Amount) ELSE Amount END AS a "
+                           "FROM Billing..tbBillOPDailyOut WHERE IDNum = ? UNION ALL SELECT Amount FROM Inventory..tbInvStockcard "
+                           "WHERE IDNum = ?) x"),
+            {id, id});
         const QList<EnteredCharge> list = enteredCharges(c, hosp, id);
         QCOMPARE(qint64(list.size()), sum.field(1).toInt());
         Money total;
         for (const EnteredCharge &e : list)
             total += e.amount;
         QCOMPARE(total, sum.field(0).toMoney());
-        QCOMPARE(list.last().amount.toString(), QStringLiteral("-40.00"));
+        bool credit = false;
+        for (const EnteredCharge &e : list)
+            credit = credit || (e.refNum == QLatin1String("C9V") && e.amount.toString() == QLatin1String("-40.00"));
+        QVERIFY(credit);
         QVERIFY(enteredCharges(c, hosp, QStringLiteral("NOSUCH")).isEmpty());
     }
 

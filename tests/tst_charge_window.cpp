@@ -3,7 +3,10 @@
 // as it was; the visit it keeps; how the clinical window opens it.
 
 #include "app/StationWiring.h"
+#include "charges/ChargeSave.h"
 #include "charges/frmCharge.h"
+#include "charges/frmPatientCard.h"
+#include "charges/frmPreviousCharges.h"
 #include "clinical/ClinicalHooks.h"
 #include "core/HospitalSettings.h"
 #include "core/Session.h"
@@ -444,6 +447,118 @@ private slots:
                 QCOMPARE(f->visit().idNum, QStringLiteral("CW1"));
             }
         QCOMPARE(open, 1);
+    }
+
+    // "&Save / Print": the slip is saved once, printed after the commit, listed in the previous
+    // and receivable charges, and one item cancelled there nets to zero.
+    void savedSlipListedAndCancelledOnce()
+    {
+        testsupport::ScriptedMessages messages;
+        QString printed;
+        {
+            frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QStringLiteral("D001"));
+            w.setSlipPrinter([&printed](const QString &refNum, bool reprint, const QString &) {
+                if (!reprint)
+                    printed = refNum;
+            });
+            QVERIFY(w.enterCell(0, frmCharge::ColDept, QStringLiteral("lb")));
+            QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("cbc")));
+            QVERIFY(w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("1")));
+            QVERIFY(w.enterCell(1, frmCharge::ColDept, QStringLiteral("ph")));
+            QVERIFY(w.enterCell(1, frmCharge::ColItem, QStringLiteral("PH0001")));
+            QVERIFY(w.enterCell(1, frmCharge::ColQuantity, QStringLiteral("2")));
+            const QString total = w.totalText();
+            QVERIFY2(w.saveAndPrint(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+            QCOMPARE(printed, w.lastSlip());
+            QCOMPARE(w.grid().rowCount(), 0);
+            frmPreviousCharges previous(c(), QStringLiteral("H0001"), QStringLiteral("CW1"));
+            int rows = 0;
+            for (int i = 0; i < previous.grid()->rowCount(); ++i)
+                rows += previous.grid()->item(i, VisitChargesWindow::ColSlip)->text() == printed;
+            QCOMPARE(rows, 2);
+            Q_UNUSED(total);
+        }
+        frmReceivableCharges receivable(c(), QStringLiteral("H0001"), QStringLiteral("CW1"));
+        int row = -1;
+        for (int i = 0; i < receivable.grid()->rowCount(); ++i)
+            if (receivable.grid()->item(i, VisitChargesWindow::ColSlip)->text() == printed
+                && receivable.grid()->item(i, VisitChargesWindow::ColDept)->text() == QLatin1String("PH"))
+                row = i;
+        QVERIFY(row >= 0);
+        const int before = receivable.grid()->rowCount();
+        messages.answer(core::MsgAnswer::Yes);
+        QVERIFY(receivable.cancelRow(row));
+        if (const QString dir = qEnvironmentVariable("CLINORA_GRAB_DIR"); !dir.isEmpty()) {
+            receivable.show();
+            QCoreApplication::processEvents();
+            receivable.grab().save(dir + QStringLiteral("/frmReceivableCharges.png"));
+        }
+        QCOMPARE(receivable.grid()->rowCount(), before + 1);
+        // The same row again: already cancelled, nothing asked, nothing written.
+        const int asked = messages.count();
+        QVERIFY(!receivable.cancelRow(row));
+        QCOMPARE(messages.count(), asked + 1);
+        QCOMPARE(messages.texts().last(), QStringLiteral("You have already Cancelled this item!"));
+        QCOMPARE(receivable.grid()->rowCount(), before + 1);
+    }
+
+    void refusedSaveKeepsTheGrid()
+    {
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QStringLiteral("NO-SUCH"));
+        w.setSlipPrinter([](const QString &, bool, const QString &) { QFAIL("a refused save printed"); });
+        QVERIFY(w.enterCell(0, frmCharge::ColDept, QStringLiteral("lb")));
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("cbc")));
+        QVERIFY(w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("1")));
+        QVERIFY(!w.saveAndPrint());
+        QCOMPARE(messages.texts().last(), QStringLiteral("Please enter patient's requesting doctor"));
+        QCOMPARE(w.grid().rowCount(), 1);
+        QVERIFY(w.lastSlip().isEmpty());
+    }
+
+    // The posted-items check takes the visit's own prices (here the after-five rate and class A),
+    // and refuses a line whose price is not what the visit's rates give.
+    void postedItemsCheckUsesTheVisitsPrices()
+    {
+        testsupport::ScriptedMessages messages;
+        frmCharge w(c(), QStringLiteral("H0001"), QStringLiteral("CW1"), QStringLiteral("DOE, JANE"), QStringLiteral("D001"));
+        QVERIFY(w.enterCell(0, frmCharge::ColDept, QStringLiteral("lb")));
+        QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("cbc")));
+        QVERIFY(w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("1")));
+        QVERIFY(w.enterCell(1, frmCharge::ColDept, QStringLiteral("xr")));
+        QVERIFY(w.enterCell(1, frmCharge::ColItem, QStringLiteral("CXRPA")));
+        QVERIFY(w.enterCell(1, frmCharge::ColQuantity, QStringLiteral("1")));
+        QCOMPARE(firstInvalidLine(c(), w.visit(), w.grid().lines()), -1);
+        QList<ChargeLine> tampered = w.grid().lines();
+        tampered[1].basePrice = tampered[1].basePrice + Money::fromInt(1);
+        QCOMPARE(firstInvalidLine(c(), w.visit(), tampered), 1);
+        tampered = w.grid().lines();
+        tampered[0].itemId = QStringLiteral("NOSUCH");
+        QCOMPARE(firstInvalidLine(c(), w.visit(), tampered), 0);
+    }
+
+    void patientCardShowsTheCardsOwnHolder()
+    {
+        testsupport::ScriptedMessages messages;
+        // A card number that is also another patient's hospital number must not show that patient.
+        db::Recordset two = c().openRecordset(QStringLiteral("SELECT TOP 2 HospNum, LastName FROM Patient_Data..tbMaster ORDER BY HospNum"));
+        const QString holderNum = two.field(0).toString().trimmed();
+        const QString holder = two.field(1).toString().trimmed();
+        two.moveNext();
+        const QString otherNum = two.field(0).toString().trimmed();
+        QCOMPARE(db_->exec(QStringLiteral("UPDATE Patient_Data..tbMaster SET CardNumber = ? WHERE HospNum = ?"), {otherNum, holderNum}), QString());
+        frmPatientCard card(c());
+        card.cardBox()->setText(otherNum);
+        QVERIFY(card.lookUp());
+        QVERIFY(card.Accepted());
+        QCOMPARE(card.CardNo(), otherNum);
+        QVERIFY2(card.holderLabel()->text().startsWith(holder), qPrintable(card.holderLabel()->text()));
+        frmPatientCard unknown(c());
+        unknown.cardBox()->setText(QStringLiteral("NO-SUCH-CARD"));
+        QVERIFY(!unknown.lookUp());
+        QCOMPARE(messages.texts().last(), QStringLiteral("Card number 'NO-SUCH-CARD' is not found on file."));
+        QVERIFY(!unknown.Accepted());
+        QCOMPARE(db_->exec(QStringLiteral("UPDATE Patient_Data..tbMaster SET CardNumber = NULL WHERE HospNum = ?"), {holderNum}), QString());
     }
 };
 

@@ -43,18 +43,21 @@ void validateLabAutoMarkUp(ProcedureContext &ctx, const QVariantList &a)
                {args::text(a, 0).trimmed()});
 }
 
-// STATION..Opd_List_AllCharges HospNum, IDNum, 'OPD': every billing line of the visit, oldest
-// first, by position: 1 RevenueID, 2 ItemID, 3 Description, 4 Quantity, 5 Amount (a credit line
-// negative, so that the column sums to the visit's net charges), 6 RefNum, 7 PackageID,
-// 8 TransDate, 9 stock location, 10 package marker ('P'), 11 DRCR, 12 UserID, 13 requesting
-// doctor, 14 LineID, 15 PackageID, 16 RoomID. A cancelled item shows as its own line and the
-// negative line that cancelled it. Only the 'OPD' listing exists; any other kind lists nothing.
+// STATION..Opd_List_AllCharges HospNum, IDNum, 'OPD': every billing and stock-card line of the
+// visit, oldest first, by position: 1 RevenueID, 2 ItemID, 3 Description, 4 Quantity, 5 Amount (a
+// credit line negative, so that the column sums to the visit's net charges), 6 RefNum,
+// 7 PackageID, 8 TransDate, 9 stock location (medicines and supplies), 10 package marker ('P'),
+// 11 DRCR, 12 UserID, 13 requesting doctor, 14 LineID (a stock line's sequence number),
+// 15 PackageID, 16 RoomID. A cancelled item shows as its own line and the negative line that
+// cancelled it. Only the 'OPD' listing exists; any other kind lists nothing.
 void listAllCharges(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString hospNum = args::text(a, 0).trimmed();
     const QString idNum = args::text(a, 1).trimmed();
     const QString kind = args::text(a, 2).trimmed().toUpper();
     ctx.select(QStringLiteral(
+                   "SELECT RevenueID, ItemID, Description, Quantity, Amount, RefNum, PackageCode, TransDate, LocationID, "
+                   "PackageMarker, DRCR, UserID, RequestDoctor, LineID, PackageID, RoomID FROM ("
                    "SELECT b.RevenueID, b.ItemID, b.Description, b.Quantity, "
                    "CASE WHEN upper(ifnull(b.DRCR, 'D')) = 'C' THEN -abs(b.Amount) ELSE b.Amount END AS Amount, "
                    "b.RefNum, ifnull(b.PackageID, '') AS PackageCode, b.TransDate, "
@@ -62,9 +65,15 @@ void listAllCharges(ProcedureContext &ctx, const QVariantList &a)
                    "AND ifnull(r.SearchInventory, 0) <> 0), '') AS LocationID, "
                    "CASE WHEN ifnull(b.PackageID, '') <> '' THEN 'P' ELSE '' END AS PackageMarker, "
                    "ifnull(b.DRCR, 'D') AS DRCR, b.UserID, b.RequestDoctor, b.LineID, ifnull(b.PackageID, '') AS PackageID, "
-                   "b.RoomID "
+                   "b.RoomID, 0 AS Src "
                    "FROM tbBillOPDailyOut b WHERE b.IDNum = ?1 AND (?2 = '' OR b.HospNum = ?2) AND ?3 = 'OPD' "
-                   "ORDER BY b.TransDate, b.LineID"),
+                   "UNION ALL SELECT s.RevenueID, s.ItemID, ifnull(m.ItemName, s.ItemID), s.Quantity, s.Amount, s.RefNum, "
+                   "ifnull(s.PackageID, ''), s.TransDate, ifnull(s.LocationID, ''), "
+                   "CASE WHEN ifnull(s.PackageID, '') <> '' THEN 'P' ELSE '' END, 'D', s.UserID, '', s.SequenceNumber, "
+                   "ifnull(s.PackageID, ''), s.Remarks, 1 "
+                   "FROM tbInvStockcard s LEFT JOIN tbInvMaster m ON m.ItemID = s.ItemID "
+                   "WHERE s.IDNum = ?1 AND (?2 = '' OR s.HospNum = ?2) AND ?3 = 'OPD') "
+                   "ORDER BY TransDate, Src, LineID"),
                {idNum, hospNum, kind});
 }
 

@@ -344,3 +344,29 @@ CREATE TABLE tbAdmUserUpdates (
 CREATE INDEX ixAdmUserUpdates_HospNum ON tbAdmUserUpdates (HospNum);
 CREATE INDEX ixAdmUserUpdates_IDNum ON tbAdmUserUpdates (IDNum);
 CREATE INDEX ixAdmUserUpdates_UserID ON tbAdmUserUpdates (UserID)
+;
+
+-- The remarks of a charge slip, as typed.
+CREATE TABLE tbOPDChargeRemarks (
+    IDNum VARCHAR(15) COLLATE TSQL NOT NULL,
+    RefNum VARCHAR(20) COLLATE TSQL NOT NULL,
+    Remarks VARCHAR(1000) COLLATE TSQL,
+    TransDate DATETIME,
+    PRIMARY KEY (IDNum, RefNum)
+);
+
+-- The discount of each line of a discounted charge slip.
+CREATE TABLE tbOPDDiscountDetails (
+    LineID INTEGER PRIMARY KEY AUTOINCREMENT,
+    IDNum VARCHAR(15) COLLATE TSQL NOT NULL,
+    RefNum VARCHAR(20) COLLATE TSQL NOT NULL,
+    RevenueID VARCHAR(3) COLLATE TSQL,
+    ItemID VARCHAR(10) COLLATE TSQL,
+    Quantity DECIMAL(12,2),
+    Amount MONEY,
+    UnitPrice MONEY,
+    DiscountAmount MONEY,
+    LocationID VARCHAR(5) COLLATE TSQL,
+    TransDate DATETIME
+);
+CREATE INDEX ixOPDDiscountDetails_Slip ON tbOPDDiscountDetails (IDNum, RefNum)

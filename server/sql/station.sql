@@ -274,3 +274,66 @@ CREATE TABLE tbRehabResult (
     Endorsement VARCHAR(4000) COLLATE TSQL
 );
 CREATE INDEX ixRehabResult_IDNum ON tbRehabResult (IDNum, ResultDate)
+;
+
+-- Requests the charge save sends to the diagnostic departments: one row per charged exam, with
+-- the department (RevenueID: LB, XR, CT, US, NU, WC, MI, MM, PA, EY, HS), the slip and, for the
+-- pulmonary and endoscopy units, their own request number. RequestStatus '' pending, 'W' with a
+-- result being written, 'Y' resulted; a charged exam with a result cannot be cancelled.
+CREATE TABLE tbOPDDeptRequest (
+    RequestID INTEGER PRIMARY KEY AUTOINCREMENT,
+    RevenueID VARCHAR(3) COLLATE TSQL NOT NULL,
+    RequestType VARCHAR(2) COLLATE TSQL,
+    HospNum VARCHAR(15) COLLATE TSQL,
+    IDNum VARCHAR(15) COLLATE TSQL NOT NULL,
+    RefNum VARCHAR(20) COLLATE TSQL NOT NULL,
+    RequestNum VARCHAR(20) COLLATE TSQL,
+    ItemID VARCHAR(10) COLLATE TSQL NOT NULL,
+    Quantity DECIMAL(12,2),
+    Amount MONEY,
+    DoctorID VARCHAR(10) COLLATE TSQL,
+    SpecimenID VARCHAR(10) COLLATE TSQL,
+    RoomID VARCHAR(10) COLLATE TSQL,
+    PackageID VARCHAR(10) COLLATE TSQL,
+    UserID VARCHAR(20) COLLATE TSQL,
+    TransDate DATETIME,
+    RequestStatus VARCHAR(1) COLLATE TSQL DEFAULT '',
+    Barcode VARCHAR(40) COLLATE TSQL
+);
+CREATE INDEX ixOPDDeptRequest_Slip ON tbOPDDeptRequest (IDNum, RefNum, RevenueID, ItemID);
+
+-- The components of a charged package that were not used, per slip.
+CREATE TABLE tbOPDPackageItemsUnused (
+    LineID INTEGER PRIMARY KEY AUTOINCREMENT,
+    IDNum VARCHAR(15) COLLATE TSQL NOT NULL,
+    PackageID VARCHAR(10) COLLATE TSQL,
+    RevenueID VARCHAR(3) COLLATE TSQL,
+    ItemID VARCHAR(10) COLLATE TSQL,
+    Quantity DECIMAL(12,2),
+    Amount MONEY,
+    LocationID VARCHAR(5) COLLATE TSQL,
+    UserID VARCHAR(20) COLLATE TSQL,
+    RefNum VARCHAR(20) COLLATE TSQL,
+    TransDate DATETIME
+);
+CREATE INDEX ixOPDPackageItemsUnused_Slip ON tbOPDPackageItemsUnused (IDNum, RefNum)
+;
+
+-- The laboratory's specimen barcodes: the prefix of each section, and one row per barcoded exam
+-- (BarcodeID of the section + RefNum + SpecimenID).
+CREATE TABLE tbOPDLabBarcodePrefix (
+    LabSectionID VARCHAR(5) COLLATE TSQL NOT NULL PRIMARY KEY,
+    BarcodeID VARCHAR(10) COLLATE TSQL NOT NULL
+);
+CREATE TABLE tbOPDLabBarcode (
+    LineID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Barcode VARCHAR(40) COLLATE TSQL NOT NULL,
+    RefNum VARCHAR(20) COLLATE TSQL,
+    IDNum VARCHAR(15) COLLATE TSQL,
+    HospNum VARCHAR(15) COLLATE TSQL,
+    ItemID VARCHAR(10) COLLATE TSQL,
+    SpecimenID VARCHAR(10) COLLATE TSQL,
+    LabSectionID VARCHAR(5) COLLATE TSQL,
+    TransDate DATETIME
+);
+CREATE INDEX ixOPDLabBarcode_Slip ON tbOPDLabBarcode (RefNum, IDNum)
