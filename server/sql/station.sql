@@ -273,4 +273,7 @@ CREATE TABLE tbRehabResult (
     InitialEvaluation VARCHAR(4000) COLLATE TSQL,
     Endorsement VARCHAR(4000) COLLATE TSQL
 );
-CREATE INDEX ixRehabResult_IDNum ON tbRehabResult (IDNum, ResultDate)
+CREATE INDEX ixRehabResult_IDNum ON tbRehabResult (IDNum, ResultDate);
+
+-- The pending checks of a pick look up a visit's requests of one exam and department.
+CREATE INDEX ixNurseLogBook_Pending ON tbNurseLogBook (idnum, ItemID, RevenueID, RecordStatus);
