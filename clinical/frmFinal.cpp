@@ -185,9 +185,9 @@ frmFinal::frmFinal(db::Connection &connection, QWidget *parent) : QWidget(parent
         auto *orderCommands = new QHBoxLayout;
         orderCommands->addStretch(1);
         cmdDelete = new QPushButton(QStringLiteral("&Delete"), send);
-        cmdDelete->setObjectName(QStringLiteral("cmdDelete"));
+        cmdDelete->setObjectName(QStringLiteral("cmdDeleteRequest"));
         cmdSave = new QPushButton(QStringLiteral("&Save"), send);
-        cmdSave->setObjectName(QStringLiteral("cmdSave"));
+        cmdSave->setObjectName(QStringLiteral("cmdSaveRequest"));
         orderCommands->addWidget(cmdDelete);
         orderCommands->addWidget(cmdSave);
         sendLayout->addLayout(orderCommands);

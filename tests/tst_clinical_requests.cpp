@@ -7,14 +7,26 @@
 #include "clinical/RequestChecks.h"
 #include "clinical/RequestSave.h"
 #include "clinical/RequestStatus.h"
+#include "clinical/frmDepartmentPick.h"
+#include "clinical/frmFinal.h"
+#include "clinical/frmRemarks.h"
+#include "components/ComponentSet.h"
+#include "components/WardOrdersComponent.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Recordset.h"
 #include "support/ChildStations.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSet>
+#include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace clinical;
@@ -94,6 +106,29 @@ RequestBatch batchOf(const Visit &v, const QList<RequestOrder> &orders, const QS
     b.doctorId = QStringLiteral("0");
     b.doctorName = doctor;
     return b;
+}
+
+// Picks an exam in the window, answering its request-detail dialog with a procedure reason.
+bool pickInWindow(frmFinal &w, const CatalogueEntry &entry, const QString &reason = QStringLiteral("PATIENT'S COUGH"))
+{
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<frmRemarks *>(QApplication::activeModalWidget())) {
+            dialogSeen = true;
+            dialog->procedureReasonBox()->setText(reason);
+            dialog->enter();
+        }
+    });
+    const bool picked = w.pickExam(entry);
+    return picked && dialogSeen;
+}
+
+CatalogueEntry listed(const frmFinal &w, const QString &department, const QString &code)
+{
+    for (const CatalogueEntry &e : w.catalogues().of(department))
+        if (e.code == code)
+            return e;
+    return {};
 }
 
 // Child: saves batches of `count` orders (30 when killed mid-save) for one visit until killed or
@@ -663,6 +698,84 @@ private slots:
         }
     }
 
+    // ---- The window, as a clerk uses it ---------------------------------------------------------
+
+    void windowPicksSavesAndCancels()
+    {
+        TestDatabase db(TestDatabase::Demo);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        components::installed().WardOrdersComponent = std::make_shared<components::BuiltinWardOrders>(&db.connection());
+        testsupport::ScriptedMessages messages;
+        core::session().rights.granted = {QStringLiteral("ClinicalProcedures"), QStringLiteral("SendRequest"),
+                                          QStringLiteral("NursesActivityRequest")};
+        const Visit v = openVisits(db.connection()).at(1);
+        frmFinal w(db.connection());
+        QVERIFY(w.setVisit(v.hospNum, v.idNum));
+        w.loadPatientInformation();
+
+        // Laboratory, x-ray and a heart-station exam from its pick window.
+        const CatalogueEntry lipid = listed(w, QStringLiteral("LB"), QStringLiteral("LIPID"));
+        QCOMPARE(lipid.code, QStringLiteral("LIPID"));
+        QVERIFY(pickInWindow(w, lipid));
+        QVERIFY(pickInWindow(w, listed(w, QStringLiteral("XR"), QStringLiteral("CXRPA"))));
+        frmDepartmentPick *heart = w.openDepartmentPick(QStringLiteral("HS"), false);
+        QVERIFY(heart);
+        QCOMPARE(heart->objectName(), QStringLiteral("frmHeart"));
+        QVERIFY(pickInWindow(w, listed(w, QStringLiteral("HS"), QStringLiteral("2DECHO"))));
+        QCOMPARE(heart->list()->selectedItems().size(), 1);
+        // The same exam again is refused.
+        QVERIFY(!w.pickExam(lipid));
+        QCOMPARE(messages.last().text, QStringLiteral("Examination is already in the Orders List!"));
+
+        auto *grid = w.findChild<QTableWidget *>(QStringLiteral("mshflexOrders"));
+        QCOMPARE(grid->rowCount(), 3);
+        QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("LIPID"));
+        QCOMPARE(grid->item(0, 5)->text(), QStringLiteral("900.00"));
+        QCOMPARE(grid->item(1, 12)->text(), QStringLiteral("0"));   // no specimen on the x-ray
+        QCOMPARE(grid->item(2, 9)->text(), QStringLiteral("lstListHS"));
+
+        // A failed save keeps every order for a retry.
+        QCOMPARE(db.exec(QStringLiteral("DELETE FROM Patient_Data..tbAdmLastNumber")), QString());
+        messages.clear();
+        QVERIFY(!w.sendRequests(QStringLiteral("0"), QStringLiteral("DR. O'BRIEN")));
+        QCOMPARE(messages.last().title, QStringLiteral("Application Error"));
+        QCOMPARE(w.orders().size(), 3);
+        QVERIFY(!db.connection().inTransaction());
+        QVERIFY(w.findChild<QPushButton *>(QStringLiteral("cmdSaveRequest"))->isEnabled());
+        QCOMPARE(db.exec(QStringLiteral("INSERT INTO Patient_Data..tbAdmLastNumber (TransNum, LastOPDNum, LastHospNum) VALUES (41, 0, 0)")),
+                 QString());
+
+        // No doctor, then the doctor typed as free text.
+        messages.clear();
+        QVERIFY(!w.sendRequests(QStringLiteral("0"), QString()));
+        QCOMPARE(messages.texts(), QStringList{"You must fill in the Requesting Doctor First!"});
+        QVERIFY(w.sendRequests(QStringLiteral("0"), QStringLiteral("DR. O'BRIEN")));
+        QCOMPARE(w.lastTransNum(), 42);
+        QVERIFY(w.orders().isEmpty());
+        QCOMPARE(grid->rowCount(), 1);   // the blank row
+        QVERIFY(!w.departmentPick(QStringLiteral("HS")));
+        QCOMPARE(w.requestStatus().pending.rows.size(), 3);
+        QCOMPARE(w.requestStatus().pending.rows.first().value(5), QStringLiteral("LIPID"));
+
+        // "&Save" with nothing picked.
+        messages.clear();
+        QVERIFY(!w.saveOrders());
+        QCOMPARE(messages.texts(), QStringList{"Can't Save a Blank Request!! Enter a Request first....."});
+
+        // Cancelling the x-ray: asked, and only that request goes.
+        messages.clear();
+        messages.answer(core::MsgAnswer::No);
+        QVERIFY(!w.cancelPendingRequest(1));
+        QCOMPARE(w.requestStatus().pending.rows.size(), 3);
+        messages.answer(core::MsgAnswer::Yes);
+        QVERIFY(w.cancelPendingRequest(1));
+        QCOMPARE(messages.texts().last(), QStringLiteral("Are you sure you want to Cancel this request?"));
+        QCOMPARE(w.requestStatus().pending.rows.size(), 2);
+        QCOMPARE(w.requestStatus().pending.rows.at(0).value(5), QStringLiteral("LIPID"));
+        QCOMPARE(w.requestStatus().pending.rows.at(1).value(5), QStringLiteral("2DECHO"));
+        components::installed().WardOrdersComponent.reset();
+    }
+
     // ---- Reliability -------------------------------------------------------------------------------
 
     void killedThirtyExamSaveIsAllOrNothing()
@@ -721,7 +834,7 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     TestClinicalRequests test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
