@@ -12,6 +12,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "reports/ReportRunner.h"
 #include "reports/frmReportViewer.h"
 
 #include <QCloseEvent>
@@ -769,6 +770,14 @@ bool frmFinal::sendRequests(const QString &doctorId, const QString &doctorName)
         core::showError(QStringLiteral("The requests were not sent; nothing was saved.\nin prjClinora.frmFinal.SaveRequest"),
                         e, this, QStringLiteral("Application Error"));
         return false;
+    }
+    // The request form, printed once the batch is committed.
+    try {
+        reports::PrepareReport(QStringLiteral("\\Reports\\List_of_RequestOrders.Rpt"), {idNum_});
+        reports::ShowReport(true, QString(), false, this);
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("The requests were sent; the request form could not be printed."), e, this,
+                        QStringLiteral("Application Error"));
     }
     loadRequestStatus();
     closePickWindows();

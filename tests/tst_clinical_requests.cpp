@@ -16,7 +16,10 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Recordset.h"
+#include "reports/ReportRunner.h"
+#include "reports/frmReportViewer.h"
 #include "support/ChildStations.h"
+#include "support/ReportFiles.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDatabase.h"
 
@@ -749,7 +752,24 @@ private slots:
         messages.clear();
         QVERIFY(!w.sendRequests(QStringLiteral("0"), QString()));
         QCOMPARE(messages.texts(), QStringList{"You must fill in the Requesting Doctor First!"});
+        reports::ReportRunner::instance().setReportsFolder(testsupport::reportFiles());
+        reports::ReportRunner::instance().setConnection(&db.connection());
+        bool printed = false;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *viewer = qobject_cast<reports::frmReportViewer *>(QApplication::activeModalWidget())) {
+                printed = true;
+                viewer->close();
+            }
+        });
+        closer.start();
+        messages.clear();
         QVERIFY(w.sendRequests(QStringLiteral("0"), QStringLiteral("DR. O'BRIEN")));
+        closer.stop();
+        reports::ReportRunner::instance().setConnection(nullptr);
+        QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+        QVERIFY(printed);
         QCOMPARE(w.lastTransNum(), 42);
         QVERIFY(w.orders().isEmpty());
         QCOMPARE(grid->rowCount(), 1);   // the blank row
