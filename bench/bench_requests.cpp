@@ -220,24 +220,27 @@ void requests(const bench::Options &options)
         "SELECT top 1 idnum FROM Station..tbNurseLogBook WHERE RecordStatus = 'P' ORDER BY LogID DESC"));
     const QString statusVisit = hv.eof() ? idNum : hv.field(0).toString();
     const QByteArray sv = statusVisit.toUtf8();
-    const QByteArray status =
+    // The station reads the three grids in one statement and splits the rows by their status.
+    const QByteArray grids(
         "SELECT ifnull(l.Description, ''), l.Quantity, ifnull(l.RevenueID, ''), l.Requestdate, l.ItemID, ifnull(l.UserID, ''), "
         "ifnull(l.ProcessDate, c.ProcessDate), ifnull(l.ProcessBy, ''), c.ResultDate, '', ifnull(l.Remarks, ''), "
-        "ifnull(l.RequestNum, '') FROM tbNurseLogBook l LEFT JOIN tbNurseCommunicationFile c ON c.idnum = l.idnum "
-        "AND c.ItemID = l.ItemID AND c.RequestNum = l.RequestNum WHERE l.idnum = ?1 AND ";
-    const QByteArray processed(status + "ifnull(l.RecordStatus, '') <> '' AND l.RecordStatus <> 'R' ORDER BY l.Requestdate, l.LogID");
-    const QByteArray pending(status + "ifnull(l.RecordStatus, '') = '' ORDER BY l.Requestdate, l.LogID");
-    const QByteArray results(status + "ifnull(l.RecordStatus, '') <> '' AND l.RecordStatus <> 'R' AND c.ResultDate IS NOT NULL "
-                                      "ORDER BY l.Requestdate, l.LogID");
+        "ifnull(l.RequestNum, ''), ifnull(l.RecordStatus, '') FROM tbNurseLogBook l LEFT JOIN tbNurseCommunicationFile c "
+        "ON c.idnum = l.idnum AND c.ItemID = l.ItemID AND c.RequestNum = l.RequestNum "
+        "WHERE l.idnum = ?1 AND ifnull(l.RecordStatus, '') <> 'R' ORDER BY l.Requestdate, l.LogID");
     components::BuiltinWardOrders wardOrders(connection.get());
     int gridStation = 0, gridDirect = 0;
     const auto [gridT, gridD] = bench::medianMsPair(
         options.repeats * 20,
         [&] {
-            const clinical::RequestStatus st = clinical::loadRequestStatus(wardOrders, QString(), statusVisit);
-            gridStation = int(st.processed.rows.size() + st.pending.rows.size() + st.withResults.rows.size());
+            const components::WardRequestsByKind st = wardOrders.GetRequestsByKind(QString(), statusVisit);
+            gridStation = st.processed.recordCount() + st.pending.recordCount() + st.withResults.recordCount();
         },
-        [&] { gridDirect = direct.run(processed, {sv}) + direct.run(pending, {sv}) + direct.run(results, {sv}); });
+        [&] { gridDirect = direct.run(grids, {sv}); });
+    // Each row is in the processed or the pending grid, and in the results grid too when it has one.
+    int withResults = 0;
+    for (const QStringList &row : direct.rows(grids, {sv}))
+        withResults += row.value(12).trimmed().isEmpty() || row.value(8).isNull() ? 0 : 1;
+    gridDirect += withResults;
     if (gridStation == 0 || gridStation != gridDirect)
         fail(QStringLiteral("clinical_request_status: %1 rows through the station, %2 directly").arg(gridStation).arg(gridDirect));
     bench::report(QStringLiteral("clinical_request_status"), {{QStringLiteral("station"), gridT}, {QStringLiteral("sqlite"), gridD}},

@@ -796,6 +796,35 @@ private slots:
         components::installed().WardOrdersComponent.reset();
     }
 
+    // The three grids read at once are the three kinds read one by one, row for row.
+    void statusKindsAtOnce()
+    {
+        TestDatabase db(TestDatabase::Demo);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        db::Connection &c = db.connection();
+        const Visit v = openVisits(c).at(0);
+        const SavedBatch saved = saveRequests(c, batchOf(v, demoOrders(c, 6)), SaveSwitches{});
+        // One processed with a result, one processed without, one cancelled.
+        QCOMPARE(db.exec(QStringLiteral("UPDATE Station..tbNurseLogBook SET RecordStatus = 'P', ProcessDate = getdate() "
+                                        "WHERE RequestNum IN (?, ?)"),
+                         {saved.requestNums.at(0), saved.requestNums.at(1)}),
+                 QString());
+        QCOMPARE(db.exec(QStringLiteral("UPDATE Station..tbNurseCommunicationFile SET RecordStatus = 'P', ResultDate = getdate() "
+                                        "WHERE RequestNum = ?"),
+                         {saved.requestNums.at(0)}),
+                 QString());
+        cancelRequest(c, v.hospNum, v.idNum, saved.requestNums.at(2));
+        const components::WardRequestsByKind kinds = components::wardRequestsByKind(c, v.idNum);
+        const db::Recordset *atOnce[] = {&kinds.processed, &kinds.pending, &kinds.withResults};
+        const int expected[] = {2, 5, 1};   // the pending include the demo's CBC and x-ray
+        for (int k = 0; k < 3; ++k) {
+            const db::Recordset one = components::wardRequests(c, v.idNum, QString::number(k + 1));
+            QCOMPARE(atOnce[k]->columns(), one.columns());
+            QCOMPARE(atOnce[k]->rows(), one.rows());
+            QCOMPARE(one.recordCount(), expected[k]);
+        }
+    }
+
     // ---- Reliability -------------------------------------------------------------------------------
 
     void killedThirtyExamSaveIsAllOrNothing()
