@@ -3,6 +3,7 @@
 #include "core/Audit.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "db/Error.h"
 #include "db/Transaction.h"
 
 #include <QVariantMap>
@@ -13,8 +14,11 @@ void cancelRequest(db::Connection &connection, const QString &hospNum, const QSt
 {
     const QString number = requestNum.trimmed();
     db::Transaction transaction(connection);
-    connection.callProcedure(QStringLiteral("STATION..sp_Nurse_Revoke_Request"),
-                             {number, core::session().EmployeeCode.trimmed()});
+    db::Recordset revoked = connection.callProcedure(QStringLiteral("STATION..sp_Nurse_Revoke_Request"),
+                                                     {number, core::session().EmployeeCode.trimmed()});
+    if (revoked.eof() || revoked.field(0).toInt() == 0)
+        throw db::DbError({50000, QStringLiteral("Request %1 is no longer pending.").arg(number), QStringLiteral("Connection"),
+                           QStringLiteral("STATION..sp_Nurse_Revoke_Request")});
     core::audit(connection, QStringLiteral("Request cancelled"), QStringLiteral("Station..tbNurseLogBook"), number,
                 {{QStringLiteral("RecordStatus"), QStringLiteral(" ")}}, {{QStringLiteral("RecordStatus"), QStringLiteral("R")}},
                 {hospNum.trimmed(), idNum.trimmed()});

@@ -621,7 +621,7 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("transNum");
         QTest::addColumn<QString>("message");
-        QTest::newRow("18 values") << 18 << "X1" << "1" << "1" << "takes 30 values";
+        QTest::newRow("20 values") << 20 << "X1" << "1" << "1" << "takes 30 or 18 values";
         QTest::newRow("no admission number") << 30 << " " << "1" << "1" << "admission number";
         QTest::newRow("amount not a number") << 30 << "X1" << "1O0" << "1" << "amount must be a number";
         QTest::newRow("transaction number 0") << 30 << "X1" << "100" << "0" << "transaction number";
@@ -651,6 +651,27 @@ private slots:
             QVERIFY2(e.info().description.contains(message), qPrintable(e.info().description));
         }
         QCOMPARE(scalar(c(), QStringLiteral("SELECT count(*) FROM Station..tbNurseLogBook")), before);
+    }
+
+    void medicineRequestForm()
+    {
+        TestDatabase db(TestDatabase::Demo);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        const QVariantList values{QStringLiteral("H1"), QStringLiteral("OP1"), QStringLiteral("O"), QStringLiteral("MED001"),
+                                  QStringLiteral("25.00"), QStringLiteral("10"), QStringLiteral("500MG"), QStringLiteral(" "),
+                                  QStringLiteral("03/15/2024 02:05:00 PM"), QStringLiteral("PH"), QStringLiteral("D001"),
+                                  QStringLiteral(" "), QStringLiteral("NURSE"), QString(), QStringLiteral("PARACETAMOL 500MG TAB"),
+                                  QStringLiteral("OPD"), QStringLiteral("Y"), QStringLiteral("0")};
+        db.connection().callProcedure(QStringLiteral("STATION..Nurse_AppendNurseLogBook"), values);
+        db::Recordset rs = db.connection().openRecordset(QStringLiteral(
+            "SELECT Quantity, Dosage, IsGeneric, TransNum, isnull(RecordStatus, '') FROM Station..tbNurseLogBook WHERE idnum = 'OP1'"));
+        QCOMPARE(rs.recordCount(), 1);
+        QCOMPARE(rs.field(0).toInt(), 10);
+        QCOMPARE(rs.field(1).toString(), QStringLiteral("500MG"));
+        QCOMPARE(rs.field(2).toString(), QStringLiteral("Y"));
+        QVERIFY(rs.field(3).isNull());
+        QCOMPARE(rs.field(4).toString().trimmed(), QString());
+        QCOMPARE(scalar(db.connection(), QStringLiteral("SELECT count(*) FROM Station..tbNurseCommunicationFile WHERE idnum = 'OP1'")), 0);
     }
 
     // ---- Cancelling ----------------------------------------------------------------------------------

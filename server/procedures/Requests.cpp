@@ -76,42 +76,48 @@ void examAmount(ProcedureContext &ctx, const QVariantList &a)
                {args::text(a, 0).trimmed(), args::text(a, 2).trimmed()});
 }
 
-// STATION..Nurse_AppendNurseLogBook with the 30 values of a clinical request, in order:
-//  0 hospital number, 1 admission number, 2 patient type, 3 exam code, 4 amount, 5 quantity,
+// STATION..Nurse_AppendNurseLogBook, read by its number of values. Both forms begin alike:
+//  0 hospital number, 1 admission number, 2 patient type, 3 item code, 4 amount, 5 quantity,
 //  6 dosage, 7 section, 8 request date, 9 department, 10 doctor id, 11 (unused), 12 user,
-//  13 remarks, 14 description, 15 station, 16 stat, 17 generic flag, 18 specimen,
+//  13 remarks, 14 description, 15 station.
+// The 30 values of a clinical request go on: 16 stat, 17 generic flag, 18 specimen,
 //  19 transplant, 20 dialysis, 21 AM pick-up, 22 doctor's name, 23 (unused),
-//  24 procedure reason, 25-28 (unused), 29 transaction number.
+//  24 procedure reason, 25-28 (unused), 29 the batch's transaction number (above 0).
+// The 18 values of a medicine or supply request: 16 generic flag ("Y"/"N"), 17 transaction
+//  number (0 or empty: none).
 // Writes one pending log-book row with a request number of its own (drawn from
 // tbNurseLastNumber) and, for every department but pharmacy and supplies, its pending
 // communication-file row. Returns RequestNum. The request date is the server's time.
 void appendNurseLogBook(ProcedureContext &ctx, const QVariantList &a)
 {
-    if (a.size() != 30)
-        ProcedureContext::raise(QStringLiteral("Nurse_AppendNurseLogBook takes 30 values, not %1").arg(a.size()));
+    const bool clinical = a.size() == 30;
+    if (!clinical && a.size() != 18)
+        ProcedureContext::raise(QStringLiteral("Nurse_AppendNurseLogBook takes 30 or 18 values, not %1").arg(a.size()));
     const QString idNum = requiredText(a, 1, QStringLiteral("admission number"));
-    const QString code = requiredText(a, 3, QStringLiteral("exam code"));
+    const QString code = requiredText(a, 3, QStringLiteral("item code"));
     const QString department = requiredText(a, 9, QStringLiteral("department"));
-    bool amountOk = false;
-    const QString amountText = args::text(a, 4).trimmed();
-    const double amount = amountText.toDouble(&amountOk);
-    if (!amountOk)
-        ProcedureContext::raise(QStringLiteral("The amount must be a number"));
-    bool quantityOk = false;
-    const double quantity = args::text(a, 5).trimmed().toDouble(&quantityOk);
-    if (!quantityOk)
-        ProcedureContext::raise(QStringLiteral("The quantity must be a number"));
-    const qlonglong transNum = args::integer(a, 29);
-    if (transNum <= 0)
+    auto number = [&](int i, const QString &what) {
+        bool ok = false;
+        const double v = args::text(a, i).trimmed().toDouble(&ok);
+        if (!ok)
+            ProcedureContext::raise(QStringLiteral("The %1 must be a number").arg(what));
+        return v;
+    };
+    const double amount = number(4, QStringLiteral("amount"));
+    const double quantity = number(5, QStringLiteral("quantity"));
+    const qlonglong transNum = args::integer(a, clinical ? 29 : 17);
+    if (clinical && transNum <= 0)
         ProcedureContext::raise(QStringLiteral("The transaction number must be above 0"));
 
-    if (ctx.exec(QStringLiteral("UPDATE tbNurseLastNumber SET RequestNum = RequestNum + 1")) != 1)
+    // A missing counter row fails the request; it is never numbered from nothing.
+    if (ctx.exec(QStringLiteral("UPDATE tbNurseLastNumber SET RequestNum = RequestNum + 1")) == 0)
         ProcedureContext::raise(QStringLiteral("The request number counter (Station..tbNurseLastNumber) has no row"));
-    const QString requestNum = ctx.scalar(QStringLiteral("SELECT RequestNum FROM tbNurseLastNumber")).toString();
+    const QString requestNum = ctx.scalar(QStringLiteral("SELECT max(RequestNum) FROM tbNurseLastNumber")).toString();
     const QDateTime now = ctx.now();
     const QString hospNum = args::text(a, 0).trimmed();
     const QString description = args::text(a, 14).trimmed();
     const QString user = args::text(a, 12).trimmed();
+    auto at = [&](int i) { return clinical ? args::text(a, i).trimmed() : QString(); };
     ctx.exec(QStringLiteral("INSERT INTO tbNurseLogBook (Hospnum, idnum, PatientType, ItemID, RevenueID, SectionID, "
                             "Description, Amount, Quantity, Dosage, Requestdate, DoctorID, DoctorName, UserID, Remarks, "
                             "StationID, Stat, SpecimenID, TransplantID, DialysisID, AMPickup, ProcedureReason, IsGeneric, "
@@ -119,10 +125,10 @@ void appendNurseLogBook(ProcedureContext &ctx, const QVariantList &a)
                             "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
                             "?21, ?22, ?23, ?24, ?25, ' ')"),
              {hospNum, idNum, args::text(a, 2).trimmed(), code, department, args::text(a, 7).trimmed(), description, amount,
-              quantity, args::text(a, 6).trimmed(), now, args::text(a, 10).trimmed(), args::text(a, 22).trimmed(), user,
-              args::text(a, 13), args::text(a, 15).trimmed(), args::text(a, 16).trimmed(), args::text(a, 18).trimmed(),
-              args::text(a, 19).trimmed(), args::text(a, 20).trimmed(), args::text(a, 21).trimmed(), args::text(a, 24),
-              args::text(a, 17).trimmed(), transNum, requestNum});
+              quantity, args::text(a, 6).trimmed(), now, args::text(a, 10).trimmed(), at(22), user, args::text(a, 13),
+              args::text(a, 15).trimmed(), at(16), at(18), at(19), at(20), at(21),
+              clinical ? args::text(a, 24) : QString(), args::text(a, clinical ? 17 : 16).trimmed(),
+              transNum > 0 ? QVariant(transNum) : QVariant(), requestNum});
     if (!isStockDepartment(department)) {
         ctx.exec(QStringLiteral("INSERT INTO tbNurseCommunicationFile (Hospnum, idnum, ItemID, RevenueID, Description, "
                                 "Amount, Quantity, RequestDate, RequestNum, UserID, RecordStatus) "
@@ -154,8 +160,9 @@ void saveStatRequest(ProcedureContext &ctx, const QVariantList &a)
 }
 
 // STATION..sp_Nurse_Revoke_Request request number, user: the pending request of that number is
-// taken back ('R', by whom and when) in the log book and the communication file. An empty
-// number, or one with no pending request, is refused.
+// taken back ('R', by whom and when) in the log book and the communication file. Returns Revoked,
+// the log-book rows taken back (0 when the request is no longer pending). An empty number is
+// refused: it never takes back every request without one.
 void revokeRequest(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString requestNum = requiredText(a, 0, QStringLiteral("request number"));
@@ -165,12 +172,14 @@ void revokeRequest(ProcedureContext &ctx, const QVariantList &a)
                                                    "ProcessBy = ?3 WHERE RequestNum = ?1 AND %1")
                                         .arg(kPending),
                                     {requestNum, now, user});
-    if (changed == 0)
-        ProcedureContext::raise(QStringLiteral("Request %1 is not pending").arg(requestNum));
     ctx.exec(QStringLiteral("UPDATE tbNurseCommunicationFile SET RecordStatus = 'R', ProcessDate = ?2 "
                             "WHERE RequestNum = ?1 AND %1")
                  .arg(kPending),
              {requestNum, now});
+    ResultSet r;
+    r.columns = {QStringLiteral("Revoked")};
+    r.rows = {{changed}};
+    ctx.addResult(r);
     ctx.setRowsAffected(changed);
 }
 
@@ -186,10 +195,10 @@ void chargeDepartment(ProcedureContext &ctx, const QString &idNum, const QString
                                      {idNum, department});
     if (rows.rows.isEmpty())
         return;
-    if (ctx.exec(QStringLiteral("UPDATE tbNurseLastNumber SET ReferenceNum = ReferenceNum + 1")) != 1)
+    if (ctx.exec(QStringLiteral("UPDATE tbNurseLastNumber SET ReferenceNum = ReferenceNum + 1")) == 0)
         ProcedureContext::raise(QStringLiteral("The reference number counter (Station..tbNurseLastNumber) has no row"));
     const QString reference =
-        department + ctx.scalar(QStringLiteral("SELECT ReferenceNum FROM tbNurseLastNumber")).toString();
+        department + ctx.scalar(QStringLiteral("SELECT max(ReferenceNum) FROM tbNurseLastNumber")).toString();
     const QDateTime now = ctx.now();
     for (const QVariantList &r : rows.rows) {
         ctx.exec(QStringLiteral("INSERT INTO tbBillOPDailyOut (HospNum, IDNum, RefNum, RevenueID, ItemID, Description, "
