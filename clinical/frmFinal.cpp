@@ -228,7 +228,33 @@ frmFinal::frmFinal(db::Connection &connection, QWidget *parent) : QWidget(parent
     connect(mshflexProcessed[1], &QTableWidget::cellDoubleClicked, this, [this](int row, int) { cancelPendingRequest(row); });
     auto *refresh = new QPushButton(QStringLiteral("Refresh"), statusPage);
     connect(refresh, &QPushButton::clicked, this, &frmFinal::loadRequestStatus);
-    statusLayout->addWidget(refresh, 0, Qt::AlignRight);
+    {
+        // The visit's request lists, through the report engine.
+        auto *reportsRow = new QHBoxLayout;
+        const struct {
+            const char *name, *caption, *file;
+        } lists[] = {{"cmdListOfRequestOrders", "List of Request Orders", "List_of_RequestOrders.Rpt"},
+                     {"cmdListOfProcessedRequests", "List of Processed Requests", "List_Of_Proccess_Request_New.rpt"}};
+        for (const auto &l : lists) {
+            auto *button = new QPushButton(QString::fromLatin1(l.caption), statusPage);
+            button->setObjectName(QString::fromLatin1(l.name));
+            const QString file = QString::fromLatin1(l.file), caption = QString::fromLatin1(l.caption);
+            connect(button, &QPushButton::clicked, this, [this, file, caption] {
+                if (idNum_.isEmpty())
+                    return;
+                try {
+                    reports::PrepareReport(QStringLiteral("\\Reports\\") + file, {idNum_});
+                    reports::ShowReport(true, caption, false, this);
+                } catch (const std::exception &e) {
+                    reportError(QStringLiteral("PrintRequests"), e);
+                }
+            });
+            reportsRow->addWidget(button);
+        }
+        reportsRow->addStretch(1);
+        reportsRow->addWidget(refresh);
+        statusLayout->addLayout(reportsRow);
+    }
     tabSSTab1->addTab(statusPage, QStringLiteral("Request Status"));
 
     // 2 "&View  Results" with its inner strip.

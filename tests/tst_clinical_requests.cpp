@@ -814,6 +814,14 @@ private slots:
         QCOMPARE(w.requestStatus().pending.rows.size(), 2);
         QCOMPARE(w.requestStatus().pending.rows.at(0).value(5), QStringLiteral("LIPID"));
         QCOMPARE(w.requestStatus().pending.rows.at(1).value(5), QStringLiteral("2DECHO"));
+        // The processed-requests list of the status tab, through the report engine.
+        reports::ReportRunner::instance().setConnection(&db.connection());
+        printed = false;
+        closer.start();
+        w.findChild<QPushButton *>(QStringLiteral("cmdListOfProcessedRequests"))->click();
+        closer.stop();
+        reports::ReportRunner::instance().setConnection(nullptr);
+        QVERIFY(printed);
         components::installed().WardOrdersComponent.reset();
     }
 
