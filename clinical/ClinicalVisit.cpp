@@ -1,5 +1,7 @@
 #include "clinical/ClinicalVisit.h"
 
+#include "components/WardOrdersComponent.h"
+
 #include "components/Components.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
@@ -273,6 +275,14 @@ RequestStatus loadRequestStatus(components::WardOrders &orders, const QString &c
 {
     RequestStatus status;
     const QString id = idNum.trimmed();
+    // The built-in service answers the three kinds from one read.
+    if (auto *builtin = dynamic_cast<components::BuiltinWardOrders *>(&orders)) {
+        components::WardRequestsByKind kinds = builtin->GetRequestsByKind(connectionText, id);
+        status.processed = statusGrid(kinds.processed);
+        status.pending = statusGrid(kinds.pending);
+        status.withResults = statusGrid(kinds.withResults);
+        return status;
+    }
     db::Recordset processed = orders.GetRequests(connectionText, id, QStringLiteral("1"));
     status.processed = statusGrid(processed);
     db::Recordset pending = orders.GetRequests(connectionText, id, QStringLiteral("2"));

@@ -1,7 +1,9 @@
 #include "clinical/frmFinal.h"
 #include "clinical/frmRecordTabs.h"
 
+#include "clinical/RequestStatus.h"
 #include "clinical/StatementOfAccount.h"
+#include "clinical/frmDepartmentPick.h"
 #include "clinical/frmRemarks.h"
 #include "components/ComponentSet.h"
 #include "components/Components.h"
@@ -9,6 +11,8 @@
 #include "core/MessageService.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "db/Error.h"
+#include "reports/ReportRunner.h"
 #include "reports/frmReportViewer.h"
 
 #include <QCloseEvent>
@@ -83,10 +87,12 @@ const char *const kCommandCaptions[10] = {
     "Post Charges", "Send Clearance", "CASH Assessment Entry", "Notification for Hemo", "Cytology && Surg. Pathology Exam.",
 };
 
-const QStringList kOrderHeaders{QStringLiteral("Description"), QStringLiteral("Dept"), QStringLiteral("Section"),
-                                QStringLiteral("Code"), QStringLiteral("Stat"), QStringLiteral("Specimen"),
-                                QStringLiteral("Transplant"), QStringLiteral("Dialysis"), QStringLiteral("AM Pick Up"),
-                                QStringLiteral("Remarks"), QStringLiteral("Procedure Reason")};
+const QStringList kOrderHeaders{QString(), QStringLiteral("DEPT"), QStringLiteral("CODE"),
+                                QStringLiteral("DESCRIPTION                    "), QStringLiteral("QTY"),
+                                QStringLiteral("AMOUNT"), QStringLiteral("SECTION"), QStringLiteral("STAT"),
+                                QStringLiteral("REMARKS"), QStringLiteral("LIST"), QStringLiteral("STRING"),
+                                QStringLiteral("INDEX"), QStringLiteral("SPECIMEN"), QStringLiteral("TRANSPLANT"),
+                                QStringLiteral("DIALYSIS"), QStringLiteral("AMPICKUP"), QStringLiteral("PROCEDURE REASON")};
 
 } // namespace
 
@@ -168,7 +174,31 @@ frmFinal::frmFinal(db::Connection &connection, QWidget *parent) : QWidget(parent
     mshflexOrders->setObjectName(QStringLiteral("mshflexOrders"));
     mshflexOrders->setHorizontalHeaderLabels(kOrderHeaders);
     mshflexOrders->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mshflexOrders->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mshflexOrders->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int c = 9; c <= 15; ++c)
+        mshflexOrders->setColumnHidden(c, true);
+    mshflexOrders->setColumnWidth(0, 12);
+    mshflexOrders->setColumnWidth(3, 300);
     sendLayout->addWidget(mshflexOrders, 2);
+    connect(mshflexOrders, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { removeOrderRow(row); });
+    {
+        auto *orderCommands = new QHBoxLayout;
+        orderCommands->addStretch(1);
+        cmdDelete = new QPushButton(QStringLiteral("&Delete"), send);
+        cmdDelete->setObjectName(QStringLiteral("cmdDeleteRequest"));
+        cmdSave = new QPushButton(QStringLiteral("&Save"), send);
+        cmdSave->setObjectName(QStringLiteral("cmdSaveRequest"));
+        orderCommands->addWidget(cmdDelete);
+        orderCommands->addWidget(cmdSave);
+        sendLayout->addLayout(orderCommands);
+        connect(cmdDelete, &QPushButton::clicked, this, [this] { removeOrderRow(mshflexOrders->currentRow()); });
+        connect(cmdSave, &QPushButton::clicked, this, &frmFinal::saveOrders);
+    }
+    connect(lstListOthers, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        if (item)
+            openDepartmentPick(entryOf(item).code);
+    });
     auto *diet = new QHBoxLayout;
     txtAdiet = readOnlyBox(send, "txtAdiet");
     diet->addWidget(new QLabel(QStringLiteral("Diet"), send));
@@ -195,9 +225,36 @@ frmFinal::frmFinal(db::Connection &connection, QWidget *parent) : QWidget(parent
         mshflexProcessed[i]->setEditTriggers(QAbstractItemView::NoEditTriggers);
         statusLayout->addWidget(mshflexProcessed[i]);
     }
+    connect(mshflexProcessed[1], &QTableWidget::cellDoubleClicked, this, [this](int row, int) { cancelPendingRequest(row); });
     auto *refresh = new QPushButton(QStringLiteral("Refresh"), statusPage);
     connect(refresh, &QPushButton::clicked, this, &frmFinal::loadRequestStatus);
-    statusLayout->addWidget(refresh, 0, Qt::AlignRight);
+    {
+        // The visit's request lists, through the report engine.
+        auto *reportsRow = new QHBoxLayout;
+        const struct {
+            const char *name, *caption, *file;
+        } lists[] = {{"cmdListOfRequestOrders", "List of Request Orders", "List_of_RequestOrders.Rpt"},
+                     {"cmdListOfProcessedRequests", "List of Processed Requests", "List_Of_Proccess_Request_New.rpt"}};
+        for (const auto &l : lists) {
+            auto *button = new QPushButton(QString::fromLatin1(l.caption), statusPage);
+            button->setObjectName(QString::fromLatin1(l.name));
+            const QString file = QString::fromLatin1(l.file), caption = QString::fromLatin1(l.caption);
+            connect(button, &QPushButton::clicked, this, [this, file, caption] {
+                if (idNum_.isEmpty())
+                    return;
+                try {
+                    reports::PrepareReport(QStringLiteral("\\Reports\\") + file, {idNum_});
+                    reports::ShowReport(true, caption, false, this);
+                } catch (const std::exception &e) {
+                    reportError(QStringLiteral("PrintRequests"), e);
+                }
+            });
+            reportsRow->addWidget(button);
+        }
+        reportsRow->addStretch(1);
+        reportsRow->addWidget(refresh);
+        statusLayout->addLayout(reportsRow);
+    }
     tabSSTab1->addTab(statusPage, QStringLiteral("Request Status"));
 
     // 2 "&View  Results" with its inner strip.
@@ -334,9 +391,12 @@ void frmFinal::clearVisit()
     header_ = VisitHeader{};
     doctor_ = AttendingDoctor{};
     rateClass_ = QStringLiteral("A");
+    pricing_ = ExamPricing{};
     flags_ = LoadFlags{};
     status_ = RequestStatus{};
     orders_.clear();
+    profileList_.clear();
+    closePickWindows();
     fillOrdersGrid();
     for (QTableWidget *g : mshflexProcessed) {
         g->clear();
@@ -426,6 +486,7 @@ void frmFinal::loadPatientInformation()
         try {
             const core::HospitalSettings &s = core::hospitalSettings();
             rateClass_ = visitRateClass(connection_, header_.accountNum, s.isHMORate, s.isAllowSocializeHMORate);
+            pricing_ = loadExamPricing(connection_, header_.accountNum, rateClass_, s.isAllowSpecializedCompanyRate);
         } catch (const std::exception &e) {
             reportError(QStringLiteral("Load_Patient"), e);
         }
@@ -467,49 +528,318 @@ void frmFinal::loadRequestStatus()
 
 void frmFinal::fillOrdersGrid()
 {
-    mshflexOrders->setRowCount(int(orders_.size()));
+    // The grid keeps one (blank) row while nothing is ordered.
+    mshflexOrders->clearContents();
+    mshflexOrders->setRowCount(std::max<int>(1, int(orders_.size())));
     for (int r = 0; r < orders_.size(); ++r) {
         const OrderLine &o = orders_.at(r);
-        const QStringList cells{o.exam.description, o.exam.department, o.exam.section, o.exam.code, o.details.stat,
-                                o.details.specimen, o.details.transplant, o.details.dialysis,
-                                o.details.amPickUp ? QStringLiteral("Y") : QStringLiteral("N"), o.details.remarks,
+        const QStringList cells{QString(), o.exam.department, o.exam.code, o.exam.description.left(45).trimmed(),
+                                QStringLiteral("1"), o.amount, o.exam.section, o.details.stat, o.details.remarks, o.list,
+                                o.exam.text, QString::number(r), o.details.specimen, o.details.transplant,
+                                o.details.dialysis, o.details.amPickUp ? QStringLiteral("1") : QStringLiteral("0"),
                                 o.details.procedureReason};
         for (int c = 0; c < cells.size(); ++c)
             mshflexOrders->setItem(r, c, new QTableWidgetItem(cells.at(c)));
     }
+    // The pick windows show what is ordered.
+    QStringList codes;
+    for (const OrderLine &o : orders_)
+        codes << o.exam.code;
+    for (frmDepartmentPick *w : std::as_const(pickWindows_))
+        w->showOrdered(codes);
 }
 
 void frmFinal::appendOrder(const CatalogueEntry &exam, const RequestDetails &details)
 {
-    orders_.append({exam, details});
+    QString amount;
+    try {
+        amount = examAmount(connection_, pricing_, exam.department, exam.code);
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("PickExam"), e);
+    }
+    orders_.append(makeOrder(exam, details, amount));
     fillOrdersGrid();
 }
 
-void frmFinal::pickExam(const CatalogueEntry &exam)
+bool frmFinal::pickExam(const CatalogueEntry &exam)
 {
-    if (idNum_.isEmpty())
-        return;
+    if (idNum_.isEmpty() || exam.code.isEmpty())
+        return false;
+    PickDecision d;
     try {
-        if (departmentCleared(connection_, idNum_, exam.department)) {
-            core::MsgBox(QStringLiteral("Patient is already cleared by (%1 Department). ").arg(departmentName(exam.department))
-                             + QStringLiteral("If you have requests to make, notify the Billing staff")
-                             + QStringLiteral(" immediately for further instructions....."),
-                         core::MsgIcon::Information, QStringLiteral("Message"), core::MsgButtons::OK, this);
-            loadRequestStatus();
-            return;
-        }
+        const PickFacts facts = readPickFacts(connection_, idNum_, exam, core::hospitalSettings().isAllowMultipleRequest);
+        d = decidePick(exam, facts, orders_, profileList_);
     } catch (const std::exception &e) {
         reportError(QStringLiteral("PickExam"), e);
-        return;
+        return false;
     }
+    if (d.refusal) {
+        core::MsgBox(d.refusal->text, d.refusal->icon, d.refusal->title, core::MsgButtons::OK, this);
+        if (d.reloadStatus)
+            loadRequestStatus();
+        return false;
+    }
+    if (d.question
+        && core::MsgBox(d.question->text, d.question->icon, d.question->title, core::MsgButtons::YesNo, this)
+               != core::MsgAnswer::Yes)
+        return false;
+    for (const Message &m : d.notices)
+        core::MsgBox(m.text, m.icon, m.title, core::MsgButtons::OK, this);
+    for (const QString &code : d.removeCodes)
+        removeOrder(orders_, profileList_, code);
+    if (!d.removeCodes.isEmpty())
+        fillOrdersGrid();
+
     frmRemarks dialog(connection_, idNum_, exam.code, exam.department, this);
     if (!dialog.load())
-        return;
+        return false;
     if (exam.department != QLatin1String("LB"))
         dialog.setSpecimenEnabled(false);
     dialog.exec();
-    if (const auto details = dialog.result())
-        appendOrder(exam, *details);
+    const auto details = dialog.result();
+    if (!details)
+        return false;
+    QString amount;
+    try {
+        amount = examAmount(connection_, pricing_, exam.department, exam.code);
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("PickExam"), e);
+        return false;
+    }
+    orders_.append(makeOrder(exam, *details, amount));
+    profileList_ += d.addProfile;
+    fillOrdersGrid();
+    return true;
+}
+
+void frmFinal::removeOrderRow(int row)
+{
+    if (row < 0 || row >= orders_.size())
+        return;
+    removeOrder(orders_, profileList_, orders_.at(row).exam.code);
+    fillOrdersGrid();
+}
+
+frmDepartmentPick *frmFinal::openDepartmentPick(const QString &department, bool show)
+{
+    if (idNum_.isEmpty())
+        return nullptr;
+    if (frmDepartmentPick::windowName(department).isEmpty()) {
+        notWired(QStringLiteral("frmOtherDepartment (%1 DEPARTMENT)").arg(departmentName(department).toUpper()));
+        return nullptr;
+    }
+    // The department's cleared, account and cash-basis tests before the window opens.
+    try {
+        CatalogueEntry probe;
+        probe.department = department;
+        PickFacts facts = readPickFacts(connection_, idNum_, probe, true);
+        facts.pendingSince.clear();
+        facts.processedAt.clear();
+        const PickDecision d = decidePick(probe, facts, {}, {});
+        if (d.refusal) {
+            core::MsgBox(d.refusal->text, d.refusal->icon, d.refusal->title, core::MsgButtons::OK, this);
+            if (d.reloadStatus)
+                loadRequestStatus();
+            return nullptr;
+        }
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("lstListOthers_Click"), e);
+        return nullptr;
+    }
+    frmDepartmentPick *w = pickWindows_.value(department);
+    if (!w) {
+        w = new frmDepartmentPick(
+            department, catalogues_.of(department), [this](const CatalogueEntry &e) { return pickExam(e); },
+            [this](const CatalogueEntry &e) {
+                removeOrder(orders_, profileList_, e.code);
+                fillOrdersGrid();
+            },
+            this);
+        pickWindows_.insert(department, w);
+    }
+    fillOrdersGrid();
+    if (show)
+        w->exec();
+    return w;
+}
+
+void frmFinal::closePickWindows()
+{
+    for (frmDepartmentPick *w : std::as_const(pickWindows_))
+        w->deleteLater();
+    pickWindows_.clear();
+}
+
+bool frmFinal::saveOrders()
+{
+    if (idNum_.isEmpty())
+        return false;
+    if (const auto refusal = checkBatch(orders_)) {
+        core::MsgBox(refusal->text, refusal->icon, refusal->title, core::MsgButtons::OK, this);
+        return false;
+    }
+    try {
+        const QList<Message> pending = samePendingRequests(connection_, idNum_, orders_);
+        for (const Message &m : pending)
+            core::MsgBox(m.text, m.icon, m.title, core::MsgButtons::OK, this);
+        if (!pending.isEmpty())
+            return false;
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("The pending requests could not be checked.\nin prjClinora.frmFinal.SameRequestPending"),
+                        e, this, QStringLiteral("Application Error"));
+        return false;
+    }
+    askRequestingDoctor();
+    return true;
+}
+
+// "   Requesting Doctor": the doctor's code (looked up on Enter; "0" lets the name be typed).
+void frmFinal::askRequestingDoctor()
+{
+    QDialog box(this);
+    box.setObjectName(QStringLiteral("pctRequestingDoctor"));
+    box.setWindowTitle(QStringLiteral("   Requesting Doctor"));
+    auto *form = new QFormLayout(&box);
+    auto *txtDoctorID = new QLineEdit(&box);
+    txtDoctorID->setObjectName(QStringLiteral("txtDoctorID"));
+    auto *txtDoctor = new QLineEdit(&box);
+    txtDoctor->setObjectName(QStringLiteral("txtDoctor"));
+    txtDoctor->setEnabled(false);
+    form->addRow(QStringLiteral("Doctor Code"), txtDoctorID);
+    form->addRow(QStringLiteral("Doctor"), txtDoctor);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
+    buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
+    form->addRow(buttons);
+    connect(txtDoctorID, &QLineEdit::returnPressed, &box, [&, this] {
+        const QString code = txtDoctorID->text().trimmed();
+        if (code == QLatin1String("0")) {
+            txtDoctor->setEnabled(true);
+            txtDoctor->setFocus();
+            return;
+        }
+        QString name;
+        try {
+            name = requestingDoctorName(connection_, code);
+        } catch (const std::exception &e) {
+            reportError(QStringLiteral("txtDoctorID_KeyPress"), e);
+            return;
+        }
+        if (name.isEmpty()) {
+            core::MsgBox(QStringLiteral("You must fill in the Requesting Doctor First!"), core::MsgIcon::Critical,
+                         QStringLiteral("DoctorId"), core::MsgButtons::OK, &box);
+            return;
+        }
+        txtDoctor->setEnabled(false);
+        txtDoctor->setText(name);
+        buttons->button(QDialogButtonBox::Ok)->setFocus();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, &box, [&, this] {
+        if (sendRequests(txtDoctorID->text(), txtDoctor->text()))
+            box.accept();
+    });
+    txtDoctorID->setFocus();
+    box.exec();
+}
+
+bool frmFinal::sendRequests(const QString &doctorId, const QString &doctorName)
+{
+    if (const auto refusal = checkRequestingDoctor(doctorName)) {
+        core::MsgBox(refusal->text, refusal->icon, refusal->title, core::MsgButtons::OK, this);
+        return false;
+    }
+    // The user confirms who they are; only the logged-in employee may send.
+    if (auto logon = components::installed().LogonComponent) {
+        QString code = core::session().EmployeeCode.trimmed();
+        const QString confirmed = logon->ValidateUserID(code, false).trimmed();
+        if (confirmed != core::session().EmployeeCode.trimmed())
+            return false;
+    }
+    const core::HospitalSettings &s = core::hospitalSettings();
+    RequestBatch batch;
+    batch.hospNum = hospNum_;
+    batch.idNum = idNum_;
+    batch.orders = orders_;
+    batch.doctorId = doctorId.trimmed();
+    batch.doctorName = doctorName.trimmed();
+    SaveSwitches switches;
+    switches.lbDirectCharging = s.IsLBDirectCharging;
+    switches.xrDirectCharging = s.IsXRDirectCharging;
+    switches.usDirectCharging = s.IsUSDirectCharging;
+    switches.ctDirectCharging = s.IsCTDirectCharging;
+    switches.hsDirectCharging = s.IsHSDirectCharging;
+    switches.promptApprovalNumber = s.isAllowPromptApprovalNumEntry;
+    if (switches.promptApprovalNumber) {
+        QString current;
+        try {
+            current = currentApprovalNumber(connection_, idNum_);
+        } catch (const std::exception &e) {
+            core::showError(QStringLiteral("The approval number could not be read.\nin prjClinora.frmFinal.EnterApprovalNumber"),
+                            e, this, QStringLiteral("Application Error"));
+            return false;
+        }
+        batch.approvalNumber =
+            core::InputBox(QStringLiteral("Approval Number"), QStringLiteral("Approval Number"), current, this).trimmed();
+        if (batch.approvalNumber.isEmpty()) {
+            core::MsgBox(QStringLiteral("Please enter Approval Number and click ok for verification."),
+                         core::MsgIcon::Information, QStringLiteral("Message"), core::MsgButtons::OK, this);
+            return false;
+        }
+    }
+    cmdSave->setEnabled(false);
+    try {
+        lastTransNum_ = saveRequests(connection_, batch, switches).transNum;
+    } catch (const std::exception &e) {
+        // Nothing was written: the orders, the profile list and the picks stay for a retry.
+        cmdSave->setEnabled(true);
+        core::showError(QStringLiteral("The requests were not sent; nothing was saved.\nin prjClinora.frmFinal.SaveRequest"),
+                        e, this, QStringLiteral("Application Error"));
+        return false;
+    }
+    // The request form, printed once the batch is committed.
+    try {
+        reports::PrepareReport(QStringLiteral("\\Reports\\List_of_RequestOrders.Rpt"), {idNum_});
+        reports::ShowReport(true, QString(), false, this);
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("The requests were sent; the request form could not be printed."), e, this,
+                        QStringLiteral("Application Error"));
+    }
+    loadRequestStatus();
+    closePickWindows();
+    initialise();
+    profileList_.clear();
+    cmdSave->setEnabled(true);
+    return true;
+}
+
+bool frmFinal::cancelPendingRequest(int row)
+{
+    QTableWidget *grid = mshflexProcessed[1];
+    if (row < 0 || row >= status_.pending.rows.size() || grid->columnCount() < 13)
+        return false;
+    const QString requestNum = status_.pending.rows.at(row).value(12).trimmed();
+    const QString description = status_.pending.rows.at(row).value(1).trimmed();
+    if (core::MsgBox(QStringLiteral("Are you sure you want to Cancel this request?"), core::MsgIcon::Question,
+                     QStringLiteral("Message"), core::MsgButtons::YesNo, this)
+        != core::MsgAnswer::Yes)
+        return false;
+    if (auto logon = components::installed().LogonComponent) {
+        QString code = core::session().EmployeeCode.trimmed();
+        if (logon->ValidateUserID(code, false).trimmed() != core::session().EmployeeCode.trimmed())
+            return false;
+    }
+    try {
+        cancelRequest(connection_, hospNum_, idNum_, requestNum);
+    } catch (const db::DbError &e) {
+        core::MsgBox(QStringLiteral("Error While Canceling Request  ") + description + QStringLiteral("\n")
+                         + e.info().description,
+                     core::MsgIcon::Critical, QStringLiteral("Message"), core::MsgButtons::OK, this);
+        loadRequestStatus();
+        return false;
+    }
+    loadRequestStatus();
+    return true;
 }
 
 ClinicalVisitKey frmFinal::visitKey() const

@@ -6,6 +6,7 @@
 #include "clinical/ClinicalHooks.h"
 #include "clinical/ClinicalVisit.h"
 #include "clinical/RequestDetails.h"
+#include "clinical/RequestSave.h"
 
 #include <QWidget>
 
@@ -43,12 +44,10 @@ enum class NextPatient {
     PostCharges = 5, SendClearance = 6, CashAssessment = 7, NotificationForHemo = 8, CytologyExam = 9,
 };
 
-// One row of the orders grid: the exam as its list entry holds it and the details the
-// request-detail dialog returned.
-struct OrderLine {
-    CatalogueEntry exam;
-    RequestDetails details;
-};
+// One row of the orders grid (clinical/RequestChecks.h).
+using OrderLine = RequestOrder;
+
+class frmDepartmentPick;
 
 class frmFinal : public QWidget {
     Q_OBJECT
@@ -73,10 +72,24 @@ public:
     // Exit: asks "Do you want to Exit?"; true when the window closed.
     bool exitWindow();
 
-    // Picks an exam from a list: the cleared test, then the request-detail dialog; the line
-    // joins the orders grid. Without a dialog (`details` given) the line is added as it is.
-    void pickExam(const CatalogueEntry &exam);
+    // Picks an exam from a list or a department pick window: the checks of the pick, then the
+    // request-detail dialog and the amount; the line joins the orders grid. True when it did.
+    bool pickExam(const CatalogueEntry &exam);
     void appendOrder(const CatalogueEntry &exam, const RequestDetails &details);
+    // Takes an order out with the profile members it brought ("&Delete", double-click).
+    void removeOrderRow(int row);
+    // "&Save": the checks of the batch, then the requesting-doctor box. True when the box opened.
+    bool saveOrders();
+    // OK of the requesting-doctor box: the doctor check, the user's re-validation, the approval
+    // number, then the save of the batch. On failure the orders stay for a retry. True when saved.
+    bool sendRequests(const QString &doctorId, const QString &doctorName);
+    // Double-click on a pending request: asks, then cancels that request. True when cancelled.
+    bool cancelPendingRequest(int row);
+    // The pick window of a department of the other-departments list (after its checks).
+    frmDepartmentPick *openDepartmentPick(const QString &department, bool show = true);
+    frmDepartmentPick *departmentPick(const QString &department) const { return pickWindows_.value(department); }
+    const QList<ProfileMember> &profileList() const { return profileList_; }
+    qlonglong lastTransNum() const { return lastTransNum_; }
 
     QString idNum() const { return idNum_; }
     QString hospNum() const { return hospNum_; }
@@ -132,6 +145,13 @@ private:
     LoadFlags flags_;
     RequestStatus status_;
     QList<OrderLine> orders_;
+    QList<ProfileMember> profileList_;
+    ExamPricing pricing_;
+    QHash<QString, frmDepartmentPick *> pickWindows_;
+    qlonglong lastTransNum_ = 0;
+    void closePickWindows();
+    void askRequestingDoctor();
+    QPushButton *cmdSave = nullptr, *cmdDelete = nullptr;
     quint64 generation_ = 0;
     bool exitConfirmed_ = false;
 

@@ -22,14 +22,23 @@ inline const QString WithResults = QStringLiteral("3"); // taken and its result 
 // kind throws ComponentError; a failing statement throws db::DbError.
 db::Recordset wardRequests(db::Connection &connection, const QString &admissionNumber, const QString &kind);
 
+// The three kinds at once, from one read of the visit's requests: the same rows, in the same
+// order and with the same fields, as three calls of wardRequests.
+struct WardRequestsByKind {
+    db::Recordset processed, pending, withResults;
+};
+WardRequestsByKind wardRequestsByKind(db::Connection &connection, const QString &admissionNumber);
+
 class BuiltinWardOrders : public WardOrders {
 public:
     // Reads on `connection`, or without one on the station's shared connection (the connection
     // text names it and is not opened again).
     explicit BuiltinWardOrders(db::Connection *connection = nullptr) : connection_(connection) {}
     db::Recordset GetRequests(const QString &connectionText, const QString &admissionNumber, const QString &kind) override;
+    WardRequestsByKind GetRequestsByKind(const QString &connectionText, const QString &admissionNumber);
 
 private:
+    db::Connection &connection();
     db::Connection *connection_;
 };
 

@@ -448,6 +448,8 @@ private:
     qint64 lastSlip_ = 0;
     qint64 lastAssessment_ = 0;
     qint64 lastErNum_ = 0;
+    qint64 lastTrans_ = 1;      // the batches of clinical requests (today's demo request is batch 1)
+    qint64 lastRequest_ = 2;    // the nurse log book's request numbers
 };
 
 void DemoWriter::insert(const QString &target, const QList<QVariantList> &rows)
@@ -569,6 +571,8 @@ void DemoWriter::masterFiles()
     insert(QStringLiteral("tbcoLabSpecimen (SpecimenID, Specimen)"), specimens);
     labSpecimens.append({QStringLiteral("PLS"), QStringLiteral("CBC")});
     insert(QStringLiteral("tbcoLabSpecimenExam (SpecimenID, LabExamID)"), labSpecimens);
+    // A laboratory profile: the complete blood count includes the platelet count.
+    insert(QStringLiteral("tbCoLabProfile (ProfileID, ExamID)"), {{QStringLiteral("CBC"), QStringLiteral("PLT")}});
 
     rows.clear();
     for (const Doctor &d : kDoctors)
@@ -1112,7 +1116,7 @@ void DemoWriter::history()
     {
         const ResultSet rs = s_.query(QStringLiteral(
             "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-            "AND tbl_name IN ('tbOutPatient', 'tbMaster')"));
+            "AND tbl_name IN ('tbOutPatient', 'tbMaster', 'tbNurseLogBook', 'tbNurseCommunicationFile')"));
         for (const QVariantList &row : rs.rows)
             indexes.append({row.value(0).toString(), row.value(1).toString()});
         for (const Index &ix : indexes)
@@ -1194,6 +1198,19 @@ void DemoWriter::history()
                        "OPClassification, PatientType, RoomID) "
                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?2, ?13, ?14, 'O', 'ER/OPD')");
     sqlite3_stmt *st = ins.get();
+    // About three clinical requests a visit, sent as one batch half an hour after registration:
+    // processed by the department on a discharged visit, still pending on one never closed.
+    auto insLog = prepare("INSERT INTO tbNurseLogBook (Hospnum, idnum, PatientType, ItemID, RevenueID, SectionID, "
+                          "Description, Amount, Quantity, Requestdate, DoctorID, UserID, StationID, Stat, SpecimenID, "
+                          "TransNum, RequestNum, RecordStatus, ProcessDate, ProcessBy) "
+                          "VALUES (?1, ?2, 'O', ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, 'OPD', 'N', ?11, ?12, ?13, ?14, ?15, ?16)");
+    auto insComm = prepare("INSERT INTO tbNurseCommunicationFile (Hospnum, idnum, ItemID, RevenueID, Description, Amount, "
+                           "Quantity, RequestDate, RequestNum, UserID, RecordStatus, ProcessDate, ResultDate) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7, ?8, ?9, ?10, ?11, ?12)");
+    QList<int> requestable;
+    for (int e = 0; e < int(std::size(kExams)); ++e)
+        if (QByteArray(kExams[e].department) != "MD")
+            requestable << e;
     const qint64 perDay = (visits + days - 1) / days;
     for (qint64 i = 0; i < visits; ++i) {
         const qint64 day = i / perDay;
@@ -1237,6 +1254,68 @@ void DemoWriter::history()
         else
             bindText(st, 14, QByteArray::number(rng_.bounded(13)));
         step(st);
+        if (revoked)
+            continue;
+        const QByteArray idNum = paddedNumber("", lastOpd_, "B");
+        const QByteArray hospNum = paddedNumber("", patient, "");
+        const QByteArray requested = stamp(admDay, admSeconds + 1800);
+        const QByteArray processed = stamp(admDay, admSeconds + 3000);
+        const QByteArray user = (within & 1) ? "NURSE" : "ADMIN";
+        const int count = 2 + int(rng_.bounded(3));   // 2 to 4, three on average
+        ++lastTrans_;
+        int first = int(rng_.bounded(quint32(requestable.size())));
+        for (int k = 0; k < count; ++k) {
+            const Exam &e = kExams[requestable.at((first + k * 7) % requestable.size())];
+            const QByteArray requestNum = QByteArray::number(++lastRequest_);
+            const double amount = e.rate;
+            sqlite3_stmt *l = insLog.get();
+            bindText(l, 1, hospNum);
+            bindText(l, 2, idNum);
+            bindText(l, 3, e.id);
+            bindText(l, 4, e.department);
+            if (e.labSection)
+                bindText(l, 5, e.labSection);
+            else
+                sqlite3_bind_null(l, 5);
+            bindText(l, 6, e.name);
+            sqlite3_bind_double(l, 7, amount);
+            bindText(l, 8, requested);
+            bindText(l, 9, kDoctors[kServiceDoctor[service]].id);
+            bindText(l, 10, user);
+            bindText(l, 11, e.specimen ? QByteArray(e.specimen) : QByteArray("0"));
+            sqlite3_bind_int64(l, 12, lastTrans_);
+            bindText(l, 13, requestNum);
+            if (open) {
+                bindText(l, 14, " ");
+                sqlite3_bind_null(l, 15);
+                sqlite3_bind_null(l, 16);
+            } else {
+                bindText(l, 14, "P");
+                bindText(l, 15, processed);
+                bindText(l, 16, e.department);
+            }
+            step(l);
+            sqlite3_stmt *c = insComm.get();
+            bindText(c, 1, hospNum);
+            bindText(c, 2, idNum);
+            bindText(c, 3, e.id);
+            bindText(c, 4, e.department);
+            bindText(c, 5, e.name);
+            sqlite3_bind_double(c, 6, amount);
+            bindText(c, 7, requested);
+            bindText(c, 8, requestNum);
+            bindText(c, 9, user);
+            if (open) {
+                sqlite3_bind_null(c, 10);
+                sqlite3_bind_null(c, 11);
+                sqlite3_bind_null(c, 12);
+            } else {
+                bindText(c, 10, "P");
+                bindText(c, 11, processed);
+                bindText(c, 12, stamp(admDay, admSeconds + 5400));
+            }
+            step(c);
+        }
     }
 
     for (const Index &ix : indexes)
@@ -1248,9 +1327,9 @@ void DemoWriter::counters()
 {
     s_.exec(QStringLiteral("UPDATE tbOPDChargeSlip SET ChargeSlip = ?1, Counter = 0"), {lastSlip_ + 1});
     s_.exec(QStringLiteral("UPDATE tbAdmLastNumber SET TransNum = ?1, LastOPDNum = ?2, LastHospNum = ?3"),
-            {1, lastOpd_, lastHosp_});
+            {lastTrans_, lastOpd_, lastHosp_});
     s_.exec(QStringLiteral("UPDATE tbAssessmentNum SET AssessmentNum = ?1, CMAdvisenum = 1"), {lastAssessment_ + 1});
-    s_.exec(QStringLiteral("UPDATE tbNurseLastNumber SET RequestNum = 2, ReferenceNum = 1"));
+    s_.exec(QStringLiteral("UPDATE tbNurseLastNumber SET RequestNum = ?1, ReferenceNum = 1"), {lastRequest_});
 }
 
 void DemoWriter::writeSettingsFile()

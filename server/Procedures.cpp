@@ -46,6 +46,7 @@ ProcedureRegistry::ProcedureRegistry()
     procedures::registerCharges(*this);
     procedures::registerRecord(*this);
     procedures::registerChargePosting(*this);
+    procedures::registerRequests(*this);
 }
 
 void ProcedureRegistry::add(const QString &fullName, Procedure procedure)

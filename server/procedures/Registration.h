@@ -14,6 +14,7 @@ void registerClinical(ProcedureRegistry &registry);     // clinical window and i
 void registerCharges(ProcedureRegistry &registry);      // charge grid: rates and entered charges
 void registerRecord(ProcedureRegistry &registry);       // the visit's clinical record
 void registerChargePosting(ProcedureRegistry &registry);  // charge save, cancel, cards, department requests
+void registerRequests(ProcedureRegistry &registry);     // clinical requests: log book, checks, cancelling
 void registerFunctions();                               // scalar server functions
 }
 } // namespace server

@@ -168,4 +168,12 @@ CREATE TABLE tbCoCompanyRates (
 CREATE TABLE tbCoICD (
     ICDCode VARCHAR(10) COLLATE TSQL NOT NULL PRIMARY KEY,
     Description VARCHAR(200) COLLATE TSQL NOT NULL
-)
+);
+
+-- Laboratory profiles: the member exams (ExamID) a profile exam (ProfileID) is made of.
+CREATE TABLE tbCoLabProfile (
+    ProfileID VARCHAR(10) COLLATE TSQL NOT NULL,
+    ExamID VARCHAR(10) COLLATE TSQL NOT NULL,
+    PRIMARY KEY (ProfileID, ExamID)
+);
+CREATE INDEX ixCoLabProfile_Exam ON tbCoLabProfile (ExamID);

@@ -336,4 +336,7 @@ CREATE TABLE tbOPDLabBarcode (
     LabSectionID VARCHAR(5) COLLATE TSQL,
     TransDate DATETIME
 );
-CREATE INDEX ixOPDLabBarcode_Slip ON tbOPDLabBarcode (RefNum, IDNum)
+CREATE INDEX ixOPDLabBarcode_Slip ON tbOPDLabBarcode (RefNum, IDNum);
+
+-- The pending checks of a pick look up a visit's requests of one exam and department.
+CREATE INDEX ixNurseLogBook_Pending ON tbNurseLogBook (idnum, ItemID, RevenueID, RecordStatus);
