@@ -29,6 +29,9 @@
 
 namespace app {
 
+// The cash assessment's windows (app/StationAssessments.cpp).
+void wireAssessments(shell::MainWindowHooks &hooks);
+
 namespace {
 
 QString loadUserMenus(QWidget *window, const QString &employeeCode)
@@ -147,6 +150,7 @@ shell::MainWindowHooks stationHooks()
         window.onSaved = std::move(onSaved);
         window.exec();
     };
+    wireAssessments(hooks);
     return hooks;
 }
 

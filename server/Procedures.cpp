@@ -45,6 +45,7 @@ ProcedureRegistry::ProcedureRegistry()
     procedures::registerClinical(*this);
     procedures::registerCharges(*this);
     procedures::registerRecord(*this);
+    procedures::registerAssessments(*this);
 }
 
 void ProcedureRegistry::add(const QString &fullName, Procedure procedure)

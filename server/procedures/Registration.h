@@ -13,6 +13,7 @@ void registerOutPatientList(ProcedureRegistry &registry);  // patient photo stor
 void registerClinical(ProcedureRegistry &registry);     // clinical window and its dialogs
 void registerCharges(ProcedureRegistry &registry);      // charge grid: rates and entered charges
 void registerRecord(ProcedureRegistry &registry);       // the visit's clinical record
+void registerAssessments(ProcedureRegistry &registry);  // cash assessments: lines, status, revoke
 void registerFunctions();                               // scalar server functions
 }
 } // namespace server
