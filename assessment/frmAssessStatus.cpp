@@ -114,13 +114,13 @@ void frmAssessStatus::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     searched_ = txtSearch->text().trimmed();
     try {
-        show(statusOfVisit(connection_, searched_));
+        showRows(statusOfVisit(connection_, searched_));
     } catch (const std::exception &e) {
         core::showError(QStringLiteral("Unable to list the assessments."), e, this);
     }
 }
 
-void frmAssessStatus::show(const QList<StatusRow> &rows)
+void frmAssessStatus::showRows(const QList<StatusRow> &rows)
 {
     rows_ = rows;
     grdTable->setRowCount(0);
@@ -145,7 +145,7 @@ void frmAssessStatus::filter()
     if (closing_)
         return;
     try {
-        show(searchStatus(connection_, txtSearchrRefNum->text(), searched_, txtDescription->text()));
+        showRows(searchStatus(connection_, txtSearchrRefNum->text(), searched_, txtDescription->text()));
     } catch (const std::exception &e) {
         core::showError(QStringLiteral("Unable to list the assessments."), e, this);
     }
@@ -156,7 +156,7 @@ void frmAssessStatus::refresh()
     const QString keepNumber = current() ? current()->assessNum : QString();
     const qlonglong keepLine = current() ? current()->lineId : 0;
     try {
-        show(statusOfVisit(connection_, searched_));
+        showRows(statusOfVisit(connection_, searched_));
     } catch (const std::exception &e) {
         core::showError(QStringLiteral("Unable to list the assessments."), e, this);
         return;

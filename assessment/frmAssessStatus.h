@@ -48,7 +48,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void show(const QList<StatusRow> &rows);
+    void showRows(const QList<StatusRow> &rows);
     void filter();
     void rowChosen();
     const StatusRow *current() const;

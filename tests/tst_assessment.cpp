@@ -5,6 +5,15 @@
 // never revokes a paid assessment.
 #include "assessment/AssessmentPricing.h"
 #include "assessment/AssessmentStore.h"
+#include "assessment/frmAssessStatus.h"
+#include "assessment/frmAssessment.h"
+#include "assessment/frmChargeSlipNo.h"
+#include "core/HospitalSettings.h"
+#include "reports/ReportOutput.h"
+#include "reports/ReportRunner.h"
+#include "support/ReportFiles.h"
+#include "support/ScriptedMessages.h"
+#include "tst_mainwin_fixture.h"
 #include "core/Session.h"
 #include "db/AuditTrail.h"
 #include "db/Connection.h"
@@ -15,7 +24,13 @@
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTableWidget>
 #include <QTextStream>
 #include <QtTest>
 
@@ -651,6 +666,122 @@ private slots:
         QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Reports..tbChargeSlip WHERE UserID = 'ADMIN'")), 3);
         QCOMPARE(text(c, QStringLiteral("SELECT Particular FROM Reports..tbChargeSlip WHERE UserID = 'ADMIN' AND Code = 'LBCBC'")),
                  QStringLiteral("COMPLETE BLOOD COUNT"));
+    }
+
+    // ---- The windows, as a clerk uses them --------------------------------------------------
+    void cashPatientAssessedPrintedFoundAndRevoked()
+    {
+        // Friday after five, the demo's settings-driven pass (after five for all revenues at 10 %,
+        // stat after five at 40 %).
+        TestDatabase database(TestDatabase::Demo, QDateTime(QDate(2024, 3, 15), QTime(17, 30)));
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        core::HospitalSettings &h = core::hospitalSettings();
+        const core::HospitalSettings saved = h;
+        const auto restore = qScopeGuard([saved] { core::hospitalSettings() = saved; });
+        h.isAllowNewOPStatRate = true;
+        h.isAssesmentMarkUp = true;
+        h.isAllowAssessmentDiscount = true;
+        h.Company = QStringLiteral("DEMO GENERAL HOSPITAL");
+        auto &runner = reports::ReportRunner::instance();
+        runner.setReportsFolder(testsupport::reportFiles());
+        runner.setConnection(&c);
+        const auto release = qScopeGuard([] { reports::ReportRunner::instance().setConnection(nullptr); });
+        testsupport::ScriptedMessages messages;
+        const auto visit = someVisit(c, 3);
+
+        frmAssessment w(c, {visit.second, visit.first, QStringLiteral("DELA CRUZ, JUAN"), QStringLiteral("D001")}, true);
+        QCOMPARE(w.windowTitle(), QStringLiteral("CASH ASSESSMENT ENTRY"));
+        QVERIFY(w.txtDoctor->text().startsWith(QStringLiteral("DR. ")));
+        w.enterCell(0, frmAssessment::Dept, QStringLiteral("XR"));
+        w.enterCell(0, frmAssessment::Code, QStringLiteral("CXRPA"));
+        w.enterCell(0, frmAssessment::Quantity, QStringLiteral("2"));
+        w.enterCell(1, frmAssessment::Dept, QStringLiteral("LB"));
+        w.enterCell(1, frmAssessment::Code, QStringLiteral("FBS"));
+        w.enterCell(1, frmAssessment::Quantity, QStringLiteral("1"));
+        w.enterCell(2, frmAssessment::Dept, QStringLiteral("MS"));
+        w.enterCell(2, frmAssessment::Amount, QStringLiteral("75"));
+        QCOMPARE(messages.texts(), QStringList());
+        // 2 × 350 + 35, 150 + 15, 75 as typed.
+        QCOMPARE(w.txtGross->text(), QStringLiteral("975.00"));
+        QCOMPARE(w.grdTable->item(0, frmAssessment::Amount)->text(), QStringLiteral("735.00"));
+        w.chkStat->click();
+        // Stat after five: 2 × 490, 210, 75.
+        QCOMPARE(w.txtGross->text(), QStringLiteral("1265.00"));
+        QCOMPARE(w.grdTable->item(0, frmAssessment::Stat)->text(), QStringLiteral("Y"));
+        // Again: nothing accumulates.
+        w.reprice();
+        QCOMPARE(w.txtGross->text(), QStringLiteral("1265.00"));
+
+        QString viewer;
+        mainwin::whenModal([&viewer](QWidget *modal) {
+            viewer = modal->windowTitle();
+            modal->close();
+        });
+        QVERIFY(w.save(true));
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(viewer, QStringLiteral("Print ChargeSlip"));
+        const QString number = w.savedNumber();
+        QVERIFY(number.startsWith(QStringLiteral("OP")));
+
+        // The slip shows the lines and the total due.
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            reports::PrepareReport(QStringLiteral("\\Reports\\AssessmentSlipNew.RPT"),
+                                   {number, visit.first, QStringLiteral("Clinora Cost Center Slip ") + number,
+                                    h.Company, QStringLiteral("MAIN ST"), QStringLiteral("ADMIN")});
+            const reports::FilledReport f = runner.fill(*runner.current());
+            QTemporaryDir dir;
+            const QString pdf = dir.filePath(QStringLiteral("slip.pdf"));
+            reports::writePdf(reports::layoutReport(runner.current()->definition(), f), pdf);
+            runner.release();
+            const QString text = testsupport::pdfText(pdf);
+            QVERIFY2(text.contains(QStringLiteral("Clinora Cost Center Slip ") + number), qPrintable(text));
+            QVERIFY2(text.contains(QLatin1String("CHEST PA")), qPrintable(text));
+            QVERIFY2(text.contains(QLatin1String("FASTING BLOOD SUGAR")), qPrintable(text));
+            QVERIFY2(text.contains(QLatin1String("1,265.00")), qPrintable(text));
+        }
+
+        // The status window finds it and revokes it; a paid assessment is refused.
+        frmAssessStatus status(c, visit.first);
+        status.show();
+        int row = -1;
+        for (int i = 0; i < status.rows().size(); ++i)
+            if (status.rows().at(i).assessNum == number)
+                row = i;
+        QVERIFY(row >= 0);
+        status.grdTable->selectRow(row);
+        QVERIFY(status.cmdRevoke->isEnabled());
+        status.revoke();
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Assessment has been revoked.")});
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Billing..tbcashassessment WHERE AssessNum = ? AND RecordStatus = 'R'"),
+                        {number}),
+                 3);
+        messages.clear();
+        QVERIFY(database.exec(QStringLiteral("UPDATE Billing..tbcashassessment SET RecordStatus = '', RevokedBy = NULL "
+                                             "WHERE AssessNum = ?"), {number}).isEmpty());
+        QVERIFY(database.exec(QStringLiteral("UPDATE Billing..tbcashassessment SET RecordStatus = 'P', ORNumber = 'OR9', "
+                                             "PaymentDate = getdate() WHERE AssessNum = ?"), {number}).isEmpty());
+        status.refresh();
+        for (int i = 0; i < status.rows().size(); ++i)
+            if (status.rows().at(i).assessNum == number)
+                status.grdTable->selectRow(i);
+        QVERIFY(!status.cmdRevoke->isEnabled());
+        QVERIFY(!status.cmdCreditMemo->isHidden());
+        status.revoke();
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral(
+                                       "Can not proceed,either assessment is already revoked or assessment already paid.")});
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Billing..tbcashassessment WHERE AssessNum = ? AND RecordStatus = 'P'"),
+                        {number}),
+                 3);
+        status.hide();
+    }
+
+    void numberWindowShowsTheNumber()
+    {
+        frmChargeSlipNo w(QStringLiteral(" OP1523 "));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Charge Slip"));
+        QCOMPARE(w.lblChargeSlip->text(), QStringLiteral("OP1523"));
+        QCOMPARE(w.lblChargeSlip->font().pointSize(), 60);
     }
 
     // ---- Killed and concurrent saves ----------------------------------------------------------
