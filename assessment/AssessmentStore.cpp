@@ -368,22 +368,27 @@ SlipChoice chooseSlip(const QString &number, const QString &idNum, bool discount
 
 namespace {
 
-QList<StatusRow> statusRows(db::Recordset rs)
+QList<StatusRow> statusRows(const db::Recordset &rs)
 {
+    // Straight from the rows: a list of a visit is read often and whole.
     QList<StatusRow> out;
-    for (; !rs.eof(); rs.moveNext()) {
+    const QList<QVariantList> &rows = rs.rows();
+    out.reserve(rows.size());
+    for (const QVariantList &v : rows) {
+        if (v.size() < 11)
+            continue;
         StatusRow r;
-        r.lineId = rs.field(0).toString().toLongLong();
-        r.patientName = rs.field(1).toString().trimmed();
-        r.hospNum = rs.field(2).toString().trimmed();
-        r.description = rs.field(3).toString().trimmed();
-        r.assessNum = rs.field(4).toString().trimmed();
-        r.amount = rs.field(5).toMoney();
-        r.status = rs.field(6).toString().trimmed();
-        r.orNumber = rs.field(7).toString().trimmed();
-        r.revenueId = rs.field(8).toString().trimmed();
-        r.itemId = rs.field(9).toString().trimmed();
-        r.idNum = rs.field(10).toString().trimmed();
+        r.lineId = v.at(0).toLongLong();
+        r.patientName = v.at(1).toString().trimmed();
+        r.hospNum = v.at(2).toString().trimmed();
+        r.description = v.at(3).toString().trimmed();
+        r.assessNum = v.at(4).toString().trimmed();
+        r.amount = Money::fromVariant(v.at(5));
+        r.status = v.at(6).toString().trimmed();
+        r.orNumber = v.at(7).toString().trimmed();
+        r.revenueId = v.at(8).toString().trimmed();
+        r.itemId = v.at(9).toString().trimmed();
+        r.idNum = v.at(10).toString().trimmed();
         out << r;
     }
     return out;

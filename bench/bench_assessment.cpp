@@ -8,7 +8,8 @@
 //   assessment_status_1m       the status list of one visit (mode '3') on a history of a million
 //                              assessment lines; the baseline runs the procedure's query.
 //
-// Rows are compared cell by cell before the ratio is printed.
+// Rows are compared cell by cell before the ratio is printed (money as the server gives it: four
+// decimals).
 
 #include "bench/Bench.h"
 #include "bench/DirectSqlite.h"
@@ -144,7 +145,7 @@ const QByteArray kStatus =
     "c.Amount, CASE WHEN ifnull(c.RecordStatus, '') = '' THEN 'PENDING' WHEN c.RecordStatus = 'R' THEN 'REVOKED' "
     "ELSE ifnull(substr(c.PaymentDate, 6, 2) || '/' || substr(c.PaymentDate, 9, 2) || '/' || "
     "substr(c.PaymentDate, 1, 4), 'PAID') END AS Status, ifnull(c.ORNumber, '') AS ORNumber, c.RevenueID, "
-    "ifnull(c.ItemID, '') AS ItemID, c.Idnum AS IDNum, c.TransDate FROM tbcashassessment c "
+    "ifnull(c.ItemID, '') AS ItemID, c.Idnum AS IDNum FROM tbcashassessment c "
     "WHERE c.Idnum = ?1 AND c.DepartmentID = 'OP' ORDER BY c.TransDate DESC, c.AssessNum DESC, c.LineID";
 
 void statusOfAMillion(const bench::Options &options)
@@ -193,7 +194,8 @@ void statusOfAMillion(const bench::Options &options)
     const QString visit = QStringLiteral("V77");
     bench::requireSameRows(QStringLiteral("assessment_status_1m"),
                            c.callProcedure(QStringLiteral("Patient_Data..spOPD_AssessmentStatus"), {QStringLiteral("3"), visit}),
-                           direct.rows(kStatus, {visit.toUtf8()}));
+                           direct.rows(QByteArray(kStatus).replace("c.Amount, CASE", "printf('%.4f', c.Amount), CASE"),
+                                       {visit.toUtf8()}));
     bench::report(QStringLiteral("assessment_status_1m"), {{QStringLiteral("station"), t}, {QStringLiteral("sqlite"), d}},
                   t / d);
 }

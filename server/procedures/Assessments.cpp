@@ -68,7 +68,7 @@ const char *const kLineDescription =
 // The status columns, in the order the status window relies on: 1 LineID (the line's key),
 // 2 PatientName, 3 HospNum, 4 Description, 5 AssessNum, 6 Amount, 7 Status ("PENDING",
 // "REVOKED", or the payment date "mm/dd/yyyy" of a paid line), 8 ORNumber, 9 RevenueID,
-// 10 ItemID, 11 IDNum, 12 TransDate.
+// 10 ItemID, 11 IDNum.
 QString statusSelect()
 {
     return QStringLiteral(
@@ -77,8 +77,8 @@ QString statusSelect()
                "CASE WHEN ifnull(c.RecordStatus, '') = '' THEN 'PENDING' WHEN c.RecordStatus = 'R' THEN 'REVOKED' "
                "ELSE ifnull(substr(c.PaymentDate, 6, 2) || '/' || substr(c.PaymentDate, 9, 2) || '/' || "
                "substr(c.PaymentDate, 1, 4), 'PAID') END AS Status, "
-               "ifnull(c.ORNumber, '') AS ORNumber, c.RevenueID, ifnull(c.ItemID, '') AS ItemID, c.Idnum AS IDNum, "
-               "c.TransDate FROM tbcashassessment c ")
+               "ifnull(c.ORNumber, '') AS ORNumber, c.RevenueID, ifnull(c.ItemID, '') AS ItemID, c.Idnum AS IDNum "
+               "FROM tbcashassessment c ")
         .arg(QLatin1String(kLineDescription));
 }
 
@@ -91,10 +91,11 @@ QString statusSelect()
 void assessmentStatus(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString mode = args::text(a, 0).trimmed();
-    const QString order = QStringLiteral(" ORDER BY c.TransDate DESC, c.AssessNum DESC, c.LineID");
+    static const QString order = QStringLiteral(" ORDER BY c.TransDate DESC, c.AssessNum DESC, c.LineID");
     if (mode == QLatin1String("3")) {
-        ctx.select(statusSelect() + QStringLiteral("WHERE c.Idnum = ?1 AND c.DepartmentID = 'OP'") + order,
-                   {args::text(a, 1).trimmed()});
+        // Built once: the statement text is the key of the server's prepared statements.
+        static const QString ofVisit = statusSelect() + QStringLiteral("WHERE c.Idnum = ?1 AND c.DepartmentID = 'OP'") + order;
+        ctx.select(ofVisit, {args::text(a, 1).trimmed()});
         return;
     }
     if (mode == QLatin1String("4")) {
