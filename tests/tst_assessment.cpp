@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTextStream>
+#include <QThread>
 #include <QtTest>
 
 using namespace assessment;
@@ -152,6 +153,17 @@ int childRun(const QString &mode, const QString &folder, int index, int count)
         for (int n = 1; n <= count; ++n) {
             const QString number = QStringLiteral("RACE%1").arg(n);
             if (index == 0) {
+                // An odd assessment is revoked as soon as its payment has begun, so that the revoke
+                // lands between the cashier's lines; an even one at once.
+                if (n % 2 == 1) {
+                    for (int wait = 0; wait < 2000; ++wait) {
+                        if (c->openRecordset(QStringLiteral("SELECT count(*) FROM Billing..tbcashassessment "
+                                                            "WHERE AssessNum = ? AND RecordStatus = 'P'"),
+                                             {number}).field(0).toInt() > 0)
+                            break;
+                        QThread::usleep(500);
+                    }
+                }
                 QList<StatusRow> rows = searchStatus(*c, number, QString(), QString());
                 rows.removeIf([&](const StatusRow &r) { return r.assessNum != number; });
                 if (rows.isEmpty())
@@ -159,15 +171,18 @@ int childRun(const QString &mode, const QString &folder, int index, int count)
                 const QString refused = revokeAssessment(*c, rows.first(), core::session().EmployeeCode);
                 out << number << (refused.isEmpty() ? " revoked" : " refused") << Qt::endl;
             } else {
+                // The cashier pays line by line, a few milliseconds apart.
                 db::Recordset lines = c->openRecordset(
                     QStringLiteral("SELECT LineID FROM Billing..tbcashassessment WHERE AssessNum = ? ORDER BY LineID"), {number});
                 QList<qlonglong> ids;
                 for (; !lines.eof(); lines.moveNext())
                     ids << lines.field(0).toString().toLongLong();
-                for (const qlonglong id : ids)
+                for (const qlonglong id : ids) {
                     c->execute(QStringLiteral("UPDATE Billing..tbcashassessment SET RecordStatus = 'P', ORNumber = ?, "
                                               "PaymentDate = getdate() WHERE LineID = ? AND isnull(RecordStatus, '') = ''"),
                                {QStringLiteral("OR%1").arg(n), id});
+                    QThread::usleep(3000);
+                }
             }
         }
         return 0;
@@ -844,6 +859,11 @@ private slots:
         QCOMPARE(scalar(*c, QStringLiteral("SELECT count(*) FROM Billing..tbcashassessment WHERE Idnum = 'RACEVISIT' "
                                            "AND isnull(RecordStatus, '') = ''")),
                  0);
+        // Both outcomes happened: payments that won over a revoke, and revokes that came first.
+        QVERIFY(scalar(*c, QStringLiteral("SELECT count(DISTINCT AssessNum) FROM Billing..tbcashassessment "
+                                          "WHERE Idnum = 'RACEVISIT' AND RecordStatus = 'P'")) > 0);
+        QVERIFY(scalar(*c, QStringLiteral("SELECT count(DISTINCT AssessNum) FROM Billing..tbcashassessment "
+                                          "WHERE Idnum = 'RACEVISIT' AND RecordStatus = 'R'")) > 0);
         QCOMPARE(scalar(*c, QStringLiteral("SELECT count(DISTINCT AssessNum) FROM Billing..tbcashassessment "
                                            "WHERE Idnum = 'RACEVISIT' AND RecordStatus = 'R'")),
                  scalar(*c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbAuditTrail WHERE Action = 'Assessment revoked'")));
