@@ -186,7 +186,7 @@ frmAssessment::frmAssessment(db::Connection &connection, const AssessmentVisit &
     layout->addLayout(bottom);
 
     setUpGrid();
-    resize(discountShown() ? 1000 : 880, 560);
+    resize(h.isAllowAssessmentDiscount ? 1040 : 880, 560);
 
     connect(chkStat, &QCheckBox::clicked, this, &frmAssessment::statClicked);
     connect(cmdMarkUp, &QPushButton::clicked, this, [this] {
