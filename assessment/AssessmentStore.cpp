@@ -446,14 +446,12 @@ QString revokeAssessment(db::Connection &connection, const StatusRow &row, const
 {
     const QString refused = QStringLiteral("Can not proceed,either assessment is already revoked or assessment already paid.");
     db::Transaction transaction(connection);
-    try {
-        connection.callProcedure(QStringLiteral("BILLING..spAssess_Revoke"),
-                                 {QString::number(row.lineId), row.assessNum, row.revenueId, employeeCode.trimmed()});
-    } catch (const db::DbError &e) {
-        if (e.number() == 50000)
-            return refused;
-        throw;
-    }
+    db::Recordset rs = connection.callProcedure(QStringLiteral("BILLING..spAssess_Revoke"),
+                                                {QString::number(row.lineId), row.assessNum, row.revenueId,
+                                                 employeeCode.trimmed()});
+    // Nothing revoked: paid or revoked meanwhile (the guard is in the statement itself).
+    if (rs.eof() || rs.field(0).toInt() <= 0)
+        return refused;
     core::audit(connection, QStringLiteral("Assessment revoked"), QStringLiteral("Billing..tbcashassessment"), row.assessNum,
                 {{QStringLiteral("Status"), QStringLiteral("PENDING")}}, {{QStringLiteral("Status"), QStringLiteral("REVOKED")}},
                 {row.hospNum, row.idNum});

@@ -119,8 +119,8 @@ void assessmentStatus(ProcedureContext &ctx, const QVariantList &a)
 
 // BILLING..spAssess_Revoke line key, assessment number, department, user: revokes every line of
 // the pending assessment the line belongs to, in one statement that changes nothing when any line
-// of it is paid or none is pending. Refused (nothing changed) in that case, so that a payment that
-// landed first always wins.
+// of it is paid or none is pending. Returns one row, Revoked: the lines revoked, 0 when the
+// assessment was no longer pending (a payment that landed first always wins).
 void assessRevoke(ProcedureContext &ctx, const QVariantList &a)
 {
     const qlonglong lineId = args::integer(a, 0);
@@ -133,9 +133,7 @@ void assessRevoke(ProcedureContext &ctx, const QVariantList &a)
                        "AND NOT EXISTS (SELECT 1 FROM tbcashassessment p WHERE p.AssessNum = ?2 "
                        "AND ifnull(p.RecordStatus, '') NOT IN ('', 'R'))"),
         {lineId, number, user, ctx.now()});
-    if (changed == 0)
-        ProcedureContext::raise(
-            QStringLiteral("Can not proceed,either assessment is already revoked or assessment already paid."));
+    ctx.select(QStringLiteral("SELECT ?1 AS Revoked"), {changed});
     ctx.setRowsAffected(changed);
 }
 
