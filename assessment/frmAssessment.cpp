@@ -3,6 +3,7 @@
 #include "assessment/frmAssessStatus.h"
 #include "assessment/frmChargeSlipNo.h"
 #include "charges/ChargeItems.h"
+#include "clinical/frmRemarks.h"
 #include "clinical/frmSearch.h"
 #include "components/ComponentSet.h"
 #include "core/HospitalSettings.h"
@@ -562,8 +563,9 @@ void frmAssessment::enterCode(int row, const QString &text)
         editCell(row, Code);
         return;
     }
-    if (line.quantity.isZero() && !line.isDoctorFee())
-        line.quantity = Money();
+    // The specimen of a laboratory exam, asked only when the exam has several.
+    if (line.isLaboratory() && core::hospitalSettings().IsAllowOPDShowLabSpecimen)
+        line.specimenId = clinical::chooseSpecimen(connection_, line.itemId, this);
     reprice();
     moveOn(row, Code);
 }
