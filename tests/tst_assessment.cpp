@@ -457,6 +457,42 @@ private slots:
         QVERIFY(stockRefusal(c, sw, first, Money::fromInt(6)).contains(QStringLiteral("Remaining stock is 5")));
     }
 
+    // ---- "Stat" when the window opens -------------------------------------------------------
+    void statOnOpening_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<bool>("stat");
+        const QDateTime friday(QDate(2024, 3, 15), QTime(10, 30));
+        const QDateTime saturday(QDate(2024, 3, 16), QTime(10, 30));
+        const QDateTime sunday(QDate(2024, 3, 17), QTime(10, 30));
+        QTest::newRow("weekday") << friday << "" << false;
+        QTest::newRow("saturday") << saturday << "" << true;
+        QTest::newRow("sunday") << sunday << "" << true;
+        QTest::newRow("VRT saturday") << saturday << "VRT" << false;
+        QTest::newRow("VRT sunday") << sunday << "VRT" << true;
+        QTest::newRow("KLN sunday, inside its window") << sunday << "KLN" << false;
+        QTest::newRow("KLN weekday night") << QDateTime(QDate(2024, 3, 15), QTime(22, 0)) << "KLN" << true;
+        QTest::newRow("KLN weekday early") << QDateTime(QDate(2024, 3, 15), QTime(6, 0)) << "KLN" << true;
+        // A fixed holiday falls on its month and day in any year.
+        QTest::newRow("fixed holiday") << QDateTime(QDate(2025, 6, 12), QTime(10, 0)) << "" << true;
+        QTest::newRow("holiday of another day") << QDateTime(QDate(2025, 6, 13), QTime(10, 0)) << "" << false;
+    }
+
+    void statOnOpening()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, client);
+        QFETCH(bool, stat);
+        TestDatabase database(TestDatabase::Empty, now);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QVERIFY(database.exec(QStringLiteral("DELETE FROM Build_File..tbcoHolidays")).isEmpty());
+        QVERIFY(database.exec(QStringLiteral("INSERT INTO Build_File..tbcoHolidays (HolidayName, HolidayDate, isFixed) "
+                                             "VALUES ('INDEPENDENCE DAY', '2019-06-12', 1)")).isEmpty());
+        QCOMPARE(assessment::statOnOpening(database.connection(), client, QStringLiteral("20:00:00"), QStringLiteral("07:00:00")),
+                 stat);
+    }
+
     // ---- Checks of a save ---------------------------------------------------------------------
     void saveChecks_data()
     {
@@ -698,6 +734,7 @@ private slots:
         h.isAssesmentMarkUp = true;
         h.isAllowAssessmentDiscount = true;
         h.Company = QStringLiteral("DEMO GENERAL HOSPITAL");
+        h.IsAllowOPDShowLabSpecimen = true;
         auto &runner = reports::ReportRunner::instance();
         runner.setReportsFolder(testsupport::reportFiles());
         runner.setConnection(&c);
@@ -738,6 +775,10 @@ private slots:
         QCOMPARE(viewer, QStringLiteral("Print ChargeSlip"));
         const QString number = w.savedNumber();
         QVERIFY(number.startsWith(QStringLiteral("OP")));
+        // The exam's only specimen is saved with its line.
+        QCOMPARE(text(c, QStringLiteral("SELECT SpecimenID FROM Billing..tbcashassessment WHERE AssessNum = ? AND ItemID = 'FBS'"),
+                      {number}),
+                 QStringLiteral("SER"));
 
         // The slip shows the lines and the total due.
         if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
