@@ -832,6 +832,40 @@ private slots:
         status.hide();
     }
 
+    void eightLinesUnlessZar_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("any client") << "" << 8 << QStringList{QStringLiteral("Data entry is limited to 8 items only.")};
+        QTest::newRow("ZAR") << "ZAR" << 9 << QStringList();
+    }
+
+    void eightLinesUnlessZar()
+    {
+        QFETCH(QString, client);
+        QFETCH(int, rows);
+        QFETCH(QStringList, messages);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        core::HospitalSettings &h = core::hospitalSettings();
+        const core::HospitalSettings saved = h;
+        const auto restore = qScopeGuard([saved] { core::hospitalSettings() = saved; });
+        h.ClientName = client;
+        testsupport::ScriptedMessages scripted;
+        const auto visit = someVisit(database.connection(), 2);
+        frmAssessment w(database.connection(), {visit.second, visit.first, QStringLiteral("DOE, JANE"), QStringLiteral("D001")},
+                        false);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Assessment Entry"));
+        for (int i = 0; i < 8; ++i) {
+            w.enterCell(i, frmAssessment::Dept, QStringLiteral("MS"));
+            w.enterCell(i, frmAssessment::Amount, QStringLiteral("10"));
+        }
+        QCOMPARE(w.grdTable->rowCount(), rows);
+        QCOMPARE(scripted.texts(), messages);
+        QCOMPARE(w.txtGross->text(), QStringLiteral("80.00"));
+    }
+
     void numberWindowShowsTheNumber()
     {
         frmChargeSlipNo w(QStringLiteral(" OP1523 "));
