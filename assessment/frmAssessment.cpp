@@ -607,6 +607,9 @@ void frmAssessment::enterQuantity(int row, const QString &text)
         return;
     }
     lines_[row].quantity = *r.value;
+    // Client TALVO marks each laboratory line's own Stat cell, from the tick at first.
+    if (clientName() == QLatin1String("TALVO") && lines_[row].isLaboratory())
+        lines_[row].statCell = chkStat->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
     reprice();
     moveOn(row, Quantity);
 }
