@@ -31,6 +31,9 @@
 
 namespace app {
 
+// The cash assessment's windows (app/StationAssessments.cpp).
+void wireAssessments(shell::MainWindowHooks &hooks);
+
 namespace {
 
 QString loadUserMenus(QWidget *window, const QString &employeeCode)
@@ -192,6 +195,7 @@ shell::MainWindowHooks stationHooks()
         window.onSaved = std::move(onSaved);
         window.exec();
     };
+    wireAssessments(hooks);
     return hooks;
 }
 

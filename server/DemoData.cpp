@@ -427,6 +427,7 @@ private:
     void earlierVisits(const QList<Patient> &list);
     void clinicalStates();
     void chargeRateSources();
+    void cashAssessments();
     void results();
     void history();
     void counters();
@@ -1390,6 +1391,7 @@ void DemoWriter::run()
         visitsOfToday(people.mid(6));
         clinicalStates();
         chargeRateSources();
+        cashAssessments();
         results();
         counters();
         // The query planner's statistics of the filled tables (sqlite_stat1): without them SQLite
@@ -1432,6 +1434,29 @@ void DemoWriter::chargeRateSources()
                            "('PREEMP', 'PRE-EMPLOYMENT PACKAGE', 'PK', 700, 'A')"));
 }
 
+// Cash assessments in each state on the visit that has the pending one (OP1): a paid one (OR
+// number and payment date) and a revoked one, so that the status window shows all three.
+void DemoWriter::cashAssessments()
+{
+    const ResultSet pending = s_.query(QStringLiteral(
+        "SELECT Idnum, HospNum, PatientName, TransDate FROM tbcashassessment ORDER BY LineID LIMIT 1"));
+    if (pending.rows.isEmpty())
+        return;
+    const QVariantList &p = pending.rows.first();
+    const QString columns = QStringLiteral(
+        "tbcashassessment (AssessNum, DepartmentID, Idnum, HospNum, PatientName, RevenueID, ItemID, Quantity, Amount, "
+        "DoctorID, UserID, TransDate, RecordStatus, ORNumber, PaymentDate, RevokedBy, RevokedDate)");
+    const QDateTime at = std::min(now_.addSecs(-600), QDateTime(today_, QTime(8, 0)).addSecs(3600));
+    const QString paid = QStringLiteral("OP%1").arg(++lastAssessment_);
+    insert(columns, {{paid, QStringLiteral("OP"), p.at(0), p.at(1), p.at(2), QStringLiteral("XR"), QStringLiteral("CXRPA"), 1,
+                      350.0, QStringLiteral("D001"), QStringLiteral("NURSE"), at, QStringLiteral("P"),
+                      QStringLiteral("OR000101"), at.addSecs(300), QVariant(), QVariant()}});
+    const QString revoked = QStringLiteral("OP%1").arg(++lastAssessment_);
+    insert(columns, {{revoked, QStringLiteral("OP"), p.at(0), p.at(1), p.at(2), QStringLiteral("LB"), QStringLiteral("CBC"), 1,
+                      250.0, QStringLiteral("D001"), QStringLiteral("NURSE"), at.addSecs(60), QStringLiteral("R"), QVariant(),
+                      QVariant(), QStringLiteral("ADMIN"), at.addSecs(120)}});
+}
+
 } // namespace
 
 void createDemo(EmbeddedServer &server, const DemoOptions &options)
@@ -1446,3 +1471,4 @@ void createDemo(EmbeddedServer &server, const DemoOptions &options)
 }
 
 } // namespace server
+

@@ -47,6 +47,7 @@ ProcedureRegistry::ProcedureRegistry()
     procedures::registerRecord(*this);
     procedures::registerChargePosting(*this);
     procedures::registerRequests(*this);
+    procedures::registerAssessments(*this);
 }
 
 void ProcedureRegistry::add(const QString &fullName, Procedure procedure)

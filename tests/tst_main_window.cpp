@@ -382,10 +382,19 @@ private slots:
         list->openPanel(0);
         QVERIFY(list->panelVisible());
 
-        // Until the assessment status window is part of the station, the command says which
-        // window it opens, as the others do.
+        // The station's assessment status window opens for the chosen visit.
+        QString caption, search;
+        mainwin::whenModal([&caption, &search](QWidget *modal) {
+            caption = modal->windowTitle();
+            if (auto *box = modal->findChild<QLineEdit *>(QStringLiteral("txtSearch")))
+                search = box->text();
+            modal->close();
+        });
+        messages.answer(core::MsgAnswer::OK);
         list->runCommand(12);
-        QCOMPARE(messages.texts(), QStringList{QStringLiteral("The assessment status window is not available in this version of the station.")});
+        QCOMPARE(caption, QStringLiteral("Assessment Status"));
+        QCOMPARE(search, list->model().cell(0, outpatients::ColAdmissionNumber));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Are you sure to close this form?")});
         QVERIFY(!list->panelVisible());
 
         // Given the window, it opens with the chosen visit's admission number.

@@ -15,6 +15,7 @@ void registerCharges(ProcedureRegistry &registry);      // charge grid: rates an
 void registerRecord(ProcedureRegistry &registry);       // the visit's clinical record
 void registerChargePosting(ProcedureRegistry &registry);  // charge save, cancel, cards, department requests
 void registerRequests(ProcedureRegistry &registry);     // clinical requests: log book, checks, cancelling
+void registerAssessments(ProcedureRegistry &registry);  // cash assessments: lines, status, revoke
 void registerFunctions();                               // scalar server functions
 }
 } // namespace server
