@@ -1,5 +1,7 @@
 #include "reports/ReportEngine.h"
 
+#include "db/Recordset.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace reports {
 
@@ -324,11 +327,72 @@ QVariantList Report::bindArguments(const QList<ArgumentDef> &args) const
 
 namespace {
 
+// sum, count, avg, min and max of one column, added up a value at a time: over a group's rows, or
+// over every row of a report read forward.
+class Aggregate {
+public:
+    void add(const QVariant &v)
+    {
+        if (v.isNull())
+            return;
+        ++count_;
+        qint64 u = 0;
+        if (toUnits(v, u)) {
+            sum_ += u;
+            if (!min_.isValid() || u < minUnits_) {
+                min_ = v;
+                minUnits_ = u;
+            }
+            if (!max_.isValid() || u > maxUnits_) {
+                max_ = v;
+                maxUnits_ = u;
+            }
+            return;
+        }
+        if (!min_.isValid() || v.toString() < min_.toString())
+            min_ = v;
+        if (!max_.isValid() || v.toString() > max_.toString())
+            max_ = v;
+    }
+
+    QVariant result(const QString &func, QString *defaultFormat) const
+    {
+        if (func == QLatin1String("count")) {
+            *defaultFormat = QStringLiteral("integer");
+            return count_;
+        }
+        if (func == QLatin1String("min"))
+            return min_;
+        if (func == QLatin1String("max"))
+            return max_;
+        *defaultFormat = QStringLiteral("number");
+        if (func == QLatin1String("avg"))
+            return count_ == 0 ? QVariant() : QVariant(unitsText(sum_ / count_, 4, false));
+        return unitsText(sum_, 4, false);
+    }
+
+private:
+    qint64 sum_ = 0;
+    qlonglong count_ = 0;
+    QVariant min_;
+    QVariant max_;
+    qint64 minUnits_ = 0;
+    qint64 maxUnits_ = 0;
+};
+
+// The whole report's count and the aggregates of the columns its closing lines add up, kept
+// while the rows go by.
+struct RunningTotals {
+    qlonglong rows = 0;
+    QHash<int, Aggregate> columns;
+};
+
 struct Scope {
     const DataTable *table = nullptr;
     int row = -1;              // the current row; -1 none
     int begin = 0;             // rows that aggregates cover
     int end = 0;
+    const RunningTotals *running = nullptr;   // when set, aggregates and counts cover every row read
 };
 
 struct Placeholder {
@@ -344,49 +408,122 @@ using Template = QList<Placeholder>;
 
 class StreamBuilder {
 public:
-    StreamBuilder(const Report &report, const QHash<QString, DataTable> &data, FilledReport &out)
-        : report_(report), def_(report.definition()), data_(data), out_(out) {}
+    StreamBuilder(const Report &report, const QHash<QString, DataTable> &data, BlockSink &sink, bool main)
+        : report_(report), def_(report.definition()), data_(data), sink_(sink), main_(main) {}
 
-    void build()
+    // A section without a driving source: its lines only.
+    void buildWithoutRows()
+    {
+        head(Scope{});
+        end(Scope{});
+    }
+
+    // The driving source's columns, before any of its rows.
+    void start(const QStringList &columns)
     {
         const SectionDef &s = def_.layout;
-        const DataTable *table = nullptr;
-        if (!s.source.isEmpty()) {
-            const auto it = data_.constFind(s.source.toLower());
-            if (it != data_.constEnd())
-                table = &*it;
+        first_.columns = columns;
+        checkFields(s, first_);
+        // The columns the closing lines add up over every row.
+        auto want = [&](const QString &text) {
+            for (const Placeholder &p : parse(text))
+                if (!p.func.isEmpty() && p.name != QLatin1String("*") && first_.column(p.name) >= 0)
+                    running_.columns.insert(first_.column(p.name), Aggregate());
+        };
+        for (const LineDef &l : s.reportFooter)
+            for (const LineCell &c : l.cells)
+                want(c.text);
+        want(s.grandTotalLabel);
+        for (const ColumnDef &c : s.columns)
+            if (c.total != TotalKind::None && !c.field.isEmpty() && first_.column(c.field) >= 0)
+                running_.columns.insert(first_.column(c.field), Aggregate());
+        started_ = true;
+    }
+
+    // The next rows of the driving source: whole runs of the outermost group (or any rows
+    // without groups), so that a group's aggregates see all of its rows.
+    void chunk(const DataTable &t)
+    {
+        if (t.rows.isEmpty())
+            return;
+        const SectionDef &s = def_.layout;
+        if (!headDone_) {
+            first_.rows = {t.rows.first()};
+            data_.insert(s.source.toLower(), first_);
+            head(Scope{&t, 0, 0, int(t.rows.size())});
         }
-        Scope all{table, table && !table->rows.isEmpty() ? 0 : -1, 0, table ? int(table->rows.size()) : 0};
-        emitLines(s.reportHeader, all, out_.blocks);
-        if (def_.subreportName.isEmpty()) {
-            emitLines(s.pageHeader, all, out_.pageHeader);
-            emitLines(s.pageFooter, all, out_.pageFooter);
+        for (const QVariantList &r : t.rows)
+            for (auto it = running_.columns.begin(); it != running_.columns.end(); ++it)
+                it->add(r.value(it.key()));
+        rows(s, t);
+        running_.rows += t.rows.size();
+    }
+
+    // After the last row.
+    void finish()
+    {
+        if (!started_)
+            start(QStringList());
+        const bool any = running_.rows > 0;
+        if (!headDone_)
+            head(Scope{&first_, -1, 0, 0});
+        end(Scope{&first_, any ? 0 : -1, 0, 0, &running_});
+    }
+
+private:
+    void push(QList<StreamBlock> &blocks)
+    {
+        for (StreamBlock &b : blocks)
+            sink_.block(std::move(b));
+        blocks.clear();
+    }
+
+    void push(StreamBlock &&b) { sink_.block(std::move(b)); }
+
+    // The report header and the page bands, printed before the rows.
+    void head(const Scope &all)
+    {
+        const SectionDef &s = def_.layout;
+        headDone_ = true;
+        QList<StreamBlock> blocks;
+        emitLines(s.reportHeader, all, blocks);
+        if (main_) {
+            QList<StreamBlock> header, footer;
+            emitLines(s.pageHeader, all, header);
+            emitLines(s.pageFooter, all, footer);
+            sink_.pageBands(header, footer);
         } else {
-            emitLines(s.pageHeader, all, out_.blocks);
+            emitLines(s.pageHeader, all, blocks);
         }
-        if (table) {
-            checkFields(s, *table);
-            if (table->rows.isEmpty()) {
+        if (all.table) {
+            if (all.table->rows.isEmpty()) {
                 if (!s.emptyText.isEmpty()) {
                     LineDef l;
                     LineCell c;
                     c.text = s.emptyText;
                     c.font.italic = true;
                     l.cells.append(c);
-                    emitLine(l, all, out_.blocks);
+                    emitLine(l, all, blocks);
                 }
-            } else {
-                if (!s.columns.isEmpty() && s.columnHeadings && (s.detail || !s.groups.isEmpty()))
-                    out_.blocks.append(headings(s));
-                rows(s, *table);
+            } else if (!s.columns.isEmpty() && s.columnHeadings && (s.detail || !s.groups.isEmpty())) {
+                blocks.append(headings(s));
             }
-            if (!s.grandTotalLabel.isEmpty() && !s.columns.isEmpty())
-                out_.blocks.append(totals(s, s.grandTotalLabel, all, true));
         }
+        push(blocks);
+    }
+
+    // The grand totals and the report footer, printed after the rows.
+    void end(const Scope &all)
+    {
+        const SectionDef &s = def_.layout;
+        QList<StreamBlock> blocks;
+        if (all.table && !s.grandTotalLabel.isEmpty() && !s.columns.isEmpty())
+            blocks.append(totals(s, s.grandTotalLabel, all, true));
         StreamBlock end;
         end.kind = StreamBlock::SectionEnd;
-        out_.blocks.append(end);
-        emitLines(s.reportFooter, all, out_.blocks);
+        blocks.append(end);
+        emitLines(s.reportFooter, all, blocks);
+        push(blocks);
     }
 
 private:
@@ -471,53 +608,37 @@ private:
         if (p.func == QLatin1String("count")) {
             *defaultFormat = QStringLiteral("integer");
             if (p.name == QLatin1String("*"))
-                return qlonglong(scope.end - scope.begin);
+                return scopeCount(scope);
         }
         const int c = t->column(p.name);
         if (c < 0)
             fail(QStringLiteral("%1(%2): \"%2\" is not a field of the report's rows.").arg(p.func, p.name));
-        return aggregateColumn(p.func, *t, c, scope.begin, scope.end, defaultFormat);
+        return aggregateOf(p.func, scope, c, defaultFormat);
+    }
+
+    static qlonglong scopeCount(const Scope &scope)
+    {
+        return scope.running ? scope.running->rows : qlonglong(scope.end - scope.begin);
+    }
+
+    QVariant aggregateOf(const QString &func, const Scope &scope, int c, QString *defaultFormat) const
+    {
+        if (!scope.running)
+            return aggregateColumn(func, *scope.table, c, scope.begin, scope.end, defaultFormat);
+        const auto it = scope.running->columns.constFind(c);
+        if (it == scope.running->columns.constEnd())
+            fail(QStringLiteral("%1(%2) cannot be added up here.").arg(func, scope.table->columns.value(c)));
+        return it->result(func, defaultFormat);
     }
 
 public:
     static QVariant aggregateColumn(const QString &func, const DataTable &t, int c, int begin, int end,
                                     QString *defaultFormat)
     {
-        qint64 sum = 0;
-        qlonglong count = 0;
-        QVariant best;
-        qint64 bestUnits = 0;
-        for (int r = begin; r < end; ++r) {
-            const QVariant &v = t.rows[r][c];
-            if (v.isNull())
-                continue;
-            ++count;
-            qint64 u = 0;
-            if (func == QLatin1String("min") || func == QLatin1String("max")) {
-                if (toUnits(v, u)) {
-                    if (!best.isValid() || (func == QLatin1String("min") ? u < bestUnits : u > bestUnits)) {
-                        best = v;
-                        bestUnits = u;
-                    }
-                } else if (!best.isValid()
-                           || (func == QLatin1String("min") ? v.toString() < best.toString() : v.toString() > best.toString())) {
-                    best = v;
-                }
-                continue;
-            }
-            if (toUnits(v, u))
-                sum += u;
-        }
-        if (func == QLatin1String("count")) {
-            *defaultFormat = QStringLiteral("integer");
-            return count;
-        }
-        if (func == QLatin1String("min") || func == QLatin1String("max"))
-            return best;
-        *defaultFormat = QStringLiteral("number");
-        if (func == QLatin1String("avg"))
-            return count == 0 ? QVariant() : QVariant(unitsText(sum / count, 4, false));
-        return unitsText(sum, 4, false);
+        Aggregate a;
+        for (int r = begin; r < end; ++r)
+            a.add(t.rows[r][c]);
+        return a.result(func, defaultFormat);
     }
 
 private:
@@ -546,7 +667,7 @@ private:
         if (lower == QLatin1String("database"))
             return report_.database();
         if (lower == QLatin1String("recordcount"))
-            return qlonglong(scope.table ? scope.table->rows.size() : 0);
+            return scope.running ? scope.running->rows : qlonglong(scope.table ? scope.table->rows.size() : 0);
         const int dot = int(name.indexOf(QLatin1Char('.')));
         if (dot > 0) {
             const auto it = data_.constFind(name.left(dot).toLower());
@@ -689,11 +810,10 @@ private:
                 static const char *names[] = {"", "sum", "count", "avg", "min", "max"};
                 QString def;
                 if (c.field.isEmpty()) {
-                    sc.value = qlonglong(scope.end - scope.begin);
+                    sc.value = scopeCount(scope);
                     def = QStringLiteral("integer");
                 } else {
-                    sc.value = aggregateColumn(QLatin1String(names[int(c.total)]), *scope.table,
-                                               scope.table->column(c.field), scope.begin, scope.end, &def);
+                    sc.value = aggregateOf(QLatin1String(names[int(c.total)]), scope, scope.table->column(c.field), &def);
                 }
                 sc.format = c.total == TotalKind::Count ? QStringLiteral("integer")
                                                         : (c.format.isEmpty() ? def : c.format);
@@ -743,56 +863,175 @@ private:
                     continue;
                 runBegin[k] = r;
                 const GroupDef &g = s.groups[k];
-                if (g.newPage && r > 0) {
+                if (g.newPage && (r > 0 || running_.rows > 0)) {
                     StreamBlock pb;
                     pb.kind = StreamBlock::PageBreak;
-                    out_.blocks.append(pb);
+                    push(std::move(pb));
                 }
                 Scope gs{&t, r, r, runEnd[k][r]};
-                const int first = int(out_.blocks.size());
-                emitLines(g.header, gs, out_.blocks);
+                QList<StreamBlock> blocks;
+                const int first = 0;
+                emitLines(g.header, gs, blocks);
                 const QString tree = g.treeText.isEmpty() ? formatValue(t.rows[r][groupColumn[k]], QString())
                                                           : resolve(g.treeText, gs);
-                if (out_.blocks.size() == first) {
+                if (blocks.size() == first) {
                     // No header lines: an empty marker block still carries the tree entry.
                     StreamBlock mark;
                     mark.kind = StreamBlock::Space;
                     mark.space = 0;
-                    out_.blocks.append(mark);
+                    blocks.append(mark);
                 }
-                out_.blocks[first].groupLevel = k;
-                out_.blocks[first].groupText = tree.trimmed().isEmpty() ? QStringLiteral("(blank)") : tree;
-                for (int i = first; i < out_.blocks.size(); ++i)
-                    out_.blocks[i].keepWithNext = true;
+                blocks[first].groupLevel = k;
+                blocks[first].groupText = tree.trimmed().isEmpty() ? QStringLiteral("(blank)") : tree;
+                for (int i = first; i < blocks.size(); ++i)
+                    blocks[i].keepWithNext = true;
+                push(blocks);
             }
             Scope rs{&t, r, r, r + 1};
             if (s.detail) {
-                if (!s.detailLines.isEmpty())
-                    emitLines(s.detailLines, rs, out_.blocks);
-                else if (!s.columns.isEmpty())
-                    out_.blocks.append(row(s, rs));
+                if (!s.detailLines.isEmpty()) {
+                    QList<StreamBlock> blocks;
+                    emitLines(s.detailLines, rs, blocks);
+                    push(blocks);
+                } else if (!s.columns.isEmpty()) {
+                    push(row(s, rs));
+                }
             }
             for (int k = levels - 1; k >= 0; --k) {
                 if (runEnd[k][r] != r + 1)
                     continue;
                 const GroupDef &g = s.groups[k];
                 Scope gs{&t, r, runBegin[k], r + 1};
+                QList<StreamBlock> blocks;
                 if (!g.totalsLabel.isEmpty() && !s.columns.isEmpty())
-                    out_.blocks.append(totals(s, g.totalsLabel, gs, false));
-                emitLines(g.footer, gs, out_.blocks);
+                    blocks.append(totals(s, g.totalsLabel, gs, false));
+                emitLines(g.footer, gs, blocks);
+                push(blocks);
             }
         }
     }
 
     const Report &report_;
     const ReportDef &def_;
-    const QHash<QString, DataTable> &data_;
-    FilledReport &out_;
+    QHash<QString, DataTable> data_;
+    BlockSink &sink_;
+    bool main_ = true;
+    DataTable first_;          // the driving source's columns and first row
+    RunningTotals running_;
+    bool started_ = false;
+    bool headDone_ = false;
     QHash<QString, Template> templates_;
     QList<int> fieldColumns_;
 };
 
-void Report::fillInto(DataProvider &provider, FilledReport &out, const Report *parent)
+struct Report::FillRun {
+    ReportProgress *progress = nullptr;
+    qint64 rows = 0;
+    void tick()
+    {
+        if (progress && !progress->step(rows, -1))
+            throw ReportCancelled();
+    }
+};
+
+namespace {
+
+// Hands the driving source's rows to the builder in runs of the outermost group, as they are read.
+class ChunkFeeder : public db::RowSink {
+public:
+    ChunkFeeder(StreamBuilder &builder, const SectionDef &section, Report::FillRun &run)
+        : builder_(builder), section_(section), run_(run) {}
+
+    void beginSet(const QStringList &columns) override
+    {
+        if (sets_++ > 0)
+            return;   // the rows are the first row set's
+        guard([&] {
+            chunk_.columns = columns;
+            builder_.start(columns);
+            if (!section_.groups.isEmpty())
+                groupColumn_ = chunk_.column(section_.groups.first().field);
+        });
+    }
+
+    void row(QVariantList &&values) override
+    {
+        if (sets_ != 1)
+            return;
+        guard([&] {
+            if (!chunk_.rows.isEmpty()
+                && (groupColumn_ >= 0 ? values.value(groupColumn_) != chunk_.rows.last().value(groupColumn_)
+                                      : chunk_.rows.size() >= 256))
+                flush();
+            chunk_.rows.append(std::move(values));
+            if (++run_.rows % 256 == 0)
+                run_.tick();
+        });
+    }
+
+    // After the last row.
+    void end()
+    {
+        if (sets_ == 0)
+            builder_.start(QStringList());
+        flush();
+    }
+
+    // What stopped the reading from inside (a report error, a cancel), rather than the query.
+    std::exception_ptr failure;
+
+private:
+    template <typename F>
+    void guard(F &&f)
+    {
+        try {
+            f();
+        } catch (...) {
+            failure = std::current_exception();
+            throw;
+        }
+    }
+
+    void flush()
+    {
+        builder_.chunk(chunk_);
+        chunk_.rows.clear();
+    }
+
+    StreamBuilder &builder_;
+    const SectionDef &section_;
+    Report::FillRun &run_;
+    DataTable chunk_;
+    int groupColumn_ = -1;
+    int sets_ = 0;
+};
+
+} // namespace
+
+void DataProvider::queryForward(const QString &sql, const QVariantList &params, db::RowSink &sink)
+{
+    DataTable t = query(sql, params);
+    sink.beginSet(t.columns);
+    for (QVariantList &r : t.rows)
+        sink.row(std::move(r));
+}
+
+bool Report::readsForward() const
+{
+    // A header or page band that adds up the rows is printed before they are read.
+    static const QRegularExpression sums(QStringLiteral("\\{\\s*((sum|count|avg|min|max)\\s*\\(|recordcount\\s*[:}])"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const SectionDef &s = def_->layout;
+    for (const QList<LineDef> *lines : {&s.reportHeader, &s.pageHeader, &s.pageFooter})
+        for (const LineDef &l : *lines)
+            for (const LineCell &c : l.cells)
+                if (sums.match(c.text).hasMatch())
+                    return false;
+    return true;
+}
+
+void Report::fillInto(DataProvider &provider, BlockSink &sink, const Report *parent, FillRun &run,
+                      QHash<QString, DataTable> *keepData)
 {
     // A sub-report's linked parameters take the parent's values unless set on their own.
     if (parent) {
@@ -810,7 +1049,21 @@ void Report::fillInto(DataProvider &provider, FilledReport &out, const Report *p
                                   .arg(name(), step.procedure, QString::fromUtf8(e.what())));
         }
     }
+    const SectionDef &section = def_->layout;
+    const DataSourceDef *driving = section.source.isEmpty() ? nullptr : def_->source(section.source);
+    // The driving query is read forward, last, where the report only reads its rows once.
+    const bool forward = !keepData && driving && driving->procedure.isEmpty() && readsForward();
+    auto sqlOf = [&](const DataSourceDef &src) {
+        QString sql = src.sql;
+        sql.replace(QLatin1String("$(Database)"), database_, Qt::CaseInsensitive);
+        return sql;
+    };
+    auto queryFailed = [&](const DataSourceDef &src, const std::exception &e) {
+        return ReportError(QStringLiteral("Report \"%1\": the query of source \"%2\" failed: %3")
+                               .arg(name(), src.name, QString::fromUtf8(e.what())));
+    };
     QHash<QString, DataTable> data;
+    bool built = false;
     // The calls of the file's prepare procedures first, then the queries, which only read.
     for (const bool queries : {false, true}) {
         struct ReadOnly {
@@ -818,41 +1071,86 @@ void Report::fillInto(DataProvider &provider, FilledReport &out, const Report *p
             bool on;
             ReadOnly(DataProvider &p, bool q) : provider(p), on(q) { if (on) provider.readOnly(true); }
             ~ReadOnly() { if (on) provider.readOnly(false); }
-        } section(provider, queries);
+        } readOnlySection(provider, queries);
         for (const auto &src : def_->sources) {
-            if (src.procedure.isEmpty() != queries)
+            if (src.procedure.isEmpty() != queries || (forward && &src == driving))
                 continue;
             try {
-                if (!src.procedure.isEmpty()) {
+                if (!src.procedure.isEmpty())
                     data.insert(src.name.toLower(), provider.callProcedure(src.procedure, bindArguments(src.arguments)));
-                } else {
-                    QString sql = src.sql;
-                    sql.replace(QLatin1String("$(Database)"), database_, Qt::CaseInsensitive);
-                    data.insert(src.name.toLower(), provider.query(sql, bindArguments(src.arguments)));
-                }
+                else
+                    data.insert(src.name.toLower(), provider.query(sqlOf(src), bindArguments(src.arguments)));
             } catch (const std::exception &e) {
-                throw ReportError(QStringLiteral("Report \"%1\": the query of source \"%2\" failed: %3")
-                                      .arg(name(), src.name, QString::fromUtf8(e.what())));
+                throw queryFailed(src, e);
             }
         }
+        if (queries && forward) {
+            StreamBuilder builder(*this, data, sink, parent == nullptr);
+            ChunkFeeder feeder(builder, section, run);
+            try {
+                provider.queryForward(sqlOf(*driving), bindArguments(driving->arguments), feeder);
+            } catch (const std::exception &e) {
+                if (feeder.failure)
+                    std::rethrow_exception(feeder.failure);
+                throw queryFailed(*driving, e);
+            }
+            feeder.end();
+            builder.finish();
+            built = true;
+        }
     }
-    FilledReport part;
-    StreamBuilder(*this, data, parent ? part : out).build();
-    if (parent) {
-        out.blocks.append(part.blocks);
-    } else {
-        out.title = def_->title;
-        out.data = data;
+    if (!built) {
+        run.tick();
+        StreamBuilder builder(*this, data, sink, parent == nullptr);
+        const auto it = section.source.isEmpty() ? data.constEnd() : data.constFind(section.source.toLower());
+        if (it == data.constEnd()) {
+            builder.buildWithoutRows();
+        } else {
+            builder.start(it->columns);
+            builder.chunk(*it);
+            builder.finish();
+        }
     }
+    if (keepData)
+        *keepData = data;
     for (const auto &subDef : def_->subreports)
-        subreport(subDef->subreportName).fillInto(provider, out, this);
+        subreport(subDef->subreportName).fillInto(provider, sink, this, run, nullptr);
 }
+
+namespace {
+
+// Keeps every block, as the whole-document form and the spreadsheet use them.
+class CollectBlocks : public BlockSink {
+public:
+    explicit CollectBlocks(FilledReport &out) : out_(out) {}
+    void pageBands(const QList<StreamBlock> &header, const QList<StreamBlock> &footer) override
+    {
+        out_.pageHeader = header;
+        out_.pageFooter = footer;
+    }
+    void block(StreamBlock &&b) override { out_.blocks.append(std::move(b)); }
+
+private:
+    FilledReport &out_;
+};
+
+} // namespace
 
 FilledReport Report::fill(DataProvider &provider)
 {
     FilledReport out;
-    fillInto(provider, out, nullptr);
+    out.title = def_->title;
+    CollectBlocks sink(out);
+    FillRun run;
+    fillInto(provider, sink, nullptr, run, &out.data);
     return out;
+}
+
+void Report::fill(DataProvider &provider, BlockSink &sink, ReportProgress *progress)
+{
+    FillRun run;
+    run.progress = progress;
+    fillInto(provider, sink, nullptr, run, nullptr);
 }
 
 // ---- pages ----
@@ -970,11 +1268,10 @@ QString wrapText(const QString &text, const FontSpec &style, double width)
 
 class PageLayout {
 public:
-    PageLayout(const ReportDef &def, const FilledReport &filled) : def_(def), filled_(filled)
+    using PageDone = PageLayouter::PageDone;
+
+    PageLayout(const ReportDef &def, PageDone pageDone) : def_(def), pageDone_(std::move(pageDone))
     {
-        doc_.title = filled.title;
-        doc_.pageSize = def.pageSize;
-        doc_.landscape = def.landscape;
         QSizeF size(595.28, 841.89);
         if (def.pageSize.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0)
             size = QSizeF(612, 792);
@@ -982,69 +1279,88 @@ public:
             size = QSizeF(612, 1008);
         if (def.landscape)
             size.transpose();
-        doc_.pageSizePt = size;
+        pageSizePt_ = size;
         margin_ = def.marginMm * PointsPerMm;
         left_ = margin_;
         width_ = size.width() - 2 * margin_;
-        double footer = 0;
-        for (const auto &b : filled.pageFooter)
-            footer += lineHeight(b);
-        bottom_ = size.height() - margin_ - footer - (footer > 0 ? 4 : 0);
+        setBands({}, {});
     }
 
-    ReportDocument run()
+    void setBands(const QList<StreamBlock> &header, const QList<StreamBlock> &footer)
     {
-        newPage();
-        const StreamBlock *headings = nullptr;
-        const auto &blocks = filled_.blocks;
-        for (int i = 0; i < blocks.size(); ++i) {
-            StreamBlock wrapped;
-            const bool wraps = blocks[i].kind == StreamBlock::Line && needsWrap(blocks[i], &wrapped);
-            const StreamBlock &b = wraps ? wrapped : blocks[i];
-            if (b.kind == StreamBlock::SectionEnd) {
-                headings = nullptr;
-                continue;
-            }
-            if (b.kind == StreamBlock::PageBreak) {
-                if (!pageIsFresh_)
-                    newPage(headings);
-                continue;
-            }
-            double need = lineHeight(b);
-            if (b.keepWithNext) {
-                // A group header stays with what follows it up to the first row.
-                for (int j = i + 1; j < blocks.size(); ++j) {
-                    need += lineHeight(blocks[j]);
-                    if (!blocks[j].keepWithNext)
-                        break;
-                }
-            }
-            if (y_ + need > bottom_ && !pageIsFresh_)
-                newPage(headings);
-            if (b.groupLevel >= 0)
-                doc_.groups.append(GroupMark{b.groupLevel, b.groupText, int(doc_.pages.size()) - 1});
-            place(b);
-            if (b.kind == StreamBlock::Headings)
-                headings = &b;
-        }
-        finishPage();
-        // Page numbers are known only now.
-        const QString count = QString::number(doc_.pages.size());
-        for (int p = 0; p < doc_.pages.size(); ++p) {
-            const QString number = QString::number(p + 1);
-            for (auto &item : doc_.pages[p]) {
-                if (item.kind != PageItem::Text)
-                    continue;
-                if (item.text.contains(PageNumberMark) || item.text.contains(PageCountMark)) {
-                    item.text.replace(PageNumberMark, number);
-                    item.text.replace(PageCountMark, count);
-                }
-            }
-        }
-        return doc_;
+        pageHeader_ = header;
+        pageFooter_ = footer;
+        double height = 0;
+        for (const auto &b : footer)
+            height += lineHeight(b);
+        bottom_ = pageSizePt_.height() - margin_ - height - (height > 0 ? 4 : 0);
     }
+
+    // The next block. A group header (keepWithNext) waits for what follows it up to the first
+    // row, so that they are placed together.
+    void add(StreamBlock &&b)
+    {
+        const bool keep = b.keepWithNext;
+        pending_.append(std::move(b));
+        if (!keep)
+            flushPending();
+    }
+
+    void finish()
+    {
+        flushPending();
+        if (!started_)
+            newPage();
+        finishPage();
+        if (current_) {
+            pageDone_(std::move(*current_));
+            current_.reset();
+        }
+    }
+
+    int pageCount() const { return pages_; }
+    const QList<GroupMark> &groups() const { return groups_; }
+    QSizeF pageSizePt() const { return pageSizePt_; }
 
 private:
+    void flushPending()
+    {
+        for (int i = 0; i < pending_.size(); ++i) {
+            double following = 0;
+            if (pending_[i].keepWithNext)
+                for (int j = i + 1; j < pending_.size(); ++j)
+                    following += lineHeight(pending_[j]);
+            placeBlock(pending_[i], following);
+        }
+        pending_.clear();
+    }
+
+    void placeBlock(const StreamBlock &raw, double following)
+    {
+        if (!started_)
+            newPage();
+        StreamBlock wrapped;
+        const bool wraps = raw.kind == StreamBlock::Line && needsWrap(raw, &wrapped);
+        const StreamBlock &b = wraps ? wrapped : raw;
+        if (b.kind == StreamBlock::SectionEnd) {
+            headings_.reset();
+            return;
+        }
+        if (b.kind == StreamBlock::PageBreak) {
+            if (!pageIsFresh_)
+                newPage(true);
+            return;
+        }
+        const double need = lineHeight(b) + following;
+        if (y_ + need > bottom_ && !pageIsFresh_)
+            newPage(true);
+        if (b.groupLevel >= 0)
+            groups_.append(GroupMark{b.groupLevel, b.groupText, pages_ - 1});
+        place(b);
+        if (b.kind == StreamBlock::Headings)
+            headings_ = b;
+    }
+
     // Text lines whose cells are too long for their width are broken into several lines.
     bool needsWrap(const StreamBlock &b, StreamBlock *out) const
     {
@@ -1070,22 +1386,26 @@ private:
     void finishPage()
     {
         double y = bottom_ + 4;
-        for (const auto &b : filled_.pageFooter) {
+        for (const auto &b : pageFooter_) {
             placeAt(b, y);
             y += lineHeight(b);
         }
     }
 
-    void newPage(const StreamBlock *headings = nullptr)
+    void newPage(bool withHeadings = false)
     {
-        if (!doc_.pages.isEmpty())
+        if (started_) {
             finishPage();
-        doc_.pages.append(QList<PageItem>());
+            pageDone_(std::move(*current_));
+        }
+        started_ = true;
+        current_.emplace();
+        ++pages_;
         y_ = margin_;
-        for (const auto &b : filled_.pageHeader)
+        for (const auto &b : pageHeader_)
             place(b);
-        if (headings)
-            place(*headings);
+        if (withHeadings && headings_)
+            place(*headings_);
         pageIsFresh_ = true;
     }
 
@@ -1099,7 +1419,7 @@ private:
 
     void placeAt(const StreamBlock &b, double y)
     {
-        auto &page = doc_.pages.last();
+        auto &page = *current_;
         if (b.kind == StreamBlock::Space || b.kind == StreamBlock::PageBreak || b.kind == StreamBlock::SectionEnd)
             return;
         if (b.kind == StreamBlock::Rule) {
@@ -1163,8 +1483,16 @@ private:
     }
 
     const ReportDef &def_;
-    const FilledReport &filled_;
-    ReportDocument doc_;
+    PageDone pageDone_;
+    QSizeF pageSizePt_;
+    QList<StreamBlock> pageHeader_;
+    QList<StreamBlock> pageFooter_;
+    QList<StreamBlock> pending_;
+    std::optional<StreamBlock> headings_;
+    std::optional<QList<PageItem>> current_;
+    QList<GroupMark> groups_;
+    int pages_ = 0;
+    bool started_ = false;
     double margin_ = 0;
     double left_ = 0;
     double width_ = 0;
@@ -1175,9 +1503,60 @@ private:
 
 } // namespace
 
+void numberPage(QList<PageItem> &items, int page, int count)
+{
+    const QString number = QString::number(page + 1);
+    const QString total = count < 0 ? QString(QChar(0x2026)) : QString::number(count);
+    for (auto &item : items) {
+        if (item.kind != PageItem::Text)
+            continue;
+        if (item.text.contains(PageNumberMark) || item.text.contains(PageCountMark)) {
+            item.text.replace(PageNumberMark, number);
+            item.text.replace(PageCountMark, total);
+        }
+    }
+}
+
 ReportDocument layoutReport(const ReportDef &definition, const FilledReport &filled)
 {
-    return PageLayout(definition, filled).run();
+    ReportDocument doc;
+    doc.title = filled.title;
+    doc.pageSize = definition.pageSize;
+    doc.landscape = definition.landscape;
+    PageLayout layout(definition, [&](QList<PageItem> &&page) { doc.pages.append(std::move(page)); });
+    layout.setBands(filled.pageHeader, filled.pageFooter);
+    for (const StreamBlock &b : filled.blocks)
+        layout.add(StreamBlock(b));
+    layout.finish();
+    doc.pageSizePt = layout.pageSizePt();
+    doc.groups = layout.groups();
+    // Page numbers are known only now.
+    for (int p = 0; p < doc.pages.size(); ++p)
+        numberPage(doc.pages[p], p, int(doc.pages.size()));
+    return doc;
 }
+
+struct PageLayouter::Private {
+    Private(const ReportDef &def, PageDone done) : layout(def, std::move(done)) {}
+    PageLayout layout;
+};
+
+PageLayouter::PageLayouter(const ReportDef &definition, PageDone pageDone)
+    : d(std::make_unique<Private>(definition, std::move(pageDone)))
+{
+}
+
+PageLayouter::~PageLayouter() = default;
+
+void PageLayouter::pageBands(const QList<StreamBlock> &header, const QList<StreamBlock> &footer)
+{
+    d->layout.setBands(header, footer);
+}
+
+void PageLayouter::block(StreamBlock &&block) { d->layout.add(std::move(block)); }
+void PageLayouter::finish() { d->layout.finish(); }
+int PageLayouter::pageCount() const { return d->layout.pageCount(); }
+const QList<GroupMark> &PageLayouter::groups() const { return d->layout.groups(); }
+QSizeF PageLayouter::pageSizePt() const { return d->layout.pageSizePt(); }
 
 } // namespace reports
