@@ -67,10 +67,11 @@ void benchReport(const bench::Options &options, const QString &benchName, const 
     const auto [query, render] = bench::medianMsPair(
         options.repeats, [&] { rows = direct.run(baseline.sql, baseline.params); },
         [&] {
-            const reports::FilledReport filled = report->fill(provider);
-            const reports::ReportDocument doc = reports::layoutReport(report->definition(), filled);
-            reports::writePdf(doc, pdf);
-            pages = doc.pageCount();
+            // As the station writes a report: filled, laid out and written a page at a time.
+            reports::PagedReport paged;
+            reports::renderReport(*report, provider, paged);
+            reports::writePdf(paged, pdf);
+            pages = paged.pageCount();
         });
     // The PDF file alone, from pages laid out once (not part of the ratio).
     const reports::ReportDocument laidOut = reports::layoutReport(report->definition(), report->fill(provider));
