@@ -380,11 +380,59 @@ private:
     qint64 maxUnits_ = 0;
 };
 
-// The whole report's count and the aggregates of the columns its closing lines add up, kept
-// while the rows go by.
+// A chart's points gathered from rows: one line per value of its series field, a value that is
+// not a number a gap.
+class ChartPoints {
+public:
+    ChartPoints() = default;
+    // `columns` must hold the chart's fields (missing() names the first that is not there).
+    ChartPoints(const ChartDef &def, const DataTable &columns)
+        : x_(columns.column(def.x)), y_(columns.column(def.y)),
+          series_(def.series.isEmpty() ? -1 : columns.column(def.series))
+    {
+        if (x_ < 0)
+            missing_ = def.x;
+        else if (y_ < 0)
+            missing_ = def.y;
+        else if (!def.series.isEmpty() && series_ < 0)
+            missing_ = def.series;
+    }
+    QString missing() const { return missing_; }
+
+    void add(const QVariantList &row)
+    {
+        const QDateTime when = toDateTime(row.value(x_));
+        if (!when.isValid())
+            return;
+        qint64 units = 0;
+        const QVariant v = row.value(y_);
+        const double y = !v.isNull() && toUnits(v, units) ? double(units) / 10000.0 : std::nan("");
+        const QString name = series_ >= 0 ? formatValue(row.value(series_), QString()) : QString();
+        auto it = index_.constFind(name);
+        if (it == index_.constEnd()) {
+            it = index_.insert(name, int(lines_.size()));
+            lines_.append(ChartSeries{name, {}});
+        }
+        lines_[*it].points.append(QPointF(double(when.toMSecsSinceEpoch()), y));
+    }
+
+    const QList<ChartSeries> &lines() const { return lines_; }
+
+private:
+    int x_ = -1;
+    int y_ = -1;
+    int series_ = -1;
+    QString missing_;
+    QHash<QString, int> index_;
+    QList<ChartSeries> lines_;
+};
+
+// The whole report's count, the aggregates of the columns its closing lines add up and the
+// points of the charts of its footer, kept while the rows go by.
 struct RunningTotals {
     qlonglong rows = 0;
     QHash<int, Aggregate> columns;
+    QHash<const ChartDef *, ChartPoints> charts;
 };
 
 struct Scope {
@@ -437,6 +485,9 @@ public:
         for (const ColumnDef &c : s.columns)
             if (c.total != TotalKind::None && !c.field.isEmpty() && first_.column(c.field) >= 0)
                 running_.columns.insert(first_.column(c.field), Aggregate());
+        for (const LineDef &l : s.reportFooter)
+            if (l.kind == LineDef::Chart)
+                running_.charts.insert(l.chart.get(), chartPoints(*l.chart, first_));
         started_ = true;
     }
 
@@ -452,9 +503,12 @@ public:
             data_.insert(s.source.toLower(), first_);
             head(Scope{&t, 0, 0, int(t.rows.size())});
         }
-        for (const QVariantList &r : t.rows)
+        for (const QVariantList &r : t.rows) {
             for (auto it = running_.columns.begin(); it != running_.columns.end(); ++it)
                 it->add(r.value(it.key()));
+            for (auto it = running_.charts.begin(); it != running_.charts.end(); ++it)
+                it->add(r);
+        }
         rows(s, t);
         running_.rows += t.rows.size();
     }
@@ -734,6 +788,35 @@ private:
             b.kind = StreamBlock::Space;
             b.space = l.space;
             break;
+        case LineDef::Chart: {
+            const ChartDef &c = *l.chart;
+            auto data = std::make_shared<ChartData>();
+            data->title = resolve(c.title, scope);
+            data->dateFormat = c.dateFormat;
+            data->height = c.height;
+            if (scope.running) {
+                const auto it = scope.running->charts.constFind(&c);
+                if (it != scope.running->charts.constEnd())
+                    data->series = it->lines();
+            } else if (scope.table) {
+                ChartPoints points = chartPoints(c, *scope.table);
+                for (int r = scope.begin; r < scope.end; ++r)
+                    points.add(scope.table->rows[r]);
+                data->series = points.lines();
+            }
+            if (c.omitEmpty) {
+                bool any = false;
+                for (const ChartSeries &line : data->series)
+                    for (const QPointF &p : line.points)
+                        any = any || !std::isnan(p.y());
+                if (!any)
+                    return;
+            }
+            b.kind = StreamBlock::Chart;
+            b.space = l.space;
+            b.chart = data;
+            break;
+        }
         case LineDef::Text:
             b.kind = StreamBlock::Line;
             b.space = l.space;
@@ -749,6 +832,15 @@ private:
             break;
         }
         to.append(b);
+    }
+
+    ChartPoints chartPoints(const ChartDef &c, const DataTable &t) const
+    {
+        ChartPoints points(c, t);
+        if (!points.missing().isEmpty())
+            fail(QStringLiteral("the chart's field \"%1\" is not among the fields of source \"%2\".")
+                     .arg(points.missing(), def_.layout.source));
+        return points;
     }
 
     void emitLines(const QList<LineDef> &lines, const Scope &scope, QList<StreamBlock> &to)
@@ -1024,9 +1116,13 @@ bool Report::readsForward() const
     const SectionDef &s = def_->layout;
     for (const QList<LineDef> *lines : {&s.reportHeader, &s.pageHeader, &s.pageFooter})
         for (const LineDef &l : *lines)
+        {
+            if (l.kind == LineDef::Chart)
+                return false;   // a chart there would need every row before the first is read
             for (const LineCell &c : l.cells)
                 if (sums.match(c.text).hasMatch())
                     return false;
+        }
     return true;
 }
 
@@ -1166,6 +1262,8 @@ double lineHeight(const StreamBlock &b)
         return b.space;
     case StreamBlock::Rule:
         return b.thickness + b.space;
+    case StreamBlock::Chart:
+        return (b.chart ? b.chart->height : 0) + b.space;
     case StreamBlock::PageBreak:
     case StreamBlock::SectionEnd:
         return 0;
@@ -1422,6 +1520,11 @@ private:
         auto &page = *current_;
         if (b.kind == StreamBlock::Space || b.kind == StreamBlock::PageBreak || b.kind == StreamBlock::SectionEnd)
             return;
+        if (b.kind == StreamBlock::Chart) {
+            if (b.chart)
+                drawChart(*b.chart, QRectF(left_, y, width_, b.chart->height), page);
+            return;
+        }
         if (b.kind == StreamBlock::Rule) {
             PageItem it;
             it.kind = PageItem::Line;
@@ -1479,6 +1582,113 @@ private:
             under.kind = PageItem::Line;
             under.rect = QRectF(left_, y + h + 1.5, width_, 0);
             page.append(under);
+        }
+    }
+
+    // A chart as lines, boxes and texts, drawn as every other item is (on screen, printer and PDF
+    // alike): a frame, the value axis with five labels, the date axis with up to five, each series
+    // a line through its points (broken where a value is missing) with a small box at each point.
+    static void drawChart(const ChartData &c, const QRectF &area, QList<PageItem> &page)
+    {
+        auto text = [&](const QRectF &r, const QString &t, double size, bool bold, Align align) {
+            PageItem it;
+            it.kind = PageItem::Text;
+            it.rect = r;
+            it.text = t;
+            it.font.size = size;
+            it.font.bold = bold;
+            it.align = align;
+            page.append(it);
+        };
+        auto line = [&](QPointF a, QPointF b, double thickness) {
+            PageItem it;
+            it.kind = PageItem::Line;
+            it.rect = QRectF(a, b);   // from the top left corner to the bottom right, as drawn
+            it.thickness = thickness;
+            page.append(it);
+        };
+        const double labelSize = 7;
+        const double titleHeight = c.title.isEmpty() ? 4 : 14;
+        if (!c.title.isEmpty())
+            text(QRectF(area.left(), area.top(), area.width(), 12), c.title, 9, true, Align::Center);
+        const QRectF plot(area.left() + 46, area.top() + titleHeight, area.width() - 46 - 12,
+                          area.height() - titleHeight - 16);
+        PageItem frame;
+        frame.kind = PageItem::Box;
+        frame.rect = plot;
+        page.append(frame);
+
+        double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+        bool any = false;
+        for (const ChartSeries &s : c.series)
+            for (const QPointF &p : s.points) {
+                if (std::isnan(p.y()))
+                    continue;
+                if (!any) {
+                    xMin = xMax = p.x();
+                    yMin = yMax = p.y();
+                    any = true;
+                }
+                xMin = std::min(xMin, p.x());
+                xMax = std::max(xMax, p.x());
+                yMin = std::min(yMin, p.y());
+                yMax = std::max(yMax, p.y());
+            }
+        if (!any) {
+            text(QRectF(plot.left(), plot.center().y() - 6, plot.width(), 12), QStringLiteral("No values to chart."),
+                 8, false, Align::Center);
+            return;
+        }
+        // A single day or a single value still gets an axis around it.
+        if (xMax - xMin < 1000.0) {
+            xMin -= 43200000.0;
+            xMax += 43200000.0;
+        }
+        const double pad = yMax > yMin ? (yMax - yMin) * 0.1 : std::max(1.0, std::abs(yMax) * 0.2);
+        yMin -= pad;
+        yMax += pad;
+        auto at = [&](const QPointF &p) {
+            return QPointF(plot.left() + (p.x() - xMin) / (xMax - xMin) * plot.width(),
+                           plot.bottom() - (p.y() - yMin) / (yMax - yMin) * plot.height());
+        };
+        for (int k = 0; k <= 4; ++k) {
+            const double v = yMin + (yMax - yMin) * k / 4.0;
+            const double y = plot.bottom() - plot.height() * k / 4.0;
+            line(QPointF(plot.left() - 3, y), QPointF(plot.left(), y), 0.5);
+            text(QRectF(area.left(), y - 4.5, 42, 9), QString::number(v, 'g', 4), labelSize, false, Align::Right);
+        }
+        const int xTicks = xMax - xMin < 1000.0 ? 1 : 4;
+        for (int k = 0; k <= xTicks; ++k) {
+            const double ms = xMin + (xMax - xMin) * k / double(xTicks);
+            const double x = plot.left() + plot.width() * k / double(xTicks);
+            line(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 3), 0.5);
+            const QString label = QDateTime::fromMSecsSinceEpoch(qint64(ms)).toString(c.dateFormat);
+            const Align align = k == 0 ? Align::Left : k == xTicks ? Align::Right : Align::Center;
+            const double w = 70;
+            const double left = align == Align::Left ? x : align == Align::Right ? x - w : x - w / 2;
+            text(QRectF(left, plot.bottom() + 4, w, 9), label, labelSize, false, align);
+        }
+        const bool named = c.series.size() > 1;
+        for (const ChartSeries &s : c.series) {
+            bool havePrevious = false;
+            QPointF previous, last;
+            for (const QPointF &p : s.points) {
+                if (std::isnan(p.y())) {
+                    havePrevious = false;   // a gap
+                    continue;
+                }
+                const QPointF here = at(p);
+                if (havePrevious)
+                    line(previous, here, 1.0);
+                PageItem mark;
+                mark.kind = PageItem::Box;
+                mark.rect = QRectF(here.x() - 1.5, here.y() - 1.5, 3, 3);
+                page.append(mark);
+                previous = last = here;
+                havePrevious = true;
+            }
+            if (named && !s.points.isEmpty() && !last.isNull())
+                text(QRectF(last.x() - 80, last.y() - 11, 80, 9), s.name, labelSize, false, Align::Right);
         }
     }
 

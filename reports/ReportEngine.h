@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -69,15 +70,30 @@ struct StreamCell {
     bool border = false;
 };
 
+// A chart's lines as filled: x in milliseconds since the epoch, y the value; a y that is not a
+// number (NaN) is a gap in its line.
+struct ChartSeries {
+    QString name;
+    QList<QPointF> points;
+};
+
+struct ChartData {
+    QString title;
+    QString dateFormat;
+    double height = 160;
+    QList<ChartSeries> series;
+};
+
 // The filled report before it meets a page: a sequence of blocks, each one row high.
 struct StreamBlock {
-    enum Kind { Line, Rule, Space, Headings, Row, Totals, PageBreak, SectionEnd } kind = Line;
+    enum Kind { Line, Rule, Space, Headings, Row, Totals, PageBreak, SectionEnd, Chart } kind = Line;
     QList<StreamCell> cells;
     double space = 0;          // points of space below (Line) or the space itself (Space, Rule)
     double thickness = 0.5;
     int groupLevel = -1;       // group headers: their level, for the group tree
     QString groupText;
     bool keepWithNext = false;
+    std::shared_ptr<const ChartData> chart;   // Chart
 };
 
 // Receives a filled report as it is made: the page bands first (main report only), then every

@@ -93,7 +93,7 @@ void paintItems(QPainter &painter, const QList<PageItem> &items, double dotsPerP
             QPen pen(ink);
             pen.setWidthF(std::max(1.0, item.thickness * dotsPerPoint));
             painter.setPen(pen);
-            painter.drawLine(QPointF(r.left(), r.top()), QPointF(r.right(), r.top()));
+            painter.drawLine(QPointF(r.left(), r.top()), QPointF(r.right(), r.bottom()));
             break;
         }
         case PageItem::Box: {
@@ -422,6 +422,7 @@ void writeXlsx(const FilledReport &filled, const QString &path)
         case StreamBlock::Space:
         case StreamBlock::Rule:
         case StreamBlock::PageBreak:
+        case StreamBlock::Chart:
             break;
         }
     }
