@@ -7,6 +7,7 @@
 #include "bench/DirectSqlite.h"
 
 #include "db/Connection.h"
+#include "db/Recordset.h"
 #include "reports/ConnectionProvider.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportOutput.h"
@@ -73,12 +74,20 @@ void benchReport(const bench::Options &options, const QString &benchName, const 
             reports::writePdf(paged, pdf);
             pages = paged.pageCount();
         });
+    // The report's query alone through the station's connection, its rows read forward and
+    // dropped (not part of the ratio): what the T-SQL translation and the embedded server cost.
+    struct Drop : db::RowSink {
+        void beginSet(const QStringList &) override {}
+        void row(QVariantList &&) override {}
+    } drop;
+    const double stationQuery = bench::medianMs(options.repeats, [&] { connection->readForward(source.sql, drop, bound); });
     // The PDF file alone, from pages laid out once (not part of the ratio).
     const reports::ReportDocument laidOut = reports::layoutReport(report->definition(), report->fill(provider));
     const double writeOnly = bench::medianMs(options.repeats, [&] { reports::writePdf(laidOut, pdf); });
     QTextStream(stderr) << benchName << ": " << rows << " rows, " << pages << " pages\n";
     bench::report(benchName,
-                  {{QStringLiteral("sqlite"), query}, {QStringLiteral("render_pdf"), render}, {QStringLiteral("pdf_only"), writeOnly}},
+                  {{QStringLiteral("sqlite"), query}, {QStringLiteral("render_pdf"), render},
+                   {QStringLiteral("station_query"), stationQuery}, {QStringLiteral("pdf_only"), writeOnly}},
                   render / query);
 }
 

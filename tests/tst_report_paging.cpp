@@ -234,6 +234,7 @@ private slots:
         QTest::addColumn<QString>("headerLine");
         QTest::newRow("two rows a day") << 2 << QString();
         QTest::newRow("many pages") << 60 << QString();
+        QTest::newRow("more pages than are kept in memory") << 400 << QString();
         // Counted in the header: the rows are all read before the first line is printed.
         QTest::newRow("count in the header") << 25 << QStringLiteral("{count()} visits, {sum(Amount):money}");
         QTest::newRow("record count in the header") << 25 << QStringLiteral("{RecordCount} visits");
