@@ -27,7 +27,7 @@ T take(const char *&p)
 
 void encode(const QList<PageItem> &page, QByteArray &out)
 {
-    out.clear();
+    out.resize(0);   // keeps its room for the next page
     put(out, quint32(page.size()));
     for (const PageItem &i : page) {
         const quint8 flags = quint8(i.kind) | quint8(quint8(i.align) << 2) | (i.font.bold ? 16 : 0)

@@ -873,8 +873,10 @@ private:
             const ColumnDef &c = s.columns[i];
             StreamCell sc;
             if (!c.field.isEmpty()) {
-                sc.value = scope.table->rows[scope.row][fieldColumns_[i]];
-                sc.text = formatValue(sc.value, c.format);
+                const QVariant &value = scope.table->rows[scope.row][fieldColumns_[i]];
+                sc.text = formatValue(value, c.format);
+                if (sink_.wantsValues())
+                    sc.value = value;
             } else {
                 sc.text = resolve(c.text, scope);
             }
@@ -1764,6 +1766,7 @@ void PageLayouter::pageBands(const QList<StreamBlock> &header, const QList<Strea
 }
 
 void PageLayouter::block(StreamBlock &&block) { d->layout.add(std::move(block)); }
+bool PageLayouter::wantsValues() const { return false; }
 void PageLayouter::finish() { d->layout.finish(); }
 int PageLayouter::pageCount() const { return d->layout.pageCount(); }
 const QList<GroupMark> &PageLayouter::groups() const { return d->layout.groups(); }

@@ -107,6 +107,9 @@ public:
         (void)footer;
     }
     virtual void block(StreamBlock &&block) = 0;
+    // False when the sink prints the rows' texts only: a row's cells then carry no typed value
+    // (totals rows always do).
+    virtual bool wantsValues() const { return true; }
 };
 
 struct FilledReport {
@@ -226,6 +229,7 @@ public:
     ~PageLayouter() override;
     void pageBands(const QList<StreamBlock> &header, const QList<StreamBlock> &footer) override;
     void block(StreamBlock &&block) override;
+    bool wantsValues() const override;
     // Lays out what is left and hands over the last page.
     void finish();
     int pageCount() const;
