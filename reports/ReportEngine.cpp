@@ -156,6 +156,37 @@ QDateTime toDateTime(const QVariant &v)
     return d;
 }
 
+// The station's own date and time texts, written without a format pattern to parse: MM/dd/yyyy
+// and hh:mm AM (a twelve-hour clock), as QDateTime::toString writes them.
+QString usDateText(const QDate &d)
+{
+    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+        return d.toString(QStringLiteral("MM/dd/yyyy"));
+    char buf[11];
+    const int m = d.month(), day = d.day(), y = d.year();
+    buf[0] = char('0' + m / 10);
+    buf[1] = char('0' + m % 10);
+    buf[2] = '/';
+    buf[3] = char('0' + day / 10);
+    buf[4] = char('0' + day % 10);
+    buf[5] = '/';
+    buf[6] = char('0' + y / 1000);
+    buf[7] = char('0' + y / 100 % 10);
+    buf[8] = char('0' + y / 10 % 10);
+    buf[9] = char('0' + y % 10);
+    return QString::fromLatin1(buf, 10);
+}
+
+QString usTimeText(const QTime &t)
+{
+    if (!t.isValid())
+        return QString();
+    const int h = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    const char buf[8] = {char('0' + h / 10), char('0' + h % 10), ':', char('0' + t.minute() / 10),
+                         char('0' + t.minute() % 10), ' ', t.hour() < 12 ? 'A' : 'P', 'M'};
+    return QString::fromLatin1(buf, 8);
+}
+
 bool isNumericFormat(const QString &f)
 {
     return f == QLatin1String("money") || f == QLatin1String("integer") || f.startsWith(QLatin1String("number"));
@@ -176,11 +207,11 @@ QString formatValue(const QVariant &value, const QString &format)
     if (format.isEmpty() || format == QLatin1String("text")) {
         if (value.metaType().id() == QMetaType::QDateTime) {
             const QDateTime d = value.toDateTime();
-            return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("MM/dd/yyyy"))
-                                           : d.toString(QStringLiteral("MM/dd/yyyy hh:mm AP"));
+            return d.time() == QTime(0, 0) ? usDateText(d.date())
+                                           : usDateText(d.date()) + QLatin1Char(' ') + usTimeText(d.time());
         }
         if (value.metaType().id() == QMetaType::QDate)
-            return value.toDate().toString(QStringLiteral("MM/dd/yyyy"));
+            return usDateText(value.toDate());
         if (value.metaType().id() == QMetaType::Double)
             return QString::number(value.toDouble(), 'f', 2);
         return value.toString();
@@ -201,11 +232,11 @@ QString formatValue(const QVariant &value, const QString &format)
         if (!d.isValid())
             return value.toString();
         if (format == QLatin1String("date"))
-            return d.toString(QStringLiteral("MM/dd/yyyy"));
+            return usDateText(d.date());
         if (format == QLatin1String("datetime"))
-            return d.toString(QStringLiteral("MM/dd/yyyy hh:mm AP"));
+            return usDateText(d.date()) + QLatin1Char(' ') + usTimeText(d.time());
         if (format == QLatin1String("time"))
-            return d.toString(QStringLiteral("hh:mm AP"));
+            return usTimeText(d.time());
         return d.toString(format.mid(5));
     }
     return value.toString();
