@@ -320,7 +320,8 @@ void frmReportViewer::showEvent(QShowEvent *event)
     zoom_ = 0;
     setWindowState(windowState() | Qt::WindowMaximized);
     refresh();
-    if (DirectPrint && !running_ && !cancelled_)
+    // A report still to be run here is printed when it is complete (runReport).
+    if (DirectPrint && report_ && !running_ && !cancelled_ && (!paged_ || paged_->isComplete()))
         QTimer::singleShot(0, this, &frmReportViewer::directPrint);
 }
 
