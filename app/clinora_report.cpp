@@ -123,20 +123,21 @@ int main(int argc, char *argv[])
         rpt->setDatabase(parser.isSet(database) ? parser.value(database) : QStringLiteral("Patient_Data"));
         rpt->setParameters(values);
 
-        reports::FilledReport filled = runner.fill(*rpt);
         if (parser.isSet(pdf)) {
-            const reports::ReportDocument doc = reports::layoutReport(rpt->definition(), filled);
+            // Laid out and written a page at a time: a year's logbook holds about one page.
+            reports::PagedReport paged;
+            runner.render(*rpt, paged);
             QElapsedTimer timer;
             timer.start();
-            reports::writePdf(doc, parser.value(pdf));
+            reports::writePdf(paged, parser.value(pdf));
             qCInfo(lcReports).noquote() << QStringLiteral("Report %1: %2 page(s) written to %3 in %4 ms")
-                                               .arg(rpt->name()).arg(doc.pageCount())
+                                               .arg(rpt->name()).arg(paged.pageCount())
                                                .arg(QDir::toNativeSeparators(parser.value(pdf))).arg(timer.elapsed());
-            out << "Wrote " << QDir::toNativeSeparators(parser.value(pdf)) << " (" << doc.pageCount() << " page"
-                << (doc.pageCount() == 1 ? "" : "s") << ")\n";
+            out << "Wrote " << QDir::toNativeSeparators(parser.value(pdf)) << " (" << paged.pageCount() << " page"
+                << (paged.pageCount() == 1 ? "" : "s") << ")\n";
         }
         if (parser.isSet(xlsx)) {
-            reports::writeXlsx(filled, parser.value(xlsx));
+            reports::writeXlsx(runner.fill(*rpt), parser.value(xlsx));
             out << "Wrote " << QDir::toNativeSeparators(parser.value(xlsx)) << '\n';
         }
         runner.setConnection(nullptr);

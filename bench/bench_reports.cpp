@@ -7,6 +7,7 @@
 #include "bench/DirectSqlite.h"
 
 #include "db/Connection.h"
+#include "db/Recordset.h"
 #include "reports/ConnectionProvider.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportOutput.h"
@@ -67,17 +68,26 @@ void benchReport(const bench::Options &options, const QString &benchName, const 
     const auto [query, render] = bench::medianMsPair(
         options.repeats, [&] { rows = direct.run(baseline.sql, baseline.params); },
         [&] {
-            const reports::FilledReport filled = report->fill(provider);
-            const reports::ReportDocument doc = reports::layoutReport(report->definition(), filled);
-            reports::writePdf(doc, pdf);
-            pages = doc.pageCount();
+            // As the station writes a report: filled, laid out and written a page at a time.
+            reports::PagedReport paged;
+            reports::renderReport(*report, provider, paged);
+            reports::writePdf(paged, pdf);
+            pages = paged.pageCount();
         });
+    // The report's query alone through the station's connection, its rows read forward and
+    // dropped (not part of the ratio): what the T-SQL translation and the embedded server cost.
+    struct Drop : db::RowSink {
+        void beginSet(const QStringList &) override {}
+        void row(QVariantList &&) override {}
+    } drop;
+    const double stationQuery = bench::medianMs(options.repeats, [&] { connection->readForward(source.sql, drop, bound); });
     // The PDF file alone, from pages laid out once (not part of the ratio).
     const reports::ReportDocument laidOut = reports::layoutReport(report->definition(), report->fill(provider));
     const double writeOnly = bench::medianMs(options.repeats, [&] { reports::writePdf(laidOut, pdf); });
     QTextStream(stderr) << benchName << ": " << rows << " rows, " << pages << " pages\n";
     bench::report(benchName,
-                  {{QStringLiteral("sqlite"), query}, {QStringLiteral("render_pdf"), render}, {QStringLiteral("pdf_only"), writeOnly}},
+                  {{QStringLiteral("sqlite"), query}, {QStringLiteral("render_pdf"), render},
+                   {QStringLiteral("station_query"), stationQuery}, {QStringLiteral("pdf_only"), writeOnly}},
                   render / query);
 }
 

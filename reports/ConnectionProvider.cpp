@@ -2,6 +2,8 @@
 
 #include "db/Connection.h"
 
+#include <exception>
+
 namespace reports {
 
 namespace {
@@ -30,6 +32,42 @@ DataTable ConnectionProvider::callProcedure(const QString &name, const QVariantL
     try {
         return toTable(connection_.callProcedure(name, args));
     } catch (const db::DbError &e) {
+        throw ReportError(e.description());
+    }
+}
+
+void ConnectionProvider::queryForward(const QString &sql, const QVariantList &params, db::RowSink &sink)
+{
+    // What the report's side throws while it reads (a cancel, an error in the report) is given
+    // back as it was, not as a failure of the connection.
+    struct Relay : db::RowSink {
+        db::RowSink &to;
+        std::exception_ptr failure;
+        explicit Relay(db::RowSink &t) : to(t) {}
+        void beginSet(const QStringList &columns) override
+        {
+            try {
+                to.beginSet(columns);
+            } catch (...) {
+                failure = std::current_exception();
+                throw;
+            }
+        }
+        void row(QVariantList &&values) override
+        {
+            try {
+                to.row(std::move(values));
+            } catch (...) {
+                failure = std::current_exception();
+                throw;
+            }
+        }
+    } relay(sink);
+    try {
+        connection_.readForward(sql, relay, params);
+    } catch (const db::DbError &e) {
+        if (relay.failure)
+            std::rethrow_exception(relay.failure);
         throw ReportError(e.description());
     }
 }

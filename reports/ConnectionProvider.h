@@ -16,6 +16,8 @@ public:
     explicit ConnectionProvider(db::Connection &connection) : connection_(connection) {}
     DataTable query(const QString &sql, const QVariantList &params) override;
     DataTable callProcedure(const QString &name, const QVariantList &args) override;
+    // Connection::readForward: the rows reach the report as the server reads them.
+    void queryForward(const QString &sql, const QVariantList &params, db::RowSink &sink) override;
     // The queries run in a db::ReadOnlySection.
     void readOnly(bool on) override;
 

@@ -446,7 +446,7 @@ struct PdfFile::Private {
             case PageItem::Line:
                 putOp(out, {std::max(0.25, item.thickness)}, "w ");
                 putOp(out, {r.left(), height - r.top()}, "m ");
-                putOp(out, {r.right(), height - r.top()}, "l S\n");
+                putOp(out, {r.right(), height - r.bottom()}, "l S\n");
                 break;
             case PageItem::Box:
                 out += "0.5 w ";

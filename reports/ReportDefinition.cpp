@@ -157,6 +157,30 @@ public:
         if (!v.isObject())
             fail(where, QStringLiteral("a line must be a text or an object"));
         const QJsonObject o = v.toObject();
+        if (o.contains(QStringLiteral("chart"))) {
+            checkKeys(o, where, {"chart", "space"});
+            const QString cw = where + QStringLiteral(".chart");
+            if (!o.value(QStringLiteral("chart")).isObject())
+                fail(cw, QStringLiteral("a chart must be an object"));
+            const QJsonObject c = o.value(QStringLiteral("chart")).toObject();
+            checkKeys(c, cw, {"x", "y", "series", "title", "dateFormat", "height", "omitEmpty"});
+            auto chart = std::make_shared<ChartDef>();
+            chart->x = string(c, QStringLiteral("x"), cw);
+            chart->y = string(c, QStringLiteral("y"), cw);
+            if (chart->x.isEmpty() || chart->y.isEmpty())
+                fail(cw, QStringLiteral("a chart needs the fields \"x\" (dates) and \"y\" (values)"));
+            chart->series = string(c, QStringLiteral("series"), cw);
+            chart->title = string(c, QStringLiteral("title"), cw);
+            chart->dateFormat = string(c, QStringLiteral("dateFormat"), cw, chart->dateFormat);
+            chart->height = number(c, QStringLiteral("height"), cw, chart->height);
+            if (chart->height < 40 || chart->height > 700)
+                fail(cw, QStringLiteral("height %1 is outside 40 to 700 points").arg(chart->height));
+            chart->omitEmpty = boolean(c, QStringLiteral("omitEmpty"), cw, false);
+            l.kind = LineDef::Chart;
+            l.chart = chart;
+            l.space = number(o, QStringLiteral("space"), where, 4.0);
+            return l;
+        }
         if (o.contains(QStringLiteral("rule"))) {
             checkKeys(o, where, {"rule", "space"});
             l.kind = LineDef::Rule;

@@ -68,12 +68,25 @@ struct LineCell {
     bool border = false;       // a box around the cell (forms)
 };
 
-// One line of a band: text cells, a horizontal rule or a blank space.
+// A line chart of numeric values over a date axis, drawn from the rows where it stands: a
+// group's rows in a group's header or footer, every row in the report footer.
+struct ChartDef {
+    QString x;                 // the field of the dates
+    QString y;                 // the field of the values; a row whose value is not a number leaves a gap
+    QString series;            // one line per value of this field; empty: one line
+    QString title;             // a text with {placeholders}
+    QString dateFormat = QStringLiteral("MM/dd/yyyy");   // the date axis' labels (Qt pattern)
+    double height = 160.0;     // points
+    bool omitEmpty = false;    // print nothing when there is no value to draw
+};
+
+// One line of a band: text cells, a horizontal rule, a blank space or a chart.
 struct LineDef {
-    enum Kind { Text, Rule, Space } kind = Text;
+    enum Kind { Text, Rule, Space, Chart } kind = Text;
     QList<LineCell> cells;
-    double space = 0.0;        // points, for Space (and extra space below a Text line)
+    double space = 0.0;        // points, for Space (and extra space below a Text line or a chart)
     double thickness = 0.5;    // points, for Rule
+    std::shared_ptr<const ChartDef> chart;
 };
 
 enum class TotalKind { None, Sum, Count, Average, Min, Max };

@@ -1,5 +1,7 @@
 #include "reports/ReportEngine.h"
 
+#include "db/Recordset.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace reports {
 
@@ -153,6 +156,37 @@ QDateTime toDateTime(const QVariant &v)
     return d;
 }
 
+// The station's own date and time texts, written without a format pattern to parse: MM/dd/yyyy
+// and hh:mm AM (a twelve-hour clock), as QDateTime::toString writes them.
+QString usDateText(const QDate &d)
+{
+    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+        return d.toString(QStringLiteral("MM/dd/yyyy"));
+    char buf[11];
+    const int m = d.month(), day = d.day(), y = d.year();
+    buf[0] = char('0' + m / 10);
+    buf[1] = char('0' + m % 10);
+    buf[2] = '/';
+    buf[3] = char('0' + day / 10);
+    buf[4] = char('0' + day % 10);
+    buf[5] = '/';
+    buf[6] = char('0' + y / 1000);
+    buf[7] = char('0' + y / 100 % 10);
+    buf[8] = char('0' + y / 10 % 10);
+    buf[9] = char('0' + y % 10);
+    return QString::fromLatin1(buf, 10);
+}
+
+QString usTimeText(const QTime &t)
+{
+    if (!t.isValid())
+        return QString();
+    const int h = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    const char buf[8] = {char('0' + h / 10), char('0' + h % 10), ':', char('0' + t.minute() / 10),
+                         char('0' + t.minute() % 10), ' ', t.hour() < 12 ? 'A' : 'P', 'M'};
+    return QString::fromLatin1(buf, 8);
+}
+
 bool isNumericFormat(const QString &f)
 {
     return f == QLatin1String("money") || f == QLatin1String("integer") || f.startsWith(QLatin1String("number"));
@@ -173,11 +207,11 @@ QString formatValue(const QVariant &value, const QString &format)
     if (format.isEmpty() || format == QLatin1String("text")) {
         if (value.metaType().id() == QMetaType::QDateTime) {
             const QDateTime d = value.toDateTime();
-            return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("MM/dd/yyyy"))
-                                           : d.toString(QStringLiteral("MM/dd/yyyy hh:mm AP"));
+            return d.time() == QTime(0, 0) ? usDateText(d.date())
+                                           : usDateText(d.date()) + QLatin1Char(' ') + usTimeText(d.time());
         }
         if (value.metaType().id() == QMetaType::QDate)
-            return value.toDate().toString(QStringLiteral("MM/dd/yyyy"));
+            return usDateText(value.toDate());
         if (value.metaType().id() == QMetaType::Double)
             return QString::number(value.toDouble(), 'f', 2);
         return value.toString();
@@ -198,11 +232,11 @@ QString formatValue(const QVariant &value, const QString &format)
         if (!d.isValid())
             return value.toString();
         if (format == QLatin1String("date"))
-            return d.toString(QStringLiteral("MM/dd/yyyy"));
+            return usDateText(d.date());
         if (format == QLatin1String("datetime"))
-            return d.toString(QStringLiteral("MM/dd/yyyy hh:mm AP"));
+            return usDateText(d.date()) + QLatin1Char(' ') + usTimeText(d.time());
         if (format == QLatin1String("time"))
-            return d.toString(QStringLiteral("hh:mm AP"));
+            return usTimeText(d.time());
         return d.toString(format.mid(5));
     }
     return value.toString();
@@ -324,11 +358,120 @@ QVariantList Report::bindArguments(const QList<ArgumentDef> &args) const
 
 namespace {
 
+// sum, count, avg, min and max of one column, added up a value at a time: over a group's rows, or
+// over every row of a report read forward.
+class Aggregate {
+public:
+    void add(const QVariant &v)
+    {
+        if (v.isNull())
+            return;
+        ++count_;
+        qint64 u = 0;
+        if (toUnits(v, u)) {
+            sum_ += u;
+            if (!min_.isValid() || u < minUnits_) {
+                min_ = v;
+                minUnits_ = u;
+            }
+            if (!max_.isValid() || u > maxUnits_) {
+                max_ = v;
+                maxUnits_ = u;
+            }
+            return;
+        }
+        if (!min_.isValid() || v.toString() < min_.toString())
+            min_ = v;
+        if (!max_.isValid() || v.toString() > max_.toString())
+            max_ = v;
+    }
+
+    QVariant result(const QString &func, QString *defaultFormat) const
+    {
+        if (func == QLatin1String("count")) {
+            *defaultFormat = QStringLiteral("integer");
+            return count_;
+        }
+        if (func == QLatin1String("min"))
+            return min_;
+        if (func == QLatin1String("max"))
+            return max_;
+        *defaultFormat = QStringLiteral("number");
+        if (func == QLatin1String("avg"))
+            return count_ == 0 ? QVariant() : QVariant(unitsText(sum_ / count_, 4, false));
+        return unitsText(sum_, 4, false);
+    }
+
+private:
+    qint64 sum_ = 0;
+    qlonglong count_ = 0;
+    QVariant min_;
+    QVariant max_;
+    qint64 minUnits_ = 0;
+    qint64 maxUnits_ = 0;
+};
+
+// A chart's points gathered from rows: one line per value of its series field, a value that is
+// not a number a gap.
+class ChartPoints {
+public:
+    ChartPoints() = default;
+    // `columns` must hold the chart's fields (missing() names the first that is not there).
+    ChartPoints(const ChartDef &def, const DataTable &columns)
+        : x_(columns.column(def.x)), y_(columns.column(def.y)),
+          series_(def.series.isEmpty() ? -1 : columns.column(def.series))
+    {
+        if (x_ < 0)
+            missing_ = def.x;
+        else if (y_ < 0)
+            missing_ = def.y;
+        else if (!def.series.isEmpty() && series_ < 0)
+            missing_ = def.series;
+    }
+    QString missing() const { return missing_; }
+
+    void add(const QVariantList &row)
+    {
+        const QDateTime when = toDateTime(row.value(x_));
+        if (!when.isValid())
+            return;
+        qint64 units = 0;
+        const QVariant v = row.value(y_);
+        const double y = !v.isNull() && toUnits(v, units) ? double(units) / 10000.0 : std::nan("");
+        const QString name = series_ >= 0 ? formatValue(row.value(series_), QString()) : QString();
+        auto it = index_.constFind(name);
+        if (it == index_.constEnd()) {
+            it = index_.insert(name, int(lines_.size()));
+            lines_.append(ChartSeries{name, {}});
+        }
+        lines_[*it].points.append(QPointF(double(when.toMSecsSinceEpoch()), y));
+    }
+
+    const QList<ChartSeries> &lines() const { return lines_; }
+
+private:
+    int x_ = -1;
+    int y_ = -1;
+    int series_ = -1;
+    QString missing_;
+    QHash<QString, int> index_;
+    QList<ChartSeries> lines_;
+};
+
+// The whole report's count, the aggregates of the columns its closing lines add up and the
+// points of the charts of its footer, kept while the rows go by.
+struct RunningTotals {
+    qlonglong rows = 0;
+    QHash<int, Aggregate> columns;
+    QHash<const ChartDef *, ChartPoints> charts;
+};
+
 struct Scope {
     const DataTable *table = nullptr;
     int row = -1;              // the current row; -1 none
     int begin = 0;             // rows that aggregates cover
     int end = 0;
+    const RunningTotals *running = nullptr;   // when set, aggregates and counts cover every row read
 };
 
 struct Placeholder {
@@ -344,49 +487,128 @@ using Template = QList<Placeholder>;
 
 class StreamBuilder {
 public:
-    StreamBuilder(const Report &report, const QHash<QString, DataTable> &data, FilledReport &out)
-        : report_(report), def_(report.definition()), data_(data), out_(out) {}
+    StreamBuilder(const Report &report, const QHash<QString, DataTable> &data, BlockSink &sink, bool main)
+        : report_(report), def_(report.definition()), data_(data), sink_(sink), main_(main) {}
 
-    void build()
+    // A section without a driving source: its lines only.
+    void buildWithoutRows()
+    {
+        head(Scope{});
+        end(Scope{});
+    }
+
+    // The driving source's columns, before any of its rows.
+    void start(const QStringList &columns)
     {
         const SectionDef &s = def_.layout;
-        const DataTable *table = nullptr;
-        if (!s.source.isEmpty()) {
-            const auto it = data_.constFind(s.source.toLower());
-            if (it != data_.constEnd())
-                table = &*it;
+        first_.columns = columns;
+        checkFields(s, first_);
+        // The columns the closing lines add up over every row.
+        auto want = [&](const QString &text) {
+            for (const Placeholder &p : parse(text))
+                if (!p.func.isEmpty() && p.name != QLatin1String("*") && first_.column(p.name) >= 0)
+                    running_.columns.insert(first_.column(p.name), Aggregate());
+        };
+        for (const LineDef &l : s.reportFooter)
+            for (const LineCell &c : l.cells)
+                want(c.text);
+        want(s.grandTotalLabel);
+        for (const ColumnDef &c : s.columns)
+            if (c.total != TotalKind::None && !c.field.isEmpty() && first_.column(c.field) >= 0)
+                running_.columns.insert(first_.column(c.field), Aggregate());
+        for (const LineDef &l : s.reportFooter)
+            if (l.kind == LineDef::Chart)
+                running_.charts.insert(l.chart.get(), chartPoints(*l.chart, first_));
+        started_ = true;
+    }
+
+    // The next rows of the driving source: whole runs of the outermost group (or any rows
+    // without groups), so that a group's aggregates see all of its rows.
+    void chunk(const DataTable &t)
+    {
+        if (t.rows.isEmpty())
+            return;
+        const SectionDef &s = def_.layout;
+        if (!headDone_) {
+            first_.rows = {t.rows.first()};
+            data_.insert(s.source.toLower(), first_);
+            head(Scope{&t, 0, 0, int(t.rows.size())});
         }
-        Scope all{table, table && !table->rows.isEmpty() ? 0 : -1, 0, table ? int(table->rows.size()) : 0};
-        emitLines(s.reportHeader, all, out_.blocks);
-        if (def_.subreportName.isEmpty()) {
-            emitLines(s.pageHeader, all, out_.pageHeader);
-            emitLines(s.pageFooter, all, out_.pageFooter);
+        for (const QVariantList &r : t.rows) {
+            for (auto it = running_.columns.begin(); it != running_.columns.end(); ++it)
+                it->add(r.value(it.key()));
+            for (auto it = running_.charts.begin(); it != running_.charts.end(); ++it)
+                it->add(r);
+        }
+        rows(s, t);
+        running_.rows += t.rows.size();
+    }
+
+    // After the last row.
+    void finish()
+    {
+        if (!started_)
+            start(QStringList());
+        const bool any = running_.rows > 0;
+        if (!headDone_)
+            head(Scope{&first_, -1, 0, 0});
+        end(Scope{&first_, any ? 0 : -1, 0, 0, &running_});
+    }
+
+private:
+    void push(QList<StreamBlock> &blocks)
+    {
+        for (StreamBlock &b : blocks)
+            sink_.block(std::move(b));
+        blocks.clear();
+    }
+
+    void push(StreamBlock &&b) { sink_.block(std::move(b)); }
+
+    // The report header and the page bands, printed before the rows.
+    void head(const Scope &all)
+    {
+        const SectionDef &s = def_.layout;
+        headDone_ = true;
+        QList<StreamBlock> blocks;
+        emitLines(s.reportHeader, all, blocks);
+        if (main_) {
+            QList<StreamBlock> header, footer;
+            emitLines(s.pageHeader, all, header);
+            emitLines(s.pageFooter, all, footer);
+            sink_.pageBands(header, footer);
         } else {
-            emitLines(s.pageHeader, all, out_.blocks);
+            emitLines(s.pageHeader, all, blocks);
         }
-        if (table) {
-            checkFields(s, *table);
-            if (table->rows.isEmpty()) {
+        if (all.table) {
+            if (all.table->rows.isEmpty()) {
                 if (!s.emptyText.isEmpty()) {
                     LineDef l;
                     LineCell c;
                     c.text = s.emptyText;
                     c.font.italic = true;
                     l.cells.append(c);
-                    emitLine(l, all, out_.blocks);
+                    emitLine(l, all, blocks);
                 }
-            } else {
-                if (!s.columns.isEmpty() && s.columnHeadings && (s.detail || !s.groups.isEmpty()))
-                    out_.blocks.append(headings(s));
-                rows(s, *table);
+            } else if (!s.columns.isEmpty() && s.columnHeadings && (s.detail || !s.groups.isEmpty())) {
+                blocks.append(headings(s));
             }
-            if (!s.grandTotalLabel.isEmpty() && !s.columns.isEmpty())
-                out_.blocks.append(totals(s, s.grandTotalLabel, all, true));
         }
+        push(blocks);
+    }
+
+    // The grand totals and the report footer, printed after the rows.
+    void end(const Scope &all)
+    {
+        const SectionDef &s = def_.layout;
+        QList<StreamBlock> blocks;
+        if (all.table && !s.grandTotalLabel.isEmpty() && !s.columns.isEmpty())
+            blocks.append(totals(s, s.grandTotalLabel, all, true));
         StreamBlock end;
         end.kind = StreamBlock::SectionEnd;
-        out_.blocks.append(end);
-        emitLines(s.reportFooter, all, out_.blocks);
+        blocks.append(end);
+        emitLines(s.reportFooter, all, blocks);
+        push(blocks);
     }
 
 private:
@@ -471,53 +693,37 @@ private:
         if (p.func == QLatin1String("count")) {
             *defaultFormat = QStringLiteral("integer");
             if (p.name == QLatin1String("*"))
-                return qlonglong(scope.end - scope.begin);
+                return scopeCount(scope);
         }
         const int c = t->column(p.name);
         if (c < 0)
             fail(QStringLiteral("%1(%2): \"%2\" is not a field of the report's rows.").arg(p.func, p.name));
-        return aggregateColumn(p.func, *t, c, scope.begin, scope.end, defaultFormat);
+        return aggregateOf(p.func, scope, c, defaultFormat);
+    }
+
+    static qlonglong scopeCount(const Scope &scope)
+    {
+        return scope.running ? scope.running->rows : qlonglong(scope.end - scope.begin);
+    }
+
+    QVariant aggregateOf(const QString &func, const Scope &scope, int c, QString *defaultFormat) const
+    {
+        if (!scope.running)
+            return aggregateColumn(func, *scope.table, c, scope.begin, scope.end, defaultFormat);
+        const auto it = scope.running->columns.constFind(c);
+        if (it == scope.running->columns.constEnd())
+            fail(QStringLiteral("%1(%2) cannot be added up here.").arg(func, scope.table->columns.value(c)));
+        return it->result(func, defaultFormat);
     }
 
 public:
     static QVariant aggregateColumn(const QString &func, const DataTable &t, int c, int begin, int end,
                                     QString *defaultFormat)
     {
-        qint64 sum = 0;
-        qlonglong count = 0;
-        QVariant best;
-        qint64 bestUnits = 0;
-        for (int r = begin; r < end; ++r) {
-            const QVariant &v = t.rows[r][c];
-            if (v.isNull())
-                continue;
-            ++count;
-            qint64 u = 0;
-            if (func == QLatin1String("min") || func == QLatin1String("max")) {
-                if (toUnits(v, u)) {
-                    if (!best.isValid() || (func == QLatin1String("min") ? u < bestUnits : u > bestUnits)) {
-                        best = v;
-                        bestUnits = u;
-                    }
-                } else if (!best.isValid()
-                           || (func == QLatin1String("min") ? v.toString() < best.toString() : v.toString() > best.toString())) {
-                    best = v;
-                }
-                continue;
-            }
-            if (toUnits(v, u))
-                sum += u;
-        }
-        if (func == QLatin1String("count")) {
-            *defaultFormat = QStringLiteral("integer");
-            return count;
-        }
-        if (func == QLatin1String("min") || func == QLatin1String("max"))
-            return best;
-        *defaultFormat = QStringLiteral("number");
-        if (func == QLatin1String("avg"))
-            return count == 0 ? QVariant() : QVariant(unitsText(sum / count, 4, false));
-        return unitsText(sum, 4, false);
+        Aggregate a;
+        for (int r = begin; r < end; ++r)
+            a.add(t.rows[r][c]);
+        return a.result(func, defaultFormat);
     }
 
 private:
@@ -546,7 +752,7 @@ private:
         if (lower == QLatin1String("database"))
             return report_.database();
         if (lower == QLatin1String("recordcount"))
-            return qlonglong(scope.table ? scope.table->rows.size() : 0);
+            return scope.running ? scope.running->rows : qlonglong(scope.table ? scope.table->rows.size() : 0);
         const int dot = int(name.indexOf(QLatin1Char('.')));
         if (dot > 0) {
             const auto it = data_.constFind(name.left(dot).toLower());
@@ -613,6 +819,35 @@ private:
             b.kind = StreamBlock::Space;
             b.space = l.space;
             break;
+        case LineDef::Chart: {
+            const ChartDef &c = *l.chart;
+            auto data = std::make_shared<ChartData>();
+            data->title = resolve(c.title, scope);
+            data->dateFormat = c.dateFormat;
+            data->height = c.height;
+            if (scope.running) {
+                const auto it = scope.running->charts.constFind(&c);
+                if (it != scope.running->charts.constEnd())
+                    data->series = it->lines();
+            } else if (scope.table) {
+                ChartPoints points = chartPoints(c, *scope.table);
+                for (int r = scope.begin; r < scope.end; ++r)
+                    points.add(scope.table->rows[r]);
+                data->series = points.lines();
+            }
+            if (c.omitEmpty) {
+                bool any = false;
+                for (const ChartSeries &line : data->series)
+                    for (const QPointF &p : line.points)
+                        any = any || !std::isnan(p.y());
+                if (!any)
+                    return;
+            }
+            b.kind = StreamBlock::Chart;
+            b.space = l.space;
+            b.chart = data;
+            break;
+        }
         case LineDef::Text:
             b.kind = StreamBlock::Line;
             b.space = l.space;
@@ -628,6 +863,15 @@ private:
             break;
         }
         to.append(b);
+    }
+
+    ChartPoints chartPoints(const ChartDef &c, const DataTable &t) const
+    {
+        ChartPoints points(c, t);
+        if (!points.missing().isEmpty())
+            fail(QStringLiteral("the chart's field \"%1\" is not among the fields of source \"%2\".")
+                     .arg(points.missing(), def_.layout.source));
+        return points;
     }
 
     void emitLines(const QList<LineDef> &lines, const Scope &scope, QList<StreamBlock> &to)
@@ -660,8 +904,10 @@ private:
             const ColumnDef &c = s.columns[i];
             StreamCell sc;
             if (!c.field.isEmpty()) {
-                sc.value = scope.table->rows[scope.row][fieldColumns_[i]];
-                sc.text = formatValue(sc.value, c.format);
+                const QVariant &value = scope.table->rows[scope.row][fieldColumns_[i]];
+                sc.text = formatValue(value, c.format);
+                if (sink_.wantsValues())
+                    sc.value = value;
             } else {
                 sc.text = resolve(c.text, scope);
             }
@@ -689,11 +935,10 @@ private:
                 static const char *names[] = {"", "sum", "count", "avg", "min", "max"};
                 QString def;
                 if (c.field.isEmpty()) {
-                    sc.value = qlonglong(scope.end - scope.begin);
+                    sc.value = scopeCount(scope);
                     def = QStringLiteral("integer");
                 } else {
-                    sc.value = aggregateColumn(QLatin1String(names[int(c.total)]), *scope.table,
-                                               scope.table->column(c.field), scope.begin, scope.end, &def);
+                    sc.value = aggregateOf(QLatin1String(names[int(c.total)]), scope, scope.table->column(c.field), &def);
                 }
                 sc.format = c.total == TotalKind::Count ? QStringLiteral("integer")
                                                         : (c.format.isEmpty() ? def : c.format);
@@ -743,56 +988,179 @@ private:
                     continue;
                 runBegin[k] = r;
                 const GroupDef &g = s.groups[k];
-                if (g.newPage && r > 0) {
+                if (g.newPage && (r > 0 || running_.rows > 0)) {
                     StreamBlock pb;
                     pb.kind = StreamBlock::PageBreak;
-                    out_.blocks.append(pb);
+                    push(std::move(pb));
                 }
                 Scope gs{&t, r, r, runEnd[k][r]};
-                const int first = int(out_.blocks.size());
-                emitLines(g.header, gs, out_.blocks);
+                QList<StreamBlock> blocks;
+                const int first = 0;
+                emitLines(g.header, gs, blocks);
                 const QString tree = g.treeText.isEmpty() ? formatValue(t.rows[r][groupColumn[k]], QString())
                                                           : resolve(g.treeText, gs);
-                if (out_.blocks.size() == first) {
+                if (blocks.size() == first) {
                     // No header lines: an empty marker block still carries the tree entry.
                     StreamBlock mark;
                     mark.kind = StreamBlock::Space;
                     mark.space = 0;
-                    out_.blocks.append(mark);
+                    blocks.append(mark);
                 }
-                out_.blocks[first].groupLevel = k;
-                out_.blocks[first].groupText = tree.trimmed().isEmpty() ? QStringLiteral("(blank)") : tree;
-                for (int i = first; i < out_.blocks.size(); ++i)
-                    out_.blocks[i].keepWithNext = true;
+                blocks[first].groupLevel = k;
+                blocks[first].groupText = tree.trimmed().isEmpty() ? QStringLiteral("(blank)") : tree;
+                for (int i = first; i < blocks.size(); ++i)
+                    blocks[i].keepWithNext = true;
+                push(blocks);
             }
             Scope rs{&t, r, r, r + 1};
             if (s.detail) {
-                if (!s.detailLines.isEmpty())
-                    emitLines(s.detailLines, rs, out_.blocks);
-                else if (!s.columns.isEmpty())
-                    out_.blocks.append(row(s, rs));
+                if (!s.detailLines.isEmpty()) {
+                    QList<StreamBlock> blocks;
+                    emitLines(s.detailLines, rs, blocks);
+                    push(blocks);
+                } else if (!s.columns.isEmpty()) {
+                    push(row(s, rs));
+                }
             }
             for (int k = levels - 1; k >= 0; --k) {
                 if (runEnd[k][r] != r + 1)
                     continue;
                 const GroupDef &g = s.groups[k];
                 Scope gs{&t, r, runBegin[k], r + 1};
+                QList<StreamBlock> blocks;
                 if (!g.totalsLabel.isEmpty() && !s.columns.isEmpty())
-                    out_.blocks.append(totals(s, g.totalsLabel, gs, false));
-                emitLines(g.footer, gs, out_.blocks);
+                    blocks.append(totals(s, g.totalsLabel, gs, false));
+                emitLines(g.footer, gs, blocks);
+                push(blocks);
             }
         }
     }
 
     const Report &report_;
     const ReportDef &def_;
-    const QHash<QString, DataTable> &data_;
-    FilledReport &out_;
+    QHash<QString, DataTable> data_;
+    BlockSink &sink_;
+    bool main_ = true;
+    DataTable first_;          // the driving source's columns and first row
+    RunningTotals running_;
+    bool started_ = false;
+    bool headDone_ = false;
     QHash<QString, Template> templates_;
     QList<int> fieldColumns_;
 };
 
-void Report::fillInto(DataProvider &provider, FilledReport &out, const Report *parent)
+struct Report::FillRun {
+    ReportProgress *progress = nullptr;
+    qint64 rows = 0;
+    void tick()
+    {
+        if (progress && !progress->step(rows, -1))
+            throw ReportCancelled();
+    }
+};
+
+namespace {
+
+// Hands the driving source's rows to the builder in runs of the outermost group, as they are read.
+class ChunkFeeder : public db::RowSink {
+public:
+    ChunkFeeder(StreamBuilder &builder, const SectionDef &section, Report::FillRun &run)
+        : builder_(builder), section_(section), run_(run) {}
+
+    void beginSet(const QStringList &columns) override
+    {
+        if (sets_++ > 0)
+            return;   // the rows are the first row set's
+        guard([&] {
+            chunk_.columns = columns;
+            builder_.start(columns);
+            if (!section_.groups.isEmpty())
+                groupColumn_ = chunk_.column(section_.groups.first().field);
+        });
+    }
+
+    void row(QVariantList &&values) override
+    {
+        if (sets_ != 1)
+            return;
+        guard([&] {
+            if (!chunk_.rows.isEmpty()
+                && (groupColumn_ >= 0 ? values.value(groupColumn_) != chunk_.rows.last().value(groupColumn_)
+                                      : chunk_.rows.size() >= 256))
+                flush();
+            chunk_.rows.append(std::move(values));
+            if (++run_.rows % 256 == 0)
+                run_.tick();
+        });
+    }
+
+    // After the last row.
+    void end()
+    {
+        if (sets_ == 0)
+            builder_.start(QStringList());
+        flush();
+    }
+
+    // What stopped the reading from inside (a report error, a cancel), rather than the query.
+    std::exception_ptr failure;
+
+private:
+    template <typename F>
+    void guard(F &&f)
+    {
+        try {
+            f();
+        } catch (...) {
+            failure = std::current_exception();
+            throw;
+        }
+    }
+
+    void flush()
+    {
+        builder_.chunk(chunk_);
+        chunk_.rows.clear();
+    }
+
+    StreamBuilder &builder_;
+    const SectionDef &section_;
+    Report::FillRun &run_;
+    DataTable chunk_;
+    int groupColumn_ = -1;
+    int sets_ = 0;
+};
+
+} // namespace
+
+void DataProvider::queryForward(const QString &sql, const QVariantList &params, db::RowSink &sink)
+{
+    DataTable t = query(sql, params);
+    sink.beginSet(t.columns);
+    for (QVariantList &r : t.rows)
+        sink.row(std::move(r));
+}
+
+bool Report::readsForward() const
+{
+    // A header or page band that adds up the rows is printed before they are read.
+    static const QRegularExpression sums(QStringLiteral("\\{\\s*((sum|count|avg|min|max)\\s*\\(|recordcount\\s*[:}])"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const SectionDef &s = def_->layout;
+    for (const QList<LineDef> *lines : {&s.reportHeader, &s.pageHeader, &s.pageFooter})
+        for (const LineDef &l : *lines)
+        {
+            if (l.kind == LineDef::Chart)
+                return false;   // a chart there would need every row before the first is read
+            for (const LineCell &c : l.cells)
+                if (sums.match(c.text).hasMatch())
+                    return false;
+        }
+    return true;
+}
+
+void Report::fillInto(DataProvider &provider, BlockSink &sink, const Report *parent, FillRun &run,
+                      QHash<QString, DataTable> *keepData)
 {
     // A sub-report's linked parameters take the parent's values unless set on their own.
     if (parent) {
@@ -810,7 +1178,21 @@ void Report::fillInto(DataProvider &provider, FilledReport &out, const Report *p
                                   .arg(name(), step.procedure, QString::fromUtf8(e.what())));
         }
     }
+    const SectionDef &section = def_->layout;
+    const DataSourceDef *driving = section.source.isEmpty() ? nullptr : def_->source(section.source);
+    // The driving query is read forward, last, where the report only reads its rows once.
+    const bool forward = !keepData && driving && driving->procedure.isEmpty() && readsForward();
+    auto sqlOf = [&](const DataSourceDef &src) {
+        QString sql = src.sql;
+        sql.replace(QLatin1String("$(Database)"), database_, Qt::CaseInsensitive);
+        return sql;
+    };
+    auto queryFailed = [&](const DataSourceDef &src, const std::exception &e) {
+        return ReportError(QStringLiteral("Report \"%1\": the query of source \"%2\" failed: %3")
+                               .arg(name(), src.name, QString::fromUtf8(e.what())));
+    };
     QHash<QString, DataTable> data;
+    bool built = false;
     // The calls of the file's prepare procedures first, then the queries, which only read.
     for (const bool queries : {false, true}) {
         struct ReadOnly {
@@ -818,41 +1200,86 @@ void Report::fillInto(DataProvider &provider, FilledReport &out, const Report *p
             bool on;
             ReadOnly(DataProvider &p, bool q) : provider(p), on(q) { if (on) provider.readOnly(true); }
             ~ReadOnly() { if (on) provider.readOnly(false); }
-        } section(provider, queries);
+        } readOnlySection(provider, queries);
         for (const auto &src : def_->sources) {
-            if (src.procedure.isEmpty() != queries)
+            if (src.procedure.isEmpty() != queries || (forward && &src == driving))
                 continue;
             try {
-                if (!src.procedure.isEmpty()) {
+                if (!src.procedure.isEmpty())
                     data.insert(src.name.toLower(), provider.callProcedure(src.procedure, bindArguments(src.arguments)));
-                } else {
-                    QString sql = src.sql;
-                    sql.replace(QLatin1String("$(Database)"), database_, Qt::CaseInsensitive);
-                    data.insert(src.name.toLower(), provider.query(sql, bindArguments(src.arguments)));
-                }
+                else
+                    data.insert(src.name.toLower(), provider.query(sqlOf(src), bindArguments(src.arguments)));
             } catch (const std::exception &e) {
-                throw ReportError(QStringLiteral("Report \"%1\": the query of source \"%2\" failed: %3")
-                                      .arg(name(), src.name, QString::fromUtf8(e.what())));
+                throw queryFailed(src, e);
             }
         }
+        if (queries && forward) {
+            StreamBuilder builder(*this, data, sink, parent == nullptr);
+            ChunkFeeder feeder(builder, section, run);
+            try {
+                provider.queryForward(sqlOf(*driving), bindArguments(driving->arguments), feeder);
+            } catch (const std::exception &e) {
+                if (feeder.failure)
+                    std::rethrow_exception(feeder.failure);
+                throw queryFailed(*driving, e);
+            }
+            feeder.end();
+            builder.finish();
+            built = true;
+        }
     }
-    FilledReport part;
-    StreamBuilder(*this, data, parent ? part : out).build();
-    if (parent) {
-        out.blocks.append(part.blocks);
-    } else {
-        out.title = def_->title;
-        out.data = data;
+    if (!built) {
+        run.tick();
+        StreamBuilder builder(*this, data, sink, parent == nullptr);
+        const auto it = section.source.isEmpty() ? data.constEnd() : data.constFind(section.source.toLower());
+        if (it == data.constEnd()) {
+            builder.buildWithoutRows();
+        } else {
+            builder.start(it->columns);
+            builder.chunk(*it);
+            builder.finish();
+        }
     }
+    if (keepData)
+        *keepData = data;
     for (const auto &subDef : def_->subreports)
-        subreport(subDef->subreportName).fillInto(provider, out, this);
+        subreport(subDef->subreportName).fillInto(provider, sink, this, run, nullptr);
 }
+
+namespace {
+
+// Keeps every block, as the whole-document form and the spreadsheet use them.
+class CollectBlocks : public BlockSink {
+public:
+    explicit CollectBlocks(FilledReport &out) : out_(out) {}
+    void pageBands(const QList<StreamBlock> &header, const QList<StreamBlock> &footer) override
+    {
+        out_.pageHeader = header;
+        out_.pageFooter = footer;
+    }
+    void block(StreamBlock &&b) override { out_.blocks.append(std::move(b)); }
+
+private:
+    FilledReport &out_;
+};
+
+} // namespace
 
 FilledReport Report::fill(DataProvider &provider)
 {
     FilledReport out;
-    fillInto(provider, out, nullptr);
+    out.title = def_->title;
+    CollectBlocks sink(out);
+    FillRun run;
+    fillInto(provider, sink, nullptr, run, &out.data);
     return out;
+}
+
+void Report::fill(DataProvider &provider, BlockSink &sink, ReportProgress *progress)
+{
+    FillRun run;
+    run.progress = progress;
+    fillInto(provider, sink, nullptr, run, nullptr);
 }
 
 // ---- pages ----
@@ -868,6 +1295,8 @@ double lineHeight(const StreamBlock &b)
         return b.space;
     case StreamBlock::Rule:
         return b.thickness + b.space;
+    case StreamBlock::Chart:
+        return (b.chart ? b.chart->height : 0) + b.space;
     case StreamBlock::PageBreak:
     case StreamBlock::SectionEnd:
         return 0;
@@ -970,11 +1399,10 @@ QString wrapText(const QString &text, const FontSpec &style, double width)
 
 class PageLayout {
 public:
-    PageLayout(const ReportDef &def, const FilledReport &filled) : def_(def), filled_(filled)
+    using PageDone = PageLayouter::PageDone;
+
+    PageLayout(const ReportDef &def, PageDone pageDone) : def_(def), pageDone_(std::move(pageDone))
     {
-        doc_.title = filled.title;
-        doc_.pageSize = def.pageSize;
-        doc_.landscape = def.landscape;
         QSizeF size(595.28, 841.89);
         if (def.pageSize.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0)
             size = QSizeF(612, 792);
@@ -982,69 +1410,88 @@ public:
             size = QSizeF(612, 1008);
         if (def.landscape)
             size.transpose();
-        doc_.pageSizePt = size;
+        pageSizePt_ = size;
         margin_ = def.marginMm * PointsPerMm;
         left_ = margin_;
         width_ = size.width() - 2 * margin_;
-        double footer = 0;
-        for (const auto &b : filled.pageFooter)
-            footer += lineHeight(b);
-        bottom_ = size.height() - margin_ - footer - (footer > 0 ? 4 : 0);
+        setBands({}, {});
     }
 
-    ReportDocument run()
+    void setBands(const QList<StreamBlock> &header, const QList<StreamBlock> &footer)
     {
-        newPage();
-        const StreamBlock *headings = nullptr;
-        const auto &blocks = filled_.blocks;
-        for (int i = 0; i < blocks.size(); ++i) {
-            StreamBlock wrapped;
-            const bool wraps = blocks[i].kind == StreamBlock::Line && needsWrap(blocks[i], &wrapped);
-            const StreamBlock &b = wraps ? wrapped : blocks[i];
-            if (b.kind == StreamBlock::SectionEnd) {
-                headings = nullptr;
-                continue;
-            }
-            if (b.kind == StreamBlock::PageBreak) {
-                if (!pageIsFresh_)
-                    newPage(headings);
-                continue;
-            }
-            double need = lineHeight(b);
-            if (b.keepWithNext) {
-                // A group header stays with what follows it up to the first row.
-                for (int j = i + 1; j < blocks.size(); ++j) {
-                    need += lineHeight(blocks[j]);
-                    if (!blocks[j].keepWithNext)
-                        break;
-                }
-            }
-            if (y_ + need > bottom_ && !pageIsFresh_)
-                newPage(headings);
-            if (b.groupLevel >= 0)
-                doc_.groups.append(GroupMark{b.groupLevel, b.groupText, int(doc_.pages.size()) - 1});
-            place(b);
-            if (b.kind == StreamBlock::Headings)
-                headings = &b;
-        }
-        finishPage();
-        // Page numbers are known only now.
-        const QString count = QString::number(doc_.pages.size());
-        for (int p = 0; p < doc_.pages.size(); ++p) {
-            const QString number = QString::number(p + 1);
-            for (auto &item : doc_.pages[p]) {
-                if (item.kind != PageItem::Text)
-                    continue;
-                if (item.text.contains(PageNumberMark) || item.text.contains(PageCountMark)) {
-                    item.text.replace(PageNumberMark, number);
-                    item.text.replace(PageCountMark, count);
-                }
-            }
-        }
-        return doc_;
+        pageHeader_ = header;
+        pageFooter_ = footer;
+        double height = 0;
+        for (const auto &b : footer)
+            height += lineHeight(b);
+        bottom_ = pageSizePt_.height() - margin_ - height - (height > 0 ? 4 : 0);
     }
+
+    // The next block. A group header (keepWithNext) waits for what follows it up to the first
+    // row, so that they are placed together.
+    void add(StreamBlock &&b)
+    {
+        const bool keep = b.keepWithNext;
+        pending_.append(std::move(b));
+        if (!keep)
+            flushPending();
+    }
+
+    void finish()
+    {
+        flushPending();
+        if (!started_)
+            newPage();
+        finishPage();
+        if (current_) {
+            pageDone_(std::move(*current_));
+            current_.reset();
+        }
+    }
+
+    int pageCount() const { return pages_; }
+    const QList<GroupMark> &groups() const { return groups_; }
+    QSizeF pageSizePt() const { return pageSizePt_; }
 
 private:
+    void flushPending()
+    {
+        for (int i = 0; i < pending_.size(); ++i) {
+            double following = 0;
+            if (pending_[i].keepWithNext)
+                for (int j = i + 1; j < pending_.size(); ++j)
+                    following += lineHeight(pending_[j]);
+            placeBlock(pending_[i], following);
+        }
+        pending_.clear();
+    }
+
+    void placeBlock(const StreamBlock &raw, double following)
+    {
+        if (!started_)
+            newPage();
+        StreamBlock wrapped;
+        const bool wraps = raw.kind == StreamBlock::Line && needsWrap(raw, &wrapped);
+        const StreamBlock &b = wraps ? wrapped : raw;
+        if (b.kind == StreamBlock::SectionEnd) {
+            headings_.reset();
+            return;
+        }
+        if (b.kind == StreamBlock::PageBreak) {
+            if (!pageIsFresh_)
+                newPage(true);
+            return;
+        }
+        const double need = lineHeight(b) + following;
+        if (y_ + need > bottom_ && !pageIsFresh_)
+            newPage(true);
+        if (b.groupLevel >= 0)
+            groups_.append(GroupMark{b.groupLevel, b.groupText, pages_ - 1});
+        place(b);
+        if (b.kind == StreamBlock::Headings)
+            headings_ = b;
+    }
+
     // Text lines whose cells are too long for their width are broken into several lines.
     bool needsWrap(const StreamBlock &b, StreamBlock *out) const
     {
@@ -1070,22 +1517,26 @@ private:
     void finishPage()
     {
         double y = bottom_ + 4;
-        for (const auto &b : filled_.pageFooter) {
+        for (const auto &b : pageFooter_) {
             placeAt(b, y);
             y += lineHeight(b);
         }
     }
 
-    void newPage(const StreamBlock *headings = nullptr)
+    void newPage(bool withHeadings = false)
     {
-        if (!doc_.pages.isEmpty())
+        if (started_) {
             finishPage();
-        doc_.pages.append(QList<PageItem>());
+            pageDone_(std::move(*current_));
+        }
+        started_ = true;
+        current_.emplace();
+        ++pages_;
         y_ = margin_;
-        for (const auto &b : filled_.pageHeader)
+        for (const auto &b : pageHeader_)
             place(b);
-        if (headings)
-            place(*headings);
+        if (withHeadings && headings_)
+            place(*headings_);
         pageIsFresh_ = true;
     }
 
@@ -1099,9 +1550,14 @@ private:
 
     void placeAt(const StreamBlock &b, double y)
     {
-        auto &page = doc_.pages.last();
+        auto &page = *current_;
         if (b.kind == StreamBlock::Space || b.kind == StreamBlock::PageBreak || b.kind == StreamBlock::SectionEnd)
             return;
+        if (b.kind == StreamBlock::Chart) {
+            if (b.chart)
+                drawChart(*b.chart, QRectF(left_, y, width_, b.chart->height), page);
+            return;
+        }
         if (b.kind == StreamBlock::Rule) {
             PageItem it;
             it.kind = PageItem::Line;
@@ -1162,9 +1618,124 @@ private:
         }
     }
 
+    // A chart as lines, boxes and texts, drawn as every other item is (on screen, printer and PDF
+    // alike): a frame, the value axis with five labels, the date axis with up to five, each series
+    // a line through its points (broken where a value is missing) with a small box at each point.
+    static void drawChart(const ChartData &c, const QRectF &area, QList<PageItem> &page)
+    {
+        auto text = [&](const QRectF &r, const QString &t, double size, bool bold, Align align) {
+            PageItem it;
+            it.kind = PageItem::Text;
+            it.rect = r;
+            it.text = t;
+            it.font.size = size;
+            it.font.bold = bold;
+            it.align = align;
+            page.append(it);
+        };
+        auto line = [&](QPointF a, QPointF b, double thickness) {
+            PageItem it;
+            it.kind = PageItem::Line;
+            it.rect = QRectF(a, b);   // from the top left corner to the bottom right, as drawn
+            it.thickness = thickness;
+            page.append(it);
+        };
+        const double labelSize = 7;
+        const double titleHeight = c.title.isEmpty() ? 4 : 14;
+        if (!c.title.isEmpty())
+            text(QRectF(area.left(), area.top(), area.width(), 12), c.title, 9, true, Align::Center);
+        const QRectF plot(area.left() + 46, area.top() + titleHeight, area.width() - 46 - 12,
+                          area.height() - titleHeight - 16);
+        PageItem frame;
+        frame.kind = PageItem::Box;
+        frame.rect = plot;
+        page.append(frame);
+
+        double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+        bool any = false;
+        for (const ChartSeries &s : c.series)
+            for (const QPointF &p : s.points) {
+                if (std::isnan(p.y()))
+                    continue;
+                if (!any) {
+                    xMin = xMax = p.x();
+                    yMin = yMax = p.y();
+                    any = true;
+                }
+                xMin = std::min(xMin, p.x());
+                xMax = std::max(xMax, p.x());
+                yMin = std::min(yMin, p.y());
+                yMax = std::max(yMax, p.y());
+            }
+        if (!any) {
+            text(QRectF(plot.left(), plot.center().y() - 6, plot.width(), 12), QStringLiteral("No values to chart."),
+                 8, false, Align::Center);
+            return;
+        }
+        // A single day or a single value still gets an axis around it.
+        if (xMax - xMin < 1000.0) {
+            xMin -= 43200000.0;
+            xMax += 43200000.0;
+        }
+        const double pad = yMax > yMin ? (yMax - yMin) * 0.1 : std::max(1.0, std::abs(yMax) * 0.2);
+        yMin -= pad;
+        yMax += pad;
+        auto at = [&](const QPointF &p) {
+            return QPointF(plot.left() + (p.x() - xMin) / (xMax - xMin) * plot.width(),
+                           plot.bottom() - (p.y() - yMin) / (yMax - yMin) * plot.height());
+        };
+        for (int k = 0; k <= 4; ++k) {
+            const double v = yMin + (yMax - yMin) * k / 4.0;
+            const double y = plot.bottom() - plot.height() * k / 4.0;
+            line(QPointF(plot.left() - 3, y), QPointF(plot.left(), y), 0.5);
+            text(QRectF(area.left(), y - 4.5, 42, 9), QString::number(v, 'g', 4), labelSize, false, Align::Right);
+        }
+        const int xTicks = xMax - xMin < 1000.0 ? 1 : 4;
+        for (int k = 0; k <= xTicks; ++k) {
+            const double ms = xMin + (xMax - xMin) * k / double(xTicks);
+            const double x = plot.left() + plot.width() * k / double(xTicks);
+            line(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 3), 0.5);
+            const QString label = QDateTime::fromMSecsSinceEpoch(qint64(ms)).toString(c.dateFormat);
+            const Align align = k == 0 ? Align::Left : k == xTicks ? Align::Right : Align::Center;
+            const double w = 70;
+            const double left = align == Align::Left ? x : align == Align::Right ? x - w : x - w / 2;
+            text(QRectF(left, plot.bottom() + 4, w, 9), label, labelSize, false, align);
+        }
+        const bool named = c.series.size() > 1;
+        for (const ChartSeries &s : c.series) {
+            bool havePrevious = false;
+            QPointF previous, last;
+            for (const QPointF &p : s.points) {
+                if (std::isnan(p.y())) {
+                    havePrevious = false;   // a gap
+                    continue;
+                }
+                const QPointF here = at(p);
+                if (havePrevious)
+                    line(previous, here, 1.0);
+                PageItem mark;
+                mark.kind = PageItem::Box;
+                mark.rect = QRectF(here.x() - 1.5, here.y() - 1.5, 3, 3);
+                page.append(mark);
+                previous = last = here;
+                havePrevious = true;
+            }
+            if (named && !s.points.isEmpty() && !last.isNull())
+                text(QRectF(last.x() - 80, last.y() - 11, 80, 9), s.name, labelSize, false, Align::Right);
+        }
+    }
+
     const ReportDef &def_;
-    const FilledReport &filled_;
-    ReportDocument doc_;
+    PageDone pageDone_;
+    QSizeF pageSizePt_;
+    QList<StreamBlock> pageHeader_;
+    QList<StreamBlock> pageFooter_;
+    QList<StreamBlock> pending_;
+    std::optional<StreamBlock> headings_;
+    std::optional<QList<PageItem>> current_;
+    QList<GroupMark> groups_;
+    int pages_ = 0;
+    bool started_ = false;
     double margin_ = 0;
     double left_ = 0;
     double width_ = 0;
@@ -1175,9 +1746,61 @@ private:
 
 } // namespace
 
+void numberPage(QList<PageItem> &items, int page, int count)
+{
+    const QString number = QString::number(page + 1);
+    const QString total = count < 0 ? QString(QChar(0x2026)) : QString::number(count);
+    for (auto &item : items) {
+        if (item.kind != PageItem::Text)
+            continue;
+        if (item.text.contains(PageNumberMark) || item.text.contains(PageCountMark)) {
+            item.text.replace(PageNumberMark, number);
+            item.text.replace(PageCountMark, total);
+        }
+    }
+}
+
 ReportDocument layoutReport(const ReportDef &definition, const FilledReport &filled)
 {
-    return PageLayout(definition, filled).run();
+    ReportDocument doc;
+    doc.title = filled.title;
+    doc.pageSize = definition.pageSize;
+    doc.landscape = definition.landscape;
+    PageLayout layout(definition, [&](QList<PageItem> &&page) { doc.pages.append(std::move(page)); });
+    layout.setBands(filled.pageHeader, filled.pageFooter);
+    for (const StreamBlock &b : filled.blocks)
+        layout.add(StreamBlock(b));
+    layout.finish();
+    doc.pageSizePt = layout.pageSizePt();
+    doc.groups = layout.groups();
+    // Page numbers are known only now.
+    for (int p = 0; p < doc.pages.size(); ++p)
+        numberPage(doc.pages[p], p, int(doc.pages.size()));
+    return doc;
 }
+
+struct PageLayouter::Private {
+    Private(const ReportDef &def, PageDone done) : layout(def, std::move(done)) {}
+    PageLayout layout;
+};
+
+PageLayouter::PageLayouter(const ReportDef &definition, PageDone pageDone)
+    : d(std::make_unique<Private>(definition, std::move(pageDone)))
+{
+}
+
+PageLayouter::~PageLayouter() = default;
+
+void PageLayouter::pageBands(const QList<StreamBlock> &header, const QList<StreamBlock> &footer)
+{
+    d->layout.setBands(header, footer);
+}
+
+void PageLayouter::block(StreamBlock &&block) { d->layout.add(std::move(block)); }
+bool PageLayouter::wantsValues() const { return false; }
+void PageLayouter::finish() { d->layout.finish(); }
+int PageLayouter::pageCount() const { return d->layout.pageCount(); }
+const QList<GroupMark> &PageLayouter::groups() const { return d->layout.groups(); }
+QSizeF PageLayouter::pageSizePt() const { return d->layout.pageSizePt(); }
 
 } // namespace reports

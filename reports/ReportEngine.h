@@ -7,14 +7,18 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QFont;
+
+namespace db { class RowSink; }
 
 namespace reports {
 
@@ -36,6 +40,23 @@ public:
     // The report's queries run between readOnly(true) and readOnly(false): a provider that can
     // refuses writes there.
     virtual void readOnly(bool on) { (void)on; }
+    // The rows of a query handed to `sink` one at a time as they are read, none kept, for a
+    // report that reads its rows once from first to last. By default query()'s rows.
+    virtual void queryForward(const QString &sql, const QVariantList &params, db::RowSink &sink);
+};
+
+// Thrown when the user stops a report that is running (ReportProgress::step returned false).
+class ReportCancelled : public ReportError {
+public:
+    ReportCancelled() : ReportError(QStringLiteral("The report was cancelled.")) {}
+};
+
+// Told now and then how far a running report is: the rows read and the pages laid out so far.
+// Returning false stops the report: ReportCancelled is thrown from the call that runs it.
+class ReportProgress {
+public:
+    virtual ~ReportProgress() = default;
+    virtual bool step(qint64 rows, int pages) = 0;
 };
 
 // One cell of a block of the filled report.
@@ -49,15 +70,46 @@ struct StreamCell {
     bool border = false;
 };
 
+// A chart's lines as filled: x in milliseconds since the epoch, y the value; a y that is not a
+// number (NaN) is a gap in its line.
+struct ChartSeries {
+    QString name;
+    QList<QPointF> points;
+};
+
+struct ChartData {
+    QString title;
+    QString dateFormat;
+    double height = 160;
+    QList<ChartSeries> series;
+};
+
 // The filled report before it meets a page: a sequence of blocks, each one row high.
 struct StreamBlock {
-    enum Kind { Line, Rule, Space, Headings, Row, Totals, PageBreak, SectionEnd } kind = Line;
+    enum Kind { Line, Rule, Space, Headings, Row, Totals, PageBreak, SectionEnd, Chart } kind = Line;
     QList<StreamCell> cells;
     double space = 0;          // points of space below (Line) or the space itself (Space, Rule)
     double thickness = 0.5;
     int groupLevel = -1;       // group headers: their level, for the group tree
     QString groupText;
     bool keepWithNext = false;
+    std::shared_ptr<const ChartData> chart;   // Chart
+};
+
+// Receives a filled report as it is made: the page bands first (main report only), then every
+// block in order. Nothing need be kept: a sink may lay the blocks out as they come.
+class BlockSink {
+public:
+    virtual ~BlockSink() = default;
+    virtual void pageBands(const QList<StreamBlock> &header, const QList<StreamBlock> &footer)
+    {
+        (void)header;
+        (void)footer;
+    }
+    virtual void block(StreamBlock &&block) = 0;
+    // False when the sink prints the rows' texts only: a row's cells then carry no typed value
+    // (totals rows always do).
+    virtual bool wantsValues() const { return true; }
 };
 
 struct FilledReport {
@@ -103,9 +155,21 @@ public:
     // Runs the prepare steps and the sources, and builds the blocks. Throws ReportError naming
     // the report, the source and the cause.
     FilledReport fill(DataProvider &provider);
+    // The same, the blocks handed to `sink` as they are made. The rows of the driving source are
+    // read forward (DataProvider::queryForward) and kept only a group at a time (the outermost
+    // group's rows, or a few hundred rows without groups) where the report allows it: not when
+    // a report or page header or footer adds up the rows ({sum(…)}, {RecordCount}, …), since
+    // those are printed before the rows are read. `progress` may stop it (ReportCancelled).
+    void fill(DataProvider &provider, BlockSink &sink, ReportProgress *progress = nullptr);
+
+    // The state of one run of fill() (rows read, the progress to tell).
+    struct FillRun;
 
 private:
-    void fillInto(DataProvider &provider, FilledReport &out, const Report *parent);
+    void fillInto(DataProvider &provider, BlockSink &sink, const Report *parent, FillRun &run,
+                  QHash<QString, DataTable> *keepData);
+    // True when the headers and page bands never add up the section's rows.
+    bool readsForward() const;
     QVariantList bindArguments(const QList<ArgumentDef> &args) const;
     QVariant namedValue(const QString &name) const;
 
@@ -154,6 +218,68 @@ struct ReportDocument {
 
 // Lays the filled report out on pages of the report's size.
 ReportDocument layoutReport(const ReportDef &definition, const FilledReport &filled);
+
+// Lays blocks out as they come (a BlockSink): each page goes to `pageDone` as soon as it is
+// full, with the marks of its page number and page count still in its texts (numberPage puts the
+// numbers in once the count is known). Only the page being filled is held.
+class PageLayouter : public BlockSink {
+public:
+    using PageDone = std::function<void(QList<PageItem> &&page)>;
+    PageLayouter(const ReportDef &definition, PageDone pageDone);
+    ~PageLayouter() override;
+    void pageBands(const QList<StreamBlock> &header, const QList<StreamBlock> &footer) override;
+    void block(StreamBlock &&block) override;
+    bool wantsValues() const override;
+    // Lays out what is left and hands over the last page.
+    void finish();
+    int pageCount() const;
+    const QList<GroupMark> &groups() const;
+    QSizeF pageSizePt() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Writes page `page` (from 0) of `count` into the texts of a page laid out by PageLayouter;
+// a count below 0 (not yet known) prints as "…".
+void numberPage(QList<PageItem> &items, int page, int count);
+
+// A laid-out report kept in a compact form: each page is written to a scratch file as it is laid
+// out and read back when it is shown, printed or written, so that a report of thousands of pages
+// holds one page at a time. Pages come back numbered ("Page N of M") once the report is complete.
+class PagedReport {
+public:
+    PagedReport();
+    ~PagedReport();
+    PagedReport(const PagedReport &) = delete;
+    PagedReport &operator=(const PagedReport &) = delete;
+
+    QString title;
+    QString pageSize;          // "A4", "Letter", "Legal"
+    bool landscape = false;
+    QSizeF pageSizePt;
+    QList<GroupMark> groups;
+
+    void append(const QList<PageItem> &page);   // throws ReportError when the scratch file fails
+    int pageCount() const;
+    bool isComplete() const;
+    void setComplete();
+    // Page `page` (from 0), numbered. Throws ReportError when the scratch file cannot be read.
+    QList<PageItem> page(int page) const;
+    // Every page in memory, as layoutReport gives them.
+    ReportDocument toDocument() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Fills and lays the report out a page at a time into `out` (which is complete when this returns).
+// `pageAdded` is told of each page as it is added (the viewer shows the first one at once).
+// Throws ReportError, ReportCancelled when `progress` stops it.
+void renderReport(Report &report, DataProvider &provider, PagedReport &out, ReportProgress *progress = nullptr,
+                  const std::function<void(int pages)> &pageAdded = {});
 
 // The face every report is laid out, drawn and written in: DejaVu Sans at the style's size, without
 // shaping or kerning, so that a line's width is the sum of its characters' advances.

@@ -10,6 +10,12 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include <cmath>
 #include <optional>
@@ -52,19 +58,26 @@ private:
 
 } // namespace
 
-QPageSize reportPageSize(const ReportDocument &doc)
+QPageSize reportPageSize(const QString &pageSize)
 {
-    if (doc.pageSize.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0)
+    if (pageSize.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0)
         return QPageSize(QPageSize::Letter);
-    if (doc.pageSize.compare(QLatin1String("Legal"), Qt::CaseInsensitive) == 0)
+    if (pageSize.compare(QLatin1String("Legal"), Qt::CaseInsensitive) == 0)
         return QPageSize(QPageSize::Legal);
     return QPageSize(QPageSize::A4);
 }
+
+QPageSize reportPageSize(const ReportDocument &doc) { return reportPageSize(doc.pageSize); }
 
 void paintPage(QPainter &painter, const ReportDocument &doc, int page, double dotsPerPoint)
 {
     if (page < 0 || page >= doc.pages.size())
         return;
+    paintItems(painter, doc.pages[page], dotsPerPoint);
+}
+
+void paintItems(QPainter &painter, const QList<PageItem> &items, double dotsPerPoint)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -72,7 +85,7 @@ void paintPage(QPainter &painter, const ReportDocument &doc, int page, double do
     TextWidths widths;   // of lastFont on this device, measured once per font
     FontSpec lastSpec{-1, false, false, false};
     const QColor ink(Qt::black);
-    for (const PageItem &item : doc.pages[page]) {
+    for (const PageItem &item : items) {
         const QRectF r(item.rect.x() * dotsPerPoint, item.rect.y() * dotsPerPoint,
                        item.rect.width() * dotsPerPoint, item.rect.height() * dotsPerPoint);
         switch (item.kind) {
@@ -80,7 +93,7 @@ void paintPage(QPainter &painter, const ReportDocument &doc, int page, double do
             QPen pen(ink);
             pen.setWidthF(std::max(1.0, item.thickness * dotsPerPoint));
             painter.setPen(pen);
-            painter.drawLine(QPointF(r.left(), r.top()), QPointF(r.right(), r.top()));
+            painter.drawLine(QPointF(r.left(), r.top()), QPointF(r.right(), r.bottom()));
             break;
         }
         case PageItem::Box: {
@@ -126,11 +139,12 @@ void paintPage(QPainter &painter, const ReportDocument &doc, int page, double do
     painter.restore();
 }
 
-QImage renderPage(const ReportDocument &doc, int page, double zoom)
+namespace {
+
+QImage renderItems(const QList<PageItem> &items, const QSizeF &pageSizePt, double zoom)
 {
     const double dotsPerPoint = 96.0 / 72.0 * zoom;
-    QImage image(QSize(int(std::ceil(doc.pageSizePt.width() * dotsPerPoint)),
-                       int(std::ceil(doc.pageSizePt.height() * dotsPerPoint))),
+    QImage image(QSize(int(std::ceil(pageSizePt.width() * dotsPerPoint)), int(std::ceil(pageSizePt.height() * dotsPerPoint))),
                  QImage::Format_RGB32);
     // The image's resolution matches the scale so that fonts given in points come out right.
     const int dotsPerMeter = int(std::lround(dotsPerPoint * 72.0 / 0.0254));
@@ -138,46 +152,95 @@ QImage renderPage(const ReportDocument &doc, int page, double zoom)
     image.setDotsPerMeterY(dotsPerMeter);
     image.fill(Qt::white);
     QPainter painter(&image);
-    paintPage(painter, doc, page, dotsPerPoint);
+    paintItems(painter, items, dotsPerPoint);
     return image;
 }
 
-void writePdf(const ReportDocument &doc, const QString &path)
+// Pages written to a PDF file one at a time, by our own writer or, where the report font cannot
+// be embedded, by Qt's PDF writer into a file beside `path` renamed over it when complete.
+void writePages(const QString &path, const QString &title, const QString &pageSize, bool landscape,
+                const QSizeF &pageSizePt, int count, const std::function<QList<PageItem>(int)> &pageAt,
+                ReportProgress *progress)
 {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         throw ReportError(QStringLiteral("Cannot write \"%1\": the folder %2 does not exist.")
                               .arg(path, QDir::toNativeSeparators(info.absolutePath())));
+    auto tick = [&](int p) {
+        if (progress && !progress->step(-1, p))
+            throw ReportCancelled();
+    };
     if (PdfFile::canEmbedReportFont()) {
-        PdfFile file(path, doc.pageSizePt, doc.title);
-        for (const QList<PageItem> &page : doc.pages)
-            file.addPage(page);
+        PdfFile file(path, pageSizePt, title);
+        for (int p = 0; p < count; ++p) {
+            file.addPage(pageAt(p));
+            tick(p + 1);
+        }
         file.finish();
         return;
     }
-    // The report font is not a TrueType font here: paint through Qt's PDF writer instead.
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setTitle(doc.title);
-    writer.setCreator(QStringLiteral("Clinora"));
-    writer.setPageLayout(QPageLayout(reportPageSize(doc),
-                                     doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0)));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\".").arg(path));
-    const double dotsPerPoint = writer.resolution() / 72.0;
-    for (int p = 0; p < doc.pages.size(); ++p) {
-        if (p > 0)
-            writer.newPage();
-        paintPage(painter, doc, p, dotsPerPoint);
+    QTemporaryFile partial(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+    if (!partial.open())
+        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(path, partial.errorString()));
+    partial.close();
+    {
+        QPdfWriter writer(partial.fileName());
+        writer.setResolution(300);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Clinora"));
+        writer.setPageLayout(QPageLayout(reportPageSize(pageSize), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0)));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\".").arg(path));
+        const double dotsPerPoint = writer.resolution() / 72.0;
+        for (int p = 0; p < count; ++p) {
+            if (p > 0)
+                writer.newPage();
+            paintItems(painter, pageAt(p), dotsPerPoint);
+            tick(p + 1);
+        }
+        if (!painter.end())
+            throw ReportError(QStringLiteral("Cannot finish the PDF file \"%1\".").arg(path));
     }
-    if (!painter.end())
-        throw ReportError(QStringLiteral("Cannot finish the PDF file \"%1\".").arg(path));
-    if (!QFileInfo(path).exists() || QFileInfo(path).size() == 0)
+    if (QFileInfo(partial.fileName()).size() == 0)
         throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\".").arg(path));
+    if (std::rename(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    partial.setAutoRemove(false);
 }
 
+} // namespace
+
+QImage renderPage(const ReportDocument &doc, int page, double zoom)
+{
+    static const QList<PageItem> none;
+    return renderItems(page >= 0 && page < doc.pages.size() ? doc.pages[page] : none, doc.pageSizePt, zoom);
+}
+
+QImage renderPage(const PagedReport &doc, int page, double zoom)
+{
+    return renderItems(doc.page(page), doc.pageSizePt, zoom);
+}
+
+void writePdf(const ReportDocument &doc, const QString &path)
+{
+    writePages(path, doc.title, doc.pageSize, doc.landscape, doc.pageSizePt, doc.pageCount(),
+               [&](int p) { return doc.pages[p]; }, nullptr);
+}
+
+void writePdf(const PagedReport &doc, const QString &path, ReportProgress *progress)
+{
+    writePages(path, doc.title, doc.pageSize, doc.landscape, doc.pageSizePt, doc.pageCount(),
+               [&](int p) { return doc.page(p); }, progress);
+}
+
+void writeReportPdf(Report &report, DataProvider &provider, const QString &path, ReportProgress *progress)
+{
+    PagedReport paged;
+    renderReport(report, provider, paged, progress);
+    writePdf(paged, path, progress);
+}
 
 #ifdef CLINORA_HAVE_XLSXWRITER
 
@@ -359,6 +422,7 @@ void writeXlsx(const FilledReport &filled, const QString &path)
         case StreamBlock::Space:
         case StreamBlock::Rule:
         case StreamBlock::PageBreak:
+        case StreamBlock::Chart:
             break;
         }
     }

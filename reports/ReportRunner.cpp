@@ -176,6 +176,28 @@ FilledReport ReportRunner::fill(Report &report)
     }
 }
 
+void ReportRunner::render(Report &report, PagedReport &out, ReportProgress *progress,
+                          const std::function<void(int pages)> &pageAdded)
+{
+    ConnectionProvider provider(connection());
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        renderReport(report, provider, out, progress, pageAdded);
+        qCInfo(lcReports).noquote() << QStringLiteral("Report %1 on %2: %3 page(s) in %4 ms")
+                                           .arg(report.name(), report.database())
+                                           .arg(out.pageCount())
+                                           .arg(timer.elapsed());
+    } catch (const ReportCancelled &) {
+        qCInfo(lcReports).noquote() << QStringLiteral("Report %1 cancelled after %2 ms").arg(report.name()).arg(timer.elapsed());
+        throw;
+    } catch (const ReportError &e) {
+        qCWarning(lcReports).noquote() << QStringLiteral("Report %1 failed after %2 ms:").arg(report.name()).arg(timer.elapsed())
+                                       << e.message();
+        throw;
+    }
+}
+
 QString ReportRunner::exportFileName(const Report &report, const QDate &today)
 {
     QString base = report.definition().title.trimmed();

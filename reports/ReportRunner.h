@@ -64,6 +64,10 @@ public:
 
     // Fills and lays out a report with this runner's connection (the command line and the viewer).
     FilledReport fill(Report &report);
+    // Fills and lays out a report a page at a time into `out` with this runner's connection
+    // (renderReport): the viewer, the command line's PDF. Throws ReportError, ReportCancelled.
+    void render(Report &report, PagedReport &out, ReportProgress *progress = nullptr,
+                const std::function<void(int pages)> &pageAdded = {});
 
 private:
     ReportRunner() = default;

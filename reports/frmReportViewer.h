@@ -10,6 +10,7 @@
 class QComboBox;
 class QLabel;
 class QPrinter;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
@@ -28,6 +29,7 @@ void ShowReport(bool showGroupTree, const QString &caption, bool directPrint, QW
 void RunReportCall(const ReportCall &call, QWidget *parent = nullptr);
 // Prints every page (or pages from..to, from 1) on a printer already set up by the caller.
 void printDocument(const ReportDocument &doc, QPrinter &printer, int fromPage = 0, int toPage = 0);
+void printDocument(const PagedReport &doc, QPrinter &printer, int fromPage = 0, int toPage = 0);
 
 // The report viewer: a toolbar with "Export to Excel" and "PRINT", the "<<" / ">>" button that
 // hides and shows the toolbar, and the preview with its pages, zoom and group tree.
@@ -43,7 +45,20 @@ public:
     QString ExportReportCaption;
 
     void setReport(std::shared_ptr<Report> report, FilledReport filled, ReportDocument document);
-    const ReportDocument &document() const { return doc_; }
+    // Fills and lays the report out here, a page at a time: the first page shows as soon as it
+    // is laid out; after a second a progress line with "Cancel" shows. Returns false when the
+    // user cancelled (the pages so far stay in view; printing and export are off). Throws
+    // ReportError when the report fails. `provider` is used again by "Export to Excel".
+    bool runReport(std::shared_ptr<Report> report, DataProvider &provider);
+    bool isRunning() const { return running_; }
+    bool wasCancelled() const { return cancelled_; }
+    // Stops a running report (the "Cancel" button).
+    void cancel();
+    // Closing the window stops a running report.
+    void reject() override;
+    // The whole document; for a report run here, its pages are read back when this is called.
+    const ReportDocument &document() const;
+    int pageCount() const;
 
     int currentPage() const { return page_; }        // from 0
     void showPage(int page);
@@ -68,9 +83,23 @@ private:
     void directPrint();
     void refresh();
 
+    void buildTree(const QList<GroupMark> &groups);
+    QSizeF pageSizePt() const;
+    QString title() const;
+
     std::shared_ptr<Report> report_;
     FilledReport filled_;
     ReportDocument doc_;
+    std::unique_ptr<PagedReport> paged_;       // a report run here
+    DataProvider *provider_ = nullptr;
+    mutable std::unique_ptr<ReportDocument> whole_;   // document() of a report run here
+    bool running_ = false;
+    bool cancelRequested_ = false;
+    bool cancelled_ = false;
+    QWidget *progress_ = nullptr;
+    QLabel *lblProgress_ = nullptr;
+    QProgressBar *progressBar_ = nullptr;
+    QPushButton *cmdCancel_ = nullptr;
     int page_ = 0;
     double zoom_ = 0;
     bool shownOnce_ = false;

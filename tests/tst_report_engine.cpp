@@ -375,6 +375,12 @@ private slots:
         QTest::newRow("date from text") << QVariant("2026-12-06 09:15:00.000") << "date" << "12/06/2026";
         QTest::newRow("date pattern") << QVariant(QDateTime(QDate(2024, 2, 29), QTime())) << "date:MMMM d, yyyy" << "February 29, 2024";
         QTest::newRow("midnight prints as a date") << QVariant(QDateTime(QDate(2026, 1, 5), QTime(0, 0))) << "" << "01/05/2026";
+        QTest::newRow("time at noon") << QVariant(QDateTime(QDate(2026, 1, 5), QTime(12, 0))) << "time" << "12:00 PM";
+        QTest::newRow("time after midnight") << QVariant(QDateTime(QDate(2026, 1, 5), QTime(0, 30))) << "time" << "12:30 AM";
+        QTest::newRow("time before midnight") << QVariant(QDateTime(QDate(2026, 1, 5), QTime(23, 59))) << "time" << "11:59 PM";
+        QTest::newRow("time from text") << QVariant("2026-12-06 09:15:00.000") << "time" << "09:15 AM";
+        QTest::newRow("date-time without a format") << QVariant(QDateTime(QDate(2026, 1, 5), QTime(9, 7))) << "" << "01/05/2026 09:07 AM";
+        QTest::newRow("a date without a format") << QVariant(QDate(2026, 11, 30)) << "" << "11/30/2026";
         QTest::newRow("text as it is") << QVariant("  A  ") << "" << "  A  ";
         QTest::newRow("money of text that is no number") << QVariant("N/A") << "money" << "N/A";
     }
