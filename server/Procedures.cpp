@@ -45,6 +45,8 @@ ProcedureRegistry::ProcedureRegistry()
     procedures::registerClinical(*this);
     procedures::registerCharges(*this);
     procedures::registerRecord(*this);
+    procedures::registerVisitClosing(*this);
+    procedures::registerPatientRecords(*this);
 }
 
 void ProcedureRegistry::add(const QString &fullName, Procedure procedure)

@@ -13,6 +13,8 @@ void registerOutPatientList(ProcedureRegistry &registry);  // patient photo stor
 void registerClinical(ProcedureRegistry &registry);     // clinical window and its dialogs
 void registerCharges(ProcedureRegistry &registry);      // charge grid: rates and entered charges
 void registerRecord(ProcedureRegistry &registry);       // the visit's clinical record
+void registerVisitClosing(ProcedureRegistry &registry);  // result entry, discharge, mark-up settings
+void registerPatientRecords(ProcedureRegistry &registry); // name change, master search, registrations
 void registerFunctions();                               // scalar server functions
 }
 } // namespace server
