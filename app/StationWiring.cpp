@@ -147,6 +147,7 @@ shell::MainWindowHooks stationHooks()
         window.onSaved = std::move(onSaved);
         window.exec();
     };
+    wireVisitClosing(hooks);
     return hooks;
 }
 

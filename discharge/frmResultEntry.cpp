@@ -6,6 +6,7 @@
 #include "core/MessageService.h"
 #include "core/Session.h"
 #include "discharge/Discharge.h"
+#include "patients/frmPatientRecords.h"
 #include "shell/SharedProcedures.h"
 
 #include <QDateTimeEdit>
@@ -148,8 +149,19 @@ frmResultEntry::frmResultEntry(db::Connection &connection, const QString &hospNu
     cmdSave_->setEnabled(false);
     auto *cmdCancel = new QPushButton(QStringLiteral("&Cancel"));
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    auto *cmdOK = new QPushButton(QStringLiteral("&Search"));
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
     buttons->addWidget(cmdCF4_);
+    buttons->addWidget(cmdOK);
     buttons->addStretch();
+    // The master patient search, started with the patient's last name.
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        patients::frmMasterSearch search(connection_, this);
+        search.setLastName(loaded_.lastName);
+        if (!loaded_.lastName.isEmpty())
+            search.search();
+        search.exec();
+    });
     buttons->addWidget(cmdSave_);
     buttons->addWidget(cmdCancel);
     top->addLayout(buttons);

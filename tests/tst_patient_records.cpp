@@ -12,6 +12,11 @@
 #include "db/Recordset.h"
 #include "support/ChildStations.h"
 #include "support/TestDatabase.h"
+#include "support/ReportFiles.h"
+#include "reports/ConnectionProvider.h"
+#include "reports/ReportEngine.h"
+
+#include <QDir>
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -290,6 +295,36 @@ private slots:
         for (const HistoryRow &r : confinements(database.connection(), QStringLiteral("H1")))
             got << r.idNum;
         QCOMPARE(got, (QStringList{"I3", "I1"}));
+    }
+
+    // The history's two printouts fill from the chosen consultation or confinement.
+    void historyPrintouts()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        db::Recordset v = c.openRecordset(QStringLiteral("SELECT TOP 1 IDNum, HospNum FROM Patient_Data..tbOutPatient ORDER BY IDNum"));
+        const QString idNum = v.field(0).toString(), hospNum = v.field(1).toString();
+        c.execute(QStringLiteral("DELETE FROM Patient_Data..tbOutPatientHistory WHERE IdNum = ?"), {idNum});
+        c.execute(QStringLiteral("INSERT INTO Patient_Data..tbOutPatientHistory (IdNum, HospNum, Findings) VALUES (?, ?, ?)"),
+                  {idNum, hospNum, QStringLiteral("PATIENT'S FINDINGS")});
+        reports::ConnectionProvider provider(c);
+        auto consultation = reports::Report::load(QDir(testsupport::reportFiles()).filePath(QStringLiteral("PreviousConsultations.rpt")));
+        consultation->setParameters({idNum, hospNum});
+        const reports::DataTable visit = consultation->fill(provider).data.value(QStringLiteral("visit"));
+        QCOMPARE(visit.rows.size(), 1);
+        QCOMPARE(visit.rows.first().value(visit.column(QStringLiteral("Findings"))).toString(), QStringLiteral("PATIENT'S FINDINGS"));
+
+        c.execute(QStringLiteral("INSERT INTO Patient_Data..tbPatient (IDNum, HospNum, AdmDate) VALUES ('I1', ?, ?)"), {hospNum, kNow.addDays(-90)});
+        c.execute(QStringLiteral("INSERT INTO Station..tbNurseDischargeInstructions (IDNum, Instructions) VALUES ('I1', 'REST'), ('I1', 'LOW-SALT DIET')"));
+        c.execute(QStringLiteral("INSERT INTO Station..tbNurseDischargeMedications (idnum, Medication, Dosage) VALUES ('I1', 'AMLODIPINE', '5MG OD'), ('I1', 'ASPIRIN', '80MG OD')"));
+        auto sheet = reports::Report::load(QDir(testsupport::reportFiles()).filePath(QStringLiteral("DischargeInstructions_MedicationSheetNew.rpt")));
+        sheet->setParameters({QStringLiteral("I1"), QStringLiteral("HOSPITAL"), QStringLiteral("ADDRESS")});
+        const reports::DataTable lines = sheet->fill(provider).data.value(QStringLiteral("lines"));
+        QStringList got;
+        for (const QVariantList &row : lines.rows)
+            got << row.value(lines.column(QStringLiteral("Line"))).toString();
+        QCOMPARE(got, (QStringList{"REST", "LOW-SALT DIET", "AMLODIPINE", "ASPIRIN"}));
     }
 
     void killedRenameKeepsNameAndAuditTogether()
