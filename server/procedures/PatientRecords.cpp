@@ -86,8 +86,12 @@ void masterPatientSearch(ProcedureContext &ctx, const QVariantList &a)
         params << value;
         where << QString(condition).replace(QLatin1String("?"), QStringLiteral("?%1").arg(params.size()));
     };
-    if (!last.isEmpty())
-        add(QStringLiteral("LastName LIKE ? ESCAPE '\\'"), prefixPattern(last));
+    if (!last.isEmpty()) {
+        // The names that begin with the text (letter case aside, as the column compares) lie
+        // between it and it followed by the highest character: the name index finds them.
+        add(QStringLiteral("LastName >= ?"), last);
+        add(QStringLiteral("LastName < ?"), last + QChar(0xFFFF));
+    }
     if (!first.isEmpty())
         add(QStringLiteral("FirstName LIKE ? ESCAPE '\\'"), prefixPattern(first));
     if (!middle.isEmpty())
@@ -105,13 +109,17 @@ void masterPatientSearch(ProcedureContext &ctx, const QVariantList &a)
         add(QStringLiteral("BirthDate > ?"), toStorageText(dayEnd(QDateTime(today.addYears(-int(std::max(ageFrom, ageTo)) - 1), QTime()))));
         add(QStringLiteral("BirthDate <= ?"), toStorageText(dayEnd(QDateTime(today.addYears(-int(std::min(ageFrom, ageTo))), QTime()))));
     }
-    ctx.select(QStringLiteral("SELECT HospNum, %1 AS [Patient Name], ifnull(Sex, '') AS Sex, BirthDate AS [Birth Date], "
-                              "ifnull(Age, '') AS Age, trim(ifnull(HouseStreet, '') || ' ' || ifnull(Barangay, '') || ' ' || "
-                              "ifnull(Town, '') || ', ' || ifnull(Province, '')) AS Address, LastName, "
-                              "ifnull(FirstName, '') AS FirstName, ifnull(MiddleName, '') AS MiddleName "
-                              "FROM tbMaster WHERE %2 ORDER BY LastName, FirstName, MiddleName, HospNum LIMIT 500")
-                   .arg(personNameSql(QStringLiteral("LastName"), QStringLiteral("FirstName"), QStringLiteral("MiddleName")),
-                        where.join(QStringLiteral(" AND "))),
+    // The chosen patients' numbers first, in order, then their columns: the names and the
+    // address are put together for the rows listed only.
+    const QString order = QStringLiteral("LastName, FirstName, MiddleName, HospNum");
+    ctx.select(QStringLiteral("SELECT m.HospNum, %1 AS [Patient Name], ifnull(m.Sex, '') AS Sex, m.BirthDate AS [Birth Date], "
+                              "ifnull(m.Age, '') AS Age, trim(ifnull(m.HouseStreet, '') || ' ' || ifnull(m.Barangay, '') || ' ' || "
+                              "ifnull(m.Town, '') || ', ' || ifnull(m.Province, '')) AS Address, m.LastName, "
+                              "ifnull(m.FirstName, '') AS FirstName, ifnull(m.MiddleName, '') AS MiddleName "
+                              "FROM (SELECT HospNum FROM tbMaster WHERE %2 ORDER BY %3 LIMIT 500) k "
+                              "JOIN tbMaster m ON m.HospNum = k.HospNum ORDER BY m.LastName, m.FirstName, m.MiddleName, m.HospNum")
+                   .arg(personNameSql(QStringLiteral("m.LastName"), QStringLiteral("m.FirstName"), QStringLiteral("m.MiddleName")),
+                        where.join(QStringLiteral(" AND ")), order),
                params);
 }
 
