@@ -4,6 +4,7 @@
 
 #include "discharge/ResultEntry.h"
 #include "discharge/frmResultEntry.h"
+#include "discharge/frmDischargeEntry.h"
 #include "core/Session.h"
 #include "db/AuditTrail.h"
 #include "db/Connection.h"
@@ -281,6 +282,41 @@ private slots:
         QCOMPARE(window.save(), enabled);
         QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbOutPatientHistory WHERE Findings = 'FROM THE WINDOW'")),
                  enabled ? 1 : 0);
+    }
+
+    // The discharge window as a clerk uses it: refused while an exam request is pending, then,
+    // once the department took it, saved, and only then told so.
+    void dischargeWindowRefusesWhilePending()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const auto visit = someVisit(c);
+        c.execute(QStringLiteral("DELETE FROM Station..tbNurseLogBook WHERE idnum = ?"), {visit.first});
+        c.execute(QStringLiteral("DELETE FROM Billing..tbcashassessment WHERE Idnum = ?"), {visit.first});
+        c.execute(QStringLiteral("DELETE FROM Station..tbNurseCommunicationFile WHERE idnum = ?"), {visit.first});
+        c.execute(QStringLiteral("INSERT INTO Station..tbNurseCommunicationFile (Hospnum, idnum, ItemID, RevenueID) VALUES (?, ?, 'CBC', 'LB')"),
+                  {visit.second, visit.first});
+        testsupport::ScriptedMessages messages;
+        frmDischargeEntry window(c, visit.second, visit.first, true, false);
+        QVERIFY(window.load());
+        window.setClassification(8);
+        window.notesBox(2)->setPlainText(QStringLiteral("PATIENT'S FEVER GONE"));
+        QVERIFY(!window.save());
+        QCOMPARE(messages.texts().value(0), QStringLiteral("There are pending exam request, please cancel it first before discharging consultation."));
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbOutPatient WHERE IDNum = ? AND DcrDate IS NULL"), {visit.first}), 1);
+        c.execute(QStringLiteral("UPDATE Station..tbNurseCommunicationFile SET RecordStatus = 'P' WHERE idnum = ?"), {visit.first});
+        QVERIFY(window.save());
+        QCOMPARE(messages.texts().value(1), QStringLiteral("OPD Record was successfully discharged!"));
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbOutPatient WHERE IDNum = ? AND DcrDate IS NOT NULL"), {visit.first}), 1);
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbOutPatientHistory WHERE IdNum = ? AND Findings = 'PATIENT''S FEVER GONE'"),
+                        {visit.first}),
+                 1);
+        // Switching away from "Reffered" empties the referral boxes.
+        window.setClassification(kReferred);
+        window.referralBox(0)->setText(QStringLiteral("X"));
+        window.setClassification(0);
+        QVERIFY(window.referralBox(0)->text().isEmpty());
     }
 };
 
