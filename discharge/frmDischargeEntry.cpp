@@ -168,7 +168,7 @@ bool frmDischargeEntry::load()
             return false;
         }
         loaded_ = loaded.entry;
-        show(loaded_);
+        display(loaded_);
         return true;
     } catch (const std::exception &e) {
         core::showError(QStringLiteral("The visit could not be read."), e, this);
@@ -176,7 +176,7 @@ bool frmDischargeEntry::load()
     }
 }
 
-void frmDischargeEntry::show(const DischargeEntry &e)
+void frmDischargeEntry::display(const DischargeEntry &e)
 {
     lblPatient_->setText(QStringLiteral("%1, %2 %3    Sex: %4    Birth Date: %5    Age: %6    Hospital No.: %7    Admission No.: %8")
                              .arg(e.lastName, e.firstName, e.middleName, e.sex,

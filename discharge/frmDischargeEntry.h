@@ -43,7 +43,7 @@ public:
     QLineEdit *referralBox(int index) const { return index == 0 ? txtReasonofRefferal_ : txtRefferedFrom_; }
 
 private:
-    void show(const DischargeEntry &e);
+    void display(const DischargeEntry &e);
     void classificationChanged(int index);
     bool checkDischargeDate();
     void codeEntered(bool doctor, int row);

@@ -189,7 +189,7 @@ bool frmResultEntry::load()
                          QStringLiteral("Notification"), core::MsgButtons::OK, this);
         } else {
             loaded_ = *e;
-            show(loaded_);
+            display(loaded_);
             loaded = true;
         }
     } catch (const std::exception &e) {
@@ -200,7 +200,7 @@ bool frmResultEntry::load()
     return loaded;
 }
 
-void frmResultEntry::show(const ResultEntryData &e)
+void frmResultEntry::display(const ResultEntryData &e)
 {
     lblHeader_->setText(QStringLiteral("%1, %2 %3    Sex: %4    Birthdate: %5    Age: %6\nAddress: %7\nHospital #: %8    OPD #: %9    Adm. Date: %10")
                             .arg(e.lastName, e.firstName, e.middleName, e.sex,

@@ -42,7 +42,7 @@ public:
     QPlainTextEdit *noteBox(int i) const { return notes_[i]; }
 
 private:
-    void show(const ResultEntryData &e);
+    void display(const ResultEntryData &e);
     void syncPickers();
     void openClaimForm();
 

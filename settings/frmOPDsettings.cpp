@@ -130,7 +130,7 @@ frmOPDsettings::frmOPDsettings(db::Connection &connection, QWidget *parent) : QD
 bool frmOPDsettings::load()
 {
     try {
-        show(loadMarkupSettings(connection_));
+        display(loadMarkupSettings(connection_));
         return true;
     } catch (const std::exception &e) {
         core::showError(QStringLiteral("The module settings could not be read."), e, this);
@@ -138,7 +138,7 @@ bool frmOPDsettings::load()
     }
 }
 
-void frmOPDsettings::show(const MarkupSettings &s)
+void frmOPDsettings::display(const MarkupSettings &s)
 {
     switches_[QStringLiteral("chkOPStatRate")]->setChecked(s.stat);
     switches_[QStringLiteral("chkHolidayRate")]->setChecked(s.holiday);

@@ -28,7 +28,7 @@ public:
     // "&Save": true when the settings were saved.
     bool save();
     MarkupSettings settings() const;
-    void show(const MarkupSettings &s);
+    void display(const MarkupSettings &s);
     QLineEdit *rateBox(const QString &field) const { return rates_.value(field); }
     QCheckBox *switchBox(const QString &name) const { return switches_.value(name); }
     QRadioButton *percentageOption() const { return OptPercentage_; }
