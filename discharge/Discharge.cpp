@@ -2,6 +2,7 @@
 
 #include "core/Audit.h"
 #include "db/Connection.h"
+#include "db/Error.h"
 #include "db/Recordset.h"
 #include "db/Transaction.h"
 
@@ -222,9 +223,12 @@ DischargeOutcome saveDischarge(db::Connection &connection, const DischargeEntry 
                            "isnull(ReasonOfReferral, '') AS ReasonOfReferral, isnull(ReferredFrom, '') AS ReferredFrom, "
                            "ServiceID1, ServiceID2, ServiceID3, ServiceID4, ServiceID5, "
                            "DoctorID1, DoctorID2, DoctorID3, DoctorID4, DoctorID5 "
-                           "from Patient_Data..tbOutPatient where IDNum = ?"),
-            {idNum});
-        if (!rs.eof()) {
+                           "from Patient_Data..tbOutPatient where IDNum = ? and HospNum = ?"),
+            {idNum, hospNum});
+        if (rs.eof() || text(rs, "OPDStatus") == QLatin1String("R"))
+            throw db::DbError({50000, QStringLiteral("Admission %1 is not an open out-patient visit of hospital # %2.").arg(idNum, hospNum),
+                               QStringLiteral("Discharge"), QString()});
+        {
             before.category = categoryOf(text(rs, "OPDStatus"));
             before.discharge = rs.field(QStringLiteral("DcrDate")).toDateTime();
             before.classification = text(rs, "OPClassification").toInt();

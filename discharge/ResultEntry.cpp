@@ -228,6 +228,9 @@ void saveResultEntry(db::Connection &connection, const ResultEntryData &e)
     const QString idNum = e.idNum.trimmed();
     db::Transaction transaction(connection);
     const std::optional<ResultEntryData> before = loadResultEntry(connection, hospNum, idNum, QDateTime());
+    if (!before)
+        throw db::DbError({50000, QStringLiteral("Hosp. # (%1) was never an out-patient.").arg(hospNum),
+                           QStringLiteral("Result entry"), QString()});
     connection.callProcedure(QStringLiteral("Patient_Data..sp_AOPD_UpdateOPDHistory"),
                              {hospNum, idNum, e.services[0].code.trimmed(), e.doctorCodes[0].trimmed(),
                               e.icdCodes[0].trimmed(), e.icdCodes[1].trimmed(), e.icdCodes[2].trimmed(), e.findings.text,

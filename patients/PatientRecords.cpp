@@ -116,6 +116,12 @@ NameChange changeName(db::Connection &connection, const PatientNames &current, c
     const bool changed = last != current.lastName.trimmed().toUpper() || first != current.firstName.trimmed().toUpper()
                          || middle != current.middleName.trimmed().toUpper();
     db::Transaction transaction(connection);
+    db::Recordset master = connection.openRecordset(
+        QStringLiteral("select count(*) from Patient_Data..tbMaster where HospNum = ?"), {hospNum});
+    if (master.field(0).toInt() != 1) {
+        out.refusal = QStringLiteral("Hospital number does not exist.");
+        return out;
+    }
     if (changed) {
         db::Recordset same = connection.callProcedure(QStringLiteral("Patient_Data..sp_aopd_search_duplicate_name"),
                                                       {last, first, middle});

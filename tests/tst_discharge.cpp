@@ -256,6 +256,33 @@ private slots:
         QVERIFY2(chain.ok, qPrintable(chain.problem));
     }
 
+    // A revoked visit, or a visit of another patient, is not discharged: the save is refused and
+    // writes nothing.
+    void foreignOrRevokedVisitIsRefused_data()
+    {
+        QTest::addColumn<bool>("revoked");
+        QTest::newRow("revoked") << true;
+        QTest::newRow("another patient's number") << false;
+    }
+
+    void foreignOrRevokedVisitIsRefused()
+    {
+        QFETCH(bool, revoked);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const auto visit = openVisit(c);
+        DischargeEntry e = entryFor(c, visit);
+        if (revoked)
+            c.execute(QStringLiteral("UPDATE Patient_Data..tbOutPatient SET OPDStatus = 'R' WHERE IDNum = ?"), {visit.first});
+        else
+            e.hospNum = QStringLiteral("99999999");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, saveDischarge(c, e, QStringLiteral("ADMIN"), kNow, false));
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbOutPatient WHERE IDNum = ? AND DcrDate IS NULL"),
+                        {visit.first}),
+                 1);
+    }
+
     // A blank classification on a discharged visit opens as "Adm. and Dcr."; an open one as none.
     void blankClassificationOnDischargedVisit()
     {
@@ -340,7 +367,7 @@ private slots:
             auto c = database.openConnection();
             const auto visit = openVisit(*c, 0);
             const int saved = scalar(*c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbAuditTrail WHERE IDNum = ?"), {visit.first});
-            const QString findings = c->openRecordset(QStringLiteral("SELECT isnull(Findings, '') FROM Patient_Data..tbOutPatientHistory WHERE IdNum = ?"),
+            const QString findings = c->openRecordset(QStringLiteral("SELECT isnull(max(Findings), '') FROM Patient_Data..tbOutPatientHistory WHERE IdNum = ?"),
                                                       {visit.first}).field(0).toString();
             if (saved == 0)
                 QVERIFY(!findings.startsWith(QLatin1String("SAVE ")));

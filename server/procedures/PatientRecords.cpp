@@ -49,18 +49,16 @@ void searchDuplicateName(ProcedureContext &ctx, const QVariantList &a)
 }
 
 // Patient_Data..sp_aopd_change_name last, first, middle, hospital number: the patient's new
-// names, stored in upper case. A last name is required; an unknown patient is refused.
+// names, stored in upper case. A last and a first name are required; an unknown number changes
+// nothing.
 void changeName(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString last = requiredText(a, 0, QStringLiteral("last name")).toUpper();
     const QString first = requiredText(a, 1, QStringLiteral("first name")).toUpper();
     const QString middle = args::text(a, 2).trimmed().toUpper();
     const QString hospNum = requiredText(a, 3, QStringLiteral("hospital number"));
-    const qint64 n = ctx.exec(QStringLiteral("UPDATE tbMaster SET LastName = ?1, FirstName = ?2, MiddleName = ?3 WHERE HospNum = ?4"),
-                              {last, first, middle.isEmpty() ? QVariant() : QVariant(middle), hospNum});
-    if (n != 1)
-        ProcedureContext::raise(QStringLiteral("Hospital number %1 does not exist").arg(hospNum));
-    ctx.setRowsAffected(n);
+    ctx.setRowsAffected(ctx.exec(QStringLiteral("UPDATE tbMaster SET LastName = ?1, FirstName = ?2, MiddleName = ?3 WHERE HospNum = ?4"),
+                                 {last, first, middle.isEmpty() ? QVariant() : QVariant(middle), hospNum}));
 }
 
 // Patient_Data..sp_Adm_MasterPatientSearch last, first, middle, sex, hospital number, birth text,

@@ -16,16 +16,13 @@ QVariant textOrNull(const QVariantList &a, int i)
     return t.isEmpty() ? QVariant() : QVariant(t);
 }
 
-// The visit must exist, belong to the patient and not be revoked.
-void requireOpenVisit(ProcedureContext &ctx, const QString &hospNum, const QString &idNum)
+// Whether the visit exists, belongs to the patient and is not revoked. A call for any other
+// visit writes nothing, as an UPDATE that finds no row; the station checks the visit itself.
+bool isOpenVisit(ProcedureContext &ctx, const QString &hospNum, const QString &idNum)
 {
     const ResultSet rs = ctx.query(QStringLiteral("SELECT HospNum, OPDStatus FROM tbOutPatient WHERE IDNum = ?1"), {idNum});
-    if (rs.rows.isEmpty())
-        ProcedureContext::raise(QStringLiteral("Admission %1 is not an out-patient visit").arg(idNum));
-    if (rs.rows.first().value(0).toString().trimmed() != hospNum)
-        ProcedureContext::raise(QStringLiteral("Admission %1 is not a visit of hospital number %2").arg(idNum, hospNum));
-    if (rs.rows.first().value(1).toString().trimmed() == QLatin1String("R"))
-        ProcedureContext::raise(QStringLiteral("Admission %1 was revoked").arg(idNum));
+    return !rs.rows.isEmpty() && rs.rows.first().value(0).toString().trimmed() == hospNum
+           && rs.rows.first().value(1).toString().trimmed() != QLatin1String("R");
 }
 
 // Adds the visit's history row when it has none.
@@ -38,8 +35,9 @@ void ensureHistoryRow(ProcedureContext &ctx, const QString &hospNum, const QStri
 
 // PATIENT_DATA..OPD_UpdateOPDHistory hospital number, admission number, category (E, D, A, M),
 // service codes 1-5, doctor codes 1-5, findings, medications, chief complaints, admission
-// date-time, discharge date-time (null: not discharged), classification ("0".."12"), reason of
-// referral, referred from, employee: the visit's discharge data, and its history row's notes.
+// date-time, discharge date-time (null: not discharged), classification (the station sends
+// "0".."12"), reason of referral, referred from, employee: the visit's discharge data, and its
+// history row's notes.
 void updateOpdHistory(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString hospNum = requiredText(a, 0, QStringLiteral("hospital number"));
@@ -48,11 +46,10 @@ void updateOpdHistory(ProcedureContext &ctx, const QVariantList &a)
     if (category.size() != 1 || !QStringLiteral("EDAM").contains(category))
         ProcedureContext::raise(QStringLiteral("The patient category must be E, D, A or M"));
     const QString classification = args::text(a, 18).trimmed();
-    bool numeric = false;
-    const int classIndex = classification.toInt(&numeric);
-    if (!numeric || classIndex < 0 || classIndex > 12)
-        ProcedureContext::raise(QStringLiteral("The classification must be 0 to 12"));
-    requireOpenVisit(ctx, hospNum, idNum);
+    if (!isOpenVisit(ctx, hospNum, idNum)) {
+        ctx.setRowsAffected(0);
+        return;
+    }
     const QDateTime admDate = args::dateTime(a, 16);
     const bool discharged = !args::isNull(a, 17) && !args::text(a, 17).trimmed().isEmpty();
     QDateTime dcrDate;
@@ -89,7 +86,10 @@ void saveAdmittingCommunication(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString hospNum = requiredText(a, 0, QStringLiteral("hospital number"));
     const QString idNum = requiredText(a, 1, QStringLiteral("admission number"));
-    requireOpenVisit(ctx, hospNum, idNum);
+    if (!isOpenVisit(ctx, hospNum, idNum)) {
+        ctx.setRowsAffected(0);
+        return;
+    }
     const QString employee = args::text(a, 2).trimmed();
     const qint64 renewed = ctx.exec(QStringLiteral("UPDATE tbERAdmittingCommunication SET UserID = ?2, TransDate = ?3 "
                                                    "WHERE IDNum = ?1 AND ifnull(Status, '') = ''"),
@@ -109,7 +109,10 @@ void updateResultHistory(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString hospNum = requiredText(a, 0, QStringLiteral("hospital number"));
     const QString idNum = requiredText(a, 1, QStringLiteral("admission number"));
-    requireOpenVisit(ctx, hospNum, idNum);
+    if (!isOpenVisit(ctx, hospNum, idNum)) {
+        ctx.setRowsAffected(0);
+        return;
+    }
     ctx.exec(QStringLiteral("UPDATE tbOutPatient SET ServiceID1 = ?2, DoctorID1 = ?3, Remarks = ?4, "
                             "CauseofConsultationid1 = ?5, CauseofConsultationid2 = ?6, CauseofConsultationid3 = ?7 "
                             "WHERE IDNum = ?1"),
@@ -129,7 +132,10 @@ void upsertOutProfile(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString hospNum = requiredText(a, 0, QStringLiteral("hospital number"));
     const QString idNum = requiredText(a, 1, QStringLiteral("admission number"));
-    requireOpenVisit(ctx, hospNum, idNum);
+    if (!isOpenVisit(ctx, hospNum, idNum)) {
+        ctx.setRowsAffected(0);
+        return;
+    }
     ctx.exec(QStringLiteral("INSERT INTO tbOutPatientProfile (IdNum, HospNum) SELECT ?1, ?2 "
                             "WHERE NOT EXISTS (SELECT 1 FROM tbOutPatientProfile WHERE IdNum = ?1)"),
              {idNum, hospNum});
