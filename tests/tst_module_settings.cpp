@@ -5,6 +5,7 @@
 // settings and their audit rows together.
 
 #include "settings/ModuleSettings.h"
+#include "charges/Pricing.h"
 #include "components/ClaimFormComponent.h"
 #include "components/RegistrationComponent.h"
 #include "core/Session.h"
@@ -160,6 +161,27 @@ private slots:
         QCOMPARE(scalar(c, QStringLiteral("SELECT isnull(isAllowDischargeWithPending, 0) FROM Patient_Data..tbOPD_settings")),
                  rowMissing ? 0 : 1);
         QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbAuditTrail WHERE Action = 'Mark-up settings changed'")), 1);
+    }
+
+    // The next charge prices with what was saved: the pricing engine reads the same columns.
+    void nextChargePricesWithSavedSettings()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        MarkupSettings s = allOn();
+        s.afterFiveRate = QStringLiteral("17");
+        s.holidayWeekend = QStringLiteral("33");
+        s.chemistryOnly = false;
+        s.allRevenues = true;
+        s.saturdayStart = QStringLiteral("08:15");
+        saveMarkupSettings(c, s);
+        const charges::PricingContext pricing = charges::PricingContext::read(c);
+        QCOMPARE(pricing.settings.afterFiveRate.toString(), QStringLiteral("17.00"));
+        QCOMPARE(pricing.settings.holidayAndWeekendRate.toString(), QStringLiteral("33.00"));
+        QVERIFY(pricing.settings.isAllowAfterFiveAllRevenues);
+        QVERIFY(!pricing.settings.isAllowAfterFiveLabChemOnly);
+        QCOMPARE(pricing.settings.weekendStart, QStringLiteral("08:15:00"));
     }
 
     void refusedSettingsWriteNothing()
