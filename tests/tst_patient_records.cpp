@@ -5,6 +5,8 @@
 // audit row together.
 
 #include "patients/PatientRecords.h"
+#include "patients/frmPatientRecords.h"
+#include "support/ScriptedMessages.h"
 #include "core/Session.h"
 #include "db/AuditTrail.h"
 #include "db/Connection.h"
@@ -18,7 +20,9 @@
 
 #include <QDir>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QTextStream>
 #include <QtTest>
 
@@ -327,6 +331,40 @@ private slots:
         QCOMPARE(got, (QStringList{"REST", "LOW-SALT DIET", "AMLODIPINE", "ASPIRIN"}));
     }
 
+    // As a clerk would: the name is corrected in the editor, with a suffix question answered,
+    // and the patient is found under the new name in the master search.
+    void nameCorrectedAndFoundInMasterSearch()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const QString hospNum = renamablePatient(c);
+        testsupport::ScriptedMessages messages;
+        patients::frmEditName editor(c);
+        QVERIFY(editor.findPatient(hospNum.toLower()));
+        editor.newNameBox(0)->setText(QStringLiteral("DE'VERA JR"));
+        editor.newNameBox(1)->setText(QStringLiteral("MIGUEL"));
+        editor.newNameBox(2)->setText(QString());
+        messages.answer(core::MsgAnswer::Yes);   // drop the middle name
+        messages.answer(core::MsgAnswer::No);    // "JR" belongs in the first name
+        QVERIFY(!editor.save());
+        QCOMPARE(namesOf(c, hospNum).firstName == QLatin1String("MIGUEL"), false);
+        editor.newNameBox(0)->setText(QStringLiteral("DE'VERA"));
+        messages.answer(core::MsgAnswer::Yes);
+        QVERIFY(editor.save());
+        QCOMPARE(messages.texts().last(), QStringLiteral("Patient's name was updated."));
+        QCOMPARE(namesOf(c, hospNum).lastName, QStringLiteral("DE'VERA"));
+
+        patients::frmMasterSearch search(c);
+        search.setLastName(QStringLiteral("de'v"));
+        QCOMPARE(search.search(), 1);
+        QVERIFY(search.choose(0));
+        QCOMPARE(search.SelectedHospNum(), hospNum);
+        QCOMPARE(search.PickedLastName(), QStringLiteral("DE'VERA"));
+        QVERIFY(!search.choose(5));
+        QCOMPARE(messages.texts().last(), QStringLiteral("You must choose a name from the list"));
+    }
+
     void killedRenameKeepsNameAndAuditTogether()
     {
         TestDatabase database(TestDatabase::Demo, kNow);
@@ -378,7 +416,7 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     TestPatientRecords test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
