@@ -5,6 +5,8 @@
 // settings and their audit rows together.
 
 #include "settings/ModuleSettings.h"
+#include "settings/frmOPDsettings.h"
+#include "support/ScriptedMessages.h"
 #include "charges/Pricing.h"
 #include "components/ClaimFormComponent.h"
 #include "components/RegistrationComponent.h"
@@ -17,6 +19,9 @@
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTextStream>
 #include <QtTest>
 
@@ -182,6 +187,36 @@ private slots:
         QVERIFY(pricing.settings.isAllowAfterFiveAllRevenues);
         QVERIFY(!pricing.settings.isAllowAfterFiveLabChemOnly);
         QCOMPARE(pricing.settings.weekendStart, QStringLiteral("08:15:00"));
+    }
+
+    // The window: a ticked rate left empty is refused with the rate box focused; with the rate
+    // typed and "Percentage" chosen it saves; the required-entry window saves its ticks.
+    void windows()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        testsupport::ScriptedMessages messages;
+        frmOPDsettings window(c);
+        QVERIFY(window.load());
+        window.switchBox(QStringLiteral("chkOPStatRate"))->setChecked(true);
+        window.rateBox(QStringLiteral("statRate"))->clear();
+        QVERIFY(!window.save());
+        QCOMPARE(messages.texts().last(), QStringLiteral("Please enter a valid Stat rate."));
+        window.rateBox(QStringLiteral("statRate"))->setText(QStringLiteral("45"));
+        QVERIFY(!window.save());
+        QCOMPARE(messages.texts().last(), QStringLiteral("Please Select MarkUp"));
+        window.percentageOption()->setChecked(true);
+        QVERIFY2(window.save(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+        QCOMPARE(loadMarkupSettings(c).statRate, QStringLiteral("45"));
+
+        FrmReqEntrySettings entries(c);
+        QVERIFY(entries.load());
+        for (int r = 0; r < entries.entries().size(); ++r)
+            entries.setRequired(r, r == 0);
+        messages.answer(core::MsgAnswer::Yes);
+        QVERIFY(entries.save());
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbOPDReqEntrySettings WHERE Status = 1")), 1);
     }
 
     void refusedSettingsWriteNothing()
