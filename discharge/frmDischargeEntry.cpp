@@ -1,6 +1,7 @@
 #include "discharge/frmDischargeEntry.h"
 
 #include "components/ComponentSet.h"
+#include "components/Components.h"
 #include "core/HospitalSettings.h"
 #include "core/MessageService.h"
 #include "core/Session.h"
@@ -135,7 +136,15 @@ frmDischargeEntry::frmDischargeEntry(db::Connection &connection, const QString &
             connect(boxes[i], &QLineEdit::editingFinished, this, [this, doctor, i] { codeEntered(doctor, i); });
             codes->addWidget(new QLabel(QStringLiteral("%1 ID %2").arg(doctor ? QStringLiteral("Doctor") : QStringLiteral("Service")).arg(i + 1)),
                              i, kind * 3);
-            codes->addWidget(boxes[i], i, kind * 3 + 1);
+            auto *pick = new QPushButton(QStringLiteral("..."));
+            pick->setObjectName(QStringLiteral("%1%2").arg(doctor ? QStringLiteral("cmdSearch") : QStringLiteral("cmdService")).arg(i));
+            pick->setMaximumWidth(30);
+            pick->setFocusPolicy(Qt::NoFocus);
+            connect(pick, &QPushButton::clicked, this, [this, doctor, i] { pickCode(doctor, i); });
+            auto *row = new QHBoxLayout;
+            row->addWidget(boxes[i]);
+            row->addWidget(pick);
+            codes->addLayout(row, i, kind * 3 + 1);
             codes->addWidget(boxes[i + 5], i, kind * 3 + 2);
         }
     }
@@ -287,6 +296,27 @@ void frmDischargeEntry::codeEntered(bool doctor, int row)
         boxes[row + 5]->setText(name);
     } catch (const std::exception &e) {
         core::showError(QStringLiteral("The code could not be looked up."), e, this);
+    }
+}
+
+void frmDischargeEntry::pickCode(bool doctor, int row)
+{
+    QLineEdit **boxes = doctor ? txtDoctor_ : txtService_;
+    try {
+        auto lookup = components::installed().LookupComponent2;
+        if (!lookup)
+            throw components::ComponentError(components::errors::CannotCreate,
+                                             QStringLiteral("LookupForms.clsLookup is not created."));
+        lookup->setSearchMode(true);
+        if (!lookup->SearchListing(boxes[row]->text().trimmed(), doctor ? 1 : 9))
+            return;
+        const components::Record picked = doctor ? lookup->DoctorRecord() : lookup->ServiceRecord();
+        boxes[row]->setText(picked.text(QStringLiteral("ResultCode")).trimmed());
+        boxes[row + 5]->setText(doctor ? picked.text(QStringLiteral("LastName")).trimmed() + QStringLiteral(" ,")
+                                             + picked.text(QStringLiteral("FirstName")).trimmed()
+                                       : picked.text(QStringLiteral("Service")).trimmed());
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("The pick list could not be shown."), e, this);
     }
 }
 

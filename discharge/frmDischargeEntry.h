@@ -47,6 +47,8 @@ private:
     void classificationChanged(int index);
     bool checkDischargeDate();
     void codeEntered(bool doctor, int row);
+    // "...": the doctors' (listing 1) or services' (listing 9) pick list.
+    void pickCode(bool doctor, int row);
 
     db::Connection &connection_;
     QString hospNum_, idNum_;

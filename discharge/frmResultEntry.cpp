@@ -66,14 +66,24 @@ frmResultEntry::frmResultEntry(db::Connection &connection, const QString &hospNu
         txtDoctor_[i * 2 + 1] = new QLineEdit;
         txtDoctor_[i * 2 + 1]->setReadOnly(true);
         txtDoctor_[i * 2 + 1]->setFocusPolicy(Qt::NoFocus);
+        auto pickButton = [this](bool doctor, int row) {
+            auto *pick = new QPushButton(QStringLiteral("..."));
+            pick->setObjectName(QStringLiteral("cmd%1%2").arg(doctor ? QStringLiteral("Doctor") : QStringLiteral("Service")).arg(row));
+            pick->setMaximumWidth(30);
+            pick->setFocusPolicy(Qt::NoFocus);
+            connect(pick, &QPushButton::clicked, this, [this, doctor, row] { pickCode(doctor, row); });
+            return pick;
+        };
         auto *serviceRow = new QHBoxLayout;
         serviceRow->addWidget(txtService_[i * 2]);
+        serviceRow->addWidget(pickButton(false, i));
         serviceRow->addWidget(txtService_[i * 2 + 1]);
         grid->addLayout(serviceRow, i + 1, 0, 1, 2);
         grid->addWidget(dtServStart_[i], i + 1, 2);
         grid->addWidget(dtServEnd_[i], i + 1, 3);
         auto *doctorRow = new QHBoxLayout;
         doctorRow->addWidget(txtDoctor_[i * 2]);
+        doctorRow->addWidget(pickButton(true, i));
         doctorRow->addWidget(txtDoctor_[i * 2 + 1]);
         grid->addLayout(doctorRow, i + 1, 4);
         connect(txtService_[i * 2], &QLineEdit::editingFinished, this, [this, i] {
@@ -365,6 +375,26 @@ void frmResultEntry::enterDiagnosis(int row, const QString &typed)
             txtICDCode_[2]->setFocus();
     } catch (const std::exception &e) {
         core::showError(QStringLiteral("The diagnosis could not be looked up."), e, this);
+    }
+}
+
+void frmResultEntry::pickCode(bool doctor, int row)
+{
+    try {
+        auto lookup = components::installed().LookupComponent1;
+        if (!lookup)
+            throw components::ComponentError(components::errors::CannotCreate,
+                                             QStringLiteral("LookupForms.clsLookup is not created."));
+        if (!lookup->SearchListing(QString(), doctor ? 1 : 9))
+            return;
+        const QString code = (doctor ? lookup->DoctorRecord() : lookup->ServiceRecord()).text(QStringLiteral("ResultCode"));
+        // The picked code goes through the same checks as a typed one.
+        if (doctor)
+            enterDoctor(row, code);
+        else
+            enterService(row, code);
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("The pick list could not be shown."), e, this);
     }
 }
 

@@ -45,6 +45,8 @@ private:
     void display(const ResultEntryData &e);
     void syncPickers();
     void openClaimForm();
+    // "...": the services' (listing 9) or doctors' (listing 1) pick list.
+    void pickCode(bool doctor, int row);
 
     db::Connection &connection_;
     QString hospNum_, idNum_, viewResults_;
