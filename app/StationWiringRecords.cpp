@@ -37,8 +37,10 @@ void wireVisitClosing(shell::MainWindowHooks &hooks)
             reloadList(parent);
     });
     outpatients::setVisitWindowOpener(VisitWindow::Discharge, [](const VisitKey &visit, QWidget *parent) {
-        if (discharge::showDischargeWindow(core::session().connection(), visit.hospNum, visit.admissionNumber, parent))
-            reloadList(parent);
+        if (discharge::showDischargeWindow(core::session().connection(), visit.hospNum, visit.admissionNumber, parent)) {
+            if (auto *list = qobject_cast<outpatients::frmSearchOPD *>(parent))
+                list->visitDischarged();
+        }
     });
     outpatients::setVisitWindowOpener(VisitWindow::RegistrationHistory, [](const VisitKey &visit, QWidget *parent) {
         patients::frmPreviousConsultations window(core::session().connection(), visit.admissionNumber, visit.hospNum, parent);
