@@ -160,6 +160,21 @@ QString birthText(int year, int month, int day)
     return out;
 }
 
+QString nameLabelProblem(const QString &name)
+{
+    const QString padded = QStringLiteral(" ") + name.trimmed().toUpper() + QStringLiteral(" ");
+    for (const char *label : {" JR ", " SR ", " II", " IV"}) {
+        if (padded.contains(QString::fromLatin1(label)))
+            return QStringLiteral("Please enter labels like Jr, Sr, II, VI or the like in the patient's firstname...");
+    }
+    return QString();
+}
+
+bool knownName(db::Connection &connection, const QString &name)
+{
+    return !connection.callProcedure(QStringLiteral("Patient_Data..sp_Adm_ValidateLastName"), {name.trimmed()}).eof();
+}
+
 QList<MasterRow> searchMaster(db::Connection &connection, const MasterSearch &s)
 {
     QList<MasterRow> out;

@@ -59,6 +59,11 @@ struct MasterSearch {
 // "yyyy", "yyyy.mm" or "yyyy.mm.dd" from the parts given (month 1-12, day 1-31; others left out).
 QString birthText(int year, int month, int day);
 
+// A suffix typed into a last or middle name ("SANTOS JR"): the message, empty when none.
+QString nameLabelProblem(const QString &name);
+// Whether some patient already has the text as last or middle name (the spelling check).
+bool knownName(db::Connection &connection, const QString &name);
+
 struct MasterRow {
     QString hospNum, patientName, sex, age, address, lastName, firstName, middleName;
     QDate birthDate;

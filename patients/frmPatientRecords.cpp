@@ -289,8 +289,44 @@ void frmMasterSearch::setLastName(const QString &last)
     txtLast_->setText(last);
 }
 
+bool frmMasterSearch::namesAccepted()
+{
+    const struct {
+        QLineEdit *box;
+        const char *what;
+    } names[] = {{txtLast_, "last name"}, {txtMiddle_, "middle name"}};
+    for (const auto &n : names) {
+        const QString text = n.box->text().trimmed();
+        if (text.isEmpty())
+            continue;
+        const QString label = nameLabelProblem(text);
+        if (!label.isEmpty()) {
+            core::MsgBox(label, core::MsgIcon::Information, QStringLiteral("Notification"), core::MsgButtons::OK, this);
+            n.box->setFocus();
+            return false;
+        }
+        try {
+            if (!knownName(connection_, text)
+                && core::MsgBox(QStringLiteral("The %1 ' %2 ' may not be spelled correctly. Select the 'Yes' botton if correct "
+                                               "or 'No' botton if not...")
+                                    .arg(QString::fromLatin1(n.what), text.toUpper()),
+                                core::MsgIcon::Question, QString(), core::MsgButtons::YesNo, this)
+                       != core::MsgAnswer::Yes) {
+                n.box->setFocus();
+                return false;
+            }
+        } catch (const std::exception &e) {
+            core::showError(QStringLiteral("The name could not be checked."), e, this);
+            return false;
+        }
+    }
+    return true;
+}
+
 int frmMasterSearch::search()
 {
+    if (tabs_->currentIndex() == 0 && !namesAccepted())
+        return 0;
     MasterSearch s;
     // An apostrophe is part of names such as O'NEIL and is searched for as typed.
     s.lastName = txtLast_->text().toUpper();

@@ -53,6 +53,8 @@ public:
 
 private:
     void previousRecords();
+    // The last and middle name's label and spelling checks; false when the user stops.
+    bool namesAccepted();
 
     db::Connection &connection_;
     QString selectedHospNum_, pickedLastName_;

@@ -208,6 +208,36 @@ private slots:
         QVERIFY2(chain.ok, qPrintable(chain.problem));
     }
 
+    void nameLabels_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("plain") << "SANTOS" << false;
+        QTest::newRow("jr") << "santos jr" << true;
+        QTest::newRow("sr inside") << "SANTOS SR DELA" << true;
+        QTest::newRow("iii") << "SANTOS III" << true;
+        QTest::newRow("iv") << "SANTOS IV" << true;
+        QTest::newRow("word starting with jr") << "JRUIZ" << false;
+    }
+
+    void nameLabels()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        QCOMPARE(!nameLabelProblem(name).isEmpty(), refused);
+    }
+
+    void spellingCheck()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const PatientNames someone = namesOf(c, renamablePatient(c));
+        QVERIFY(knownName(c, someone.lastName.toLower()));
+        QVERIFY(!knownName(c, QStringLiteral("XQZWY")));
+        QVERIFY(!knownName(c, QStringLiteral("' OR 1=1 --")));
+    }
+
     void birthTexts_data()
     {
         QTest::addColumn<int>("year");

@@ -130,10 +130,21 @@ void oldAccounts(ProcedureContext &ctx, const QVariantList &a)
                {args::text(a, 0).trimmed()});
 }
 
+// Patient_Data..sp_Adm_ValidateLastName text: a row (Name) when some patient of the master has
+// the text as last name, or else as middle name (letter case aside); none for a name never seen.
+void validateLastName(ProcedureContext &ctx, const QVariantList &a)
+{
+    const QString name = args::text(a, 0).trimmed();
+    ctx.select(QStringLiteral("SELECT ?1 AS Name WHERE ?1 <> '' AND (EXISTS (SELECT 1 FROM tbMaster WHERE LastName = ?1) "
+                              "OR EXISTS (SELECT 1 FROM tbMaster WHERE MiddleName = ?1))"),
+               {name});
+}
+
 } // namespace
 
 void registerPatientRecords(ProcedureRegistry &registry)
 {
+    registry.add(QStringLiteral("patient_data..sp_adm_validatelastname"), validateLastName);
     registry.add(QStringLiteral("patient_data..sp_aopd_search_inpatient_and_outpatient_registration"), searchRegistrations);
     registry.add(QStringLiteral("patient_data..sp_aopd_search_tbmaster"), searchMaster);
     registry.add(QStringLiteral("patient_data..sp_aopd_search_duplicate_name"), searchDuplicateName);
