@@ -322,6 +322,9 @@ void frmDischargeEntry::pickCode(bool doctor, int row)
 
 bool frmDischargeEntry::save()
 {
+    // A date typed but not a date is refused, never taken for an empty box.
+    if (!checkDischargeDate())
+        return false;
     shell::RevalidateTransactionUser();
     const QString employee = components::currentEmployeeCode();
     try {

@@ -312,6 +312,10 @@ private slots:
         QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbOutPatientHistory WHERE IdNum = ? AND Findings = 'PATIENT''S FEVER GONE'"),
                         {visit.first}),
                  1);
+        // A typed date that is no date is refused, not saved as "no discharge date".
+        window.setDischargeDateText(QStringLiteral("13/45/2024"));
+        QVERIFY(!window.save());
+        QCOMPARE(messages.texts().last(), QStringLiteral("Invalid discharge date!"));
         // Switching away from "Reffered" empties the referral boxes.
         window.setClassification(kReferred);
         window.referralBox(0)->setText(QStringLiteral("X"));
