@@ -2,6 +2,7 @@
 
 #include "clinical/frmRecordTabs.h"
 #include "components/ComponentSet.h"
+#include "components/Components.h"
 #include "core/HospitalSettings.h"
 #include "core/MessageService.h"
 #include "core/Session.h"
@@ -261,10 +262,13 @@ frmMasterSearch::frmMasterSearch(db::Connection &connection, QWidget *parent) : 
     cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
     cmdSearch->setDefault(true);
     auto *cmdNew = new QPushButton(QStringLiteral("&New Search"));
+    cmdNewRegistration_ = new QPushButton(QStringLiteral("New &Registration"));
+    cmdNewRegistration_->setObjectName(QStringLiteral("cmdNewRegistration"));
+    cmdNewRegistration_->setEnabled(false);
     auto *cmdPrevious = new QPushButton(QStringLiteral("&Previous Records"));
     cmdPrevious->setObjectName(QStringLiteral("cmdPrevious"));
     auto *cmdClose = new QPushButton(QStringLiteral("&Close"));
-    for (QPushButton *b : {cmdSearch, cmdNew, cmdPrevious, cmdClose})
+    for (QPushButton *b : {cmdSearch, cmdNew, cmdNewRegistration_, cmdPrevious, cmdClose})
         buttons->addWidget(b);
     top->addLayout(buttons);
     connect(cmdSearch, &QPushButton::clicked, this, [this] { search(); });
@@ -277,6 +281,7 @@ frmMasterSearch::frmMasterSearch(db::Connection &connection, QWidget *parent) : 
         grdPatient_->setRowCount(0);
     });
     connect(cmdPrevious, &QPushButton::clicked, this, &frmMasterSearch::previousRecords);
+    connect(cmdNewRegistration_, &QPushButton::clicked, this, &frmMasterSearch::newRegistration);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(grdPatient_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (choose(row))
@@ -353,6 +358,7 @@ int frmMasterSearch::search()
                            QStringLiteral("Birth Date"), QStringLiteral("Age"), QStringLiteral("Address")},
              cells);
     grdPatient_->setEnabled(!rows_.isEmpty());
+    cmdNewRegistration_->setEnabled(true);
     if (!rows_.isEmpty()) {
         grdPatient_->selectRow(0);
         grdPatient_->setFocus();
@@ -380,6 +386,40 @@ bool frmMasterSearch::choose(int row)
         core::showError(QStringLiteral("The patient's unpaid bills could not be read."), e, this);
     }
     return true;
+}
+
+void frmMasterSearch::newRegistration()
+{
+    if (!rows_.isEmpty()) {
+        core::Message m;
+        m.text = QStringLiteral("There is at least one record that matches your search criteria.\nYou can choose to use that "
+                                "registration by double-click on the person's name on the list.\nAre you sure you want to "
+                                "create a new hospital no. instead?");
+        m.title = QStringLiteral("Verification");
+        m.icon = core::MsgIcon::Warning;
+        m.buttons = core::MsgButtons::YesNoCancel;
+        m.defaultButton = 2;
+        if (core::MessageService::instance().show(m, this) != core::MsgAnswer::Yes)
+            return;
+    }
+    try {
+        auto reg = components::installed().RegistrationComponent;
+        if (!reg)
+            throw components::ComponentError(components::errors::CannotCreate,
+                                             QStringLiteral("PatientRegistration.clsRegister is not created."));
+        reg->Init();
+        reg->setmvarHospNum(QString());
+        reg->setmvarAdmissionNumber(QString());
+        reg->setNameBox(QStringLiteral("LastName"), txtLast_->text().trimmed().toUpper());
+        reg->setNameBox(QStringLiteral("FirstName"), txtFirst_->text().trimmed().toUpper());
+        reg->setNameBox(QStringLiteral("MiddleName"), txtMiddle_->text().trimmed().toUpper());
+        reg->setOwnerForm(parentWidget());
+        hide();
+        reg->NewRegistration();
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("The registration could not be opened."), e, this);
+    }
+    accept();
 }
 
 void frmMasterSearch::previousRecords()

@@ -53,6 +53,8 @@ public:
 
 private:
     void previousRecords();
+    // "New &Registration": the registration component with the searched names.
+    void newRegistration();
     // The last and middle name's label and spelling checks; false when the user stops.
     bool namesAccepted();
 
@@ -64,6 +66,7 @@ private:
     QComboBox *cboSex_ = nullptr;
     QSpinBox *spnYear_ = nullptr, *spnMonth_ = nullptr, *spnDay_ = nullptr, *spnAgeFrom_ = nullptr, *spnAgeTo_ = nullptr;
     QTableWidget *grdPatient_ = nullptr;
+    QPushButton *cmdNewRegistration_ = nullptr;
 };
 
 class frmPreviousConsultations : public QDialog {

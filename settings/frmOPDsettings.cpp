@@ -1,6 +1,9 @@
 #include "settings/frmOPDsettings.h"
 
+#include "components/ComponentSet.h"
+#include "components/Components.h"
 #include "core/MessageService.h"
+#include "db/Log.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -315,6 +318,14 @@ bool FrmReqEntrySettings::save()
     } catch (const std::exception &e) {
         core::showError(QStringLiteral("The required entries were not saved; nothing was changed."), e, this);
         return false;
+    }
+    // The registration component reads them again; a failure here leaves the saved list for
+    // the next log-in.
+    try {
+        if (auto reg = components::installed().RegistrationComponent)
+            reg->Load_RegistrationReqEntries();
+    } catch (const std::exception &e) {
+        qCWarning(lcUi).noquote() << "Required entries saved; the registration reads them at the next log-in:" << e.what();
     }
     core::MsgBox(QStringLiteral("Successfully updated list of required entries for registration, please log out then log in "
                                 "account for the settings to take effect."),
