@@ -11,6 +11,7 @@
 #include "shell/SharedProcedures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -116,6 +117,35 @@ frmEditName::frmEditName(db::Connection &connection, QWidget *parent) : QDialog(
         grid->addWidget(txtNew_[i], i + 1, 3);
     }
     top->addLayout(grid);
+    // Enter or Down moves last → first → middle → "Sa&ve"; Up moves back.
+    for (int i = 0; i < 3; ++i) {
+        connect(txtNew_[i], &QLineEdit::returnPressed, this, [this, i] {
+            if (i < 2)
+                txtNew_[i + 1]->setFocus();
+            else
+                cmdSave_->setFocus();
+        });
+        auto *down = new QAction(txtNew_[i]);
+        down->setShortcut(Qt::Key_Down);
+        down->setShortcutContext(Qt::WidgetShortcut);
+        txtNew_[i]->addAction(down);
+        connect(down, &QAction::triggered, this, [this, i] {
+            if (i < 2)
+                txtNew_[i + 1]->setFocus();
+            else
+                cmdSave_->setFocus();
+        });
+        auto *up = new QAction(txtNew_[i]);
+        up->setShortcut(Qt::Key_Up);
+        up->setShortcutContext(Qt::WidgetShortcut);
+        txtNew_[i]->addAction(up);
+        connect(up, &QAction::triggered, this, [this, i] {
+            if (i > 0)
+                txtNew_[i - 1]->setFocus();
+        });
+    }
+    lblHelp_ = new QLabel(QStringLiteral("Type the hospital number of the patient whose name you want changed."));
+    lblHelp_->setObjectName(QStringLiteral("lblHelp"));
     auto *buttons = new QHBoxLayout;
     cmdSave_ = new QPushButton(QStringLiteral("Sa&ve"));
     cmdSave_->setObjectName(QStringLiteral("cmdSave"));
@@ -125,6 +155,25 @@ frmEditName::frmEditName(db::Connection &connection, QWidget *parent) : QDialog(
     buttons->addWidget(cmdSave_);
     buttons->addWidget(cmdExit);
     top->addLayout(buttons);
+    top->addWidget(lblHelp_);
+    const char *help[3] = {"Type the new last name of the patient.", "Type the new first name of the patient.",
+                           "Type the new middle name of the patient."};
+    for (int i = 0; i < 3; ++i)
+        txtNew_[i]->setToolTip(QString::fromLatin1(help[i]));
+    cmdSave_->setToolTip(QStringLiteral("Updates the patient's name in the master file."));
+    connect(qApp, &QApplication::focusChanged, this, [this, cmdExit](QWidget *, QWidget *now) {
+        if (!now || now->window() != this)
+            return;
+        if (now == cmdExit)
+            lblHelp_->setText(cmdSave_->isEnabled() ? QStringLiteral("Exits this editing session without updating the patient's name.")
+                                                    : QStringLiteral("Exits this editing session."));
+        else if (!now->toolTip().isEmpty())
+            lblHelp_->setText(now->toolTip());
+        else if (now == txtHospNum_)
+            lblHelp_->setText(QStringLiteral("Type the hospital number of the patient whose name you want changed."));
+        if (auto *box = qobject_cast<QLineEdit *>(now))
+            box->selectAll();
+    });
     connect(cmdFind, &QPushButton::clicked, this, [this] { findPatient(txtHospNum_->text()); });
     connect(txtHospNum_, &QLineEdit::returnPressed, this, [this] { findPatient(txtHospNum_->text()); });
     connect(cmdSave_, &QPushButton::clicked, this, [this] {

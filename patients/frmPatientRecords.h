@@ -36,6 +36,7 @@ private:
     QLabel *lblCurrent_[3] = {};
     QLineEdit *txtNew_[3] = {};
     QPushButton *cmdSave_ = nullptr;
+    QLabel *lblHelp_ = nullptr;
 };
 
 class frmMasterSearch : public QDialog {
