@@ -134,6 +134,8 @@ frmDischargeEntry::frmDischargeEntry(db::Connection &connection, const QString &
             boxes[i + 5]->setFocusPolicy(Qt::NoFocus);
             const bool doctor = kind == 0;
             connect(boxes[i], &QLineEdit::editingFinished, this, [this, doctor, i] { codeEntered(doctor, i); });
+            // Enter looks the code up (editingFinished) and moves on.
+            connect(boxes[i], &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
             codes->addWidget(new QLabel(QStringLiteral("%1 ID %2").arg(doctor ? QStringLiteral("Doctor") : QStringLiteral("Service")).arg(i + 1)),
                              i, kind * 3);
             auto *pick = new QPushButton(QStringLiteral("..."));
@@ -164,6 +166,9 @@ frmDischargeEntry::frmDischargeEntry(db::Connection &connection, const QString &
             accept();
     });
     connect(cmdExit, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter belongs to the boxes (it moves on or looks a code up): no button takes it.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 }
 
 bool frmDischargeEntry::load()

@@ -92,6 +92,9 @@ frmResultEntry::frmResultEntry(db::Connection &connection, const QString &hospNu
                 enterService(i, txtService_[i * 2]->text());
             }
         });
+        // Enter moves on, as Tab does; leaving the box looks the code up.
+        for (QLineEdit *box : {txtService_[i * 2], txtDoctor_[i * 2]})
+            connect(box, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
         connect(txtDoctor_[i * 2], &QLineEdit::editingFinished, this, [this, i] {
             if (txtDoctor_[i * 2]->isModified()) {
                 txtDoctor_[i * 2]->setModified(false);
@@ -186,6 +189,9 @@ frmResultEntry::frmResultEntry(db::Connection &connection, const QString &hospNu
             == core::MsgAnswer::OK)
             reject();
     });
+    // Enter belongs to the boxes (it moves on or looks a code up): no button takes it.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 }
 
 bool frmResultEntry::load()

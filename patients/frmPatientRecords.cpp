@@ -181,6 +181,9 @@ frmEditName::frmEditName(db::Connection &connection, QWidget *parent) : QDialog(
             accept();
     });
     connect(cmdExit, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter belongs to the boxes (it moves on or looks a code up): no button takes it.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 }
 
 bool frmEditName::findPatient(const QString &hospNum)

@@ -127,6 +127,9 @@ frmOPDsettings::frmOPDsettings(db::Connection &connection, QWidget *parent) : QD
             accept();
     });
     connect(cmdExit, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter belongs to the boxes (it moves on or looks a code up): no button takes it.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
     enableBoxes();
 }
 

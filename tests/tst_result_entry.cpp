@@ -302,6 +302,14 @@ private slots:
         QVERIFY(window.load());
         window.setClassification(8);
         window.notesBox(2)->setPlainText(QStringLiteral("PATIENT'S FEVER GONE"));
+        // Enter in a code box moves on; it never presses "&Save".
+        window.show();
+        auto *doctor = window.findChild<QLineEdit *>(QStringLiteral("txtDoctor0"));
+        QVERIFY(doctor);
+        doctor->setFocus();
+        QTest::keyClick(doctor, Qt::Key_Return);
+        QVERIFY(messages.texts().isEmpty());
+        QVERIFY(window.isVisible());
         QVERIFY(!window.save());
         QCOMPARE(messages.texts().value(0), QStringLiteral("There are pending exam request, please cancel it first before discharging consultation."));
         QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Patient_Data..tbOutPatient WHERE IDNum = ? AND DcrDate IS NULL"), {visit.first}), 1);
