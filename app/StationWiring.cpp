@@ -196,6 +196,7 @@ shell::MainWindowHooks stationHooks()
         window.exec();
     };
     wireAssessments(hooks);
+    wireVisitClosing(hooks);
     return hooks;
 }
 

@@ -11,4 +11,8 @@ namespace app {
 // stay unset until their windows exist.
 shell::MainWindowHooks stationHooks();
 
+// Result entry, discharge and registration history on the out-patient list; the name editor and
+// the module and required-entry settings on the main window (StationWiringRecords.cpp).
+void wireVisitClosing(shell::MainWindowHooks &hooks);
+
 } // namespace app

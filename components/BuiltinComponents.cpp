@@ -1,4 +1,5 @@
 #include "components/BuiltinComponents.h"
+#include "components/ClaimFormComponent.h"
 #include "components/LookupComponent.h"
 #include "components/RegistrationComponent.h"
 #include "components/WardOrdersComponent.h"
@@ -189,7 +190,7 @@ void registerBuiltinComponents(ComponentFactory &factory)
     factory.registerCreator(Imaging, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<ImagingLookup>(); });
     factory.registerCreator(Photo, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<PhotoCapture>(); });
     factory.registerCreator(progids::LabelPrinter, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::LabelPrinter>(); });
-    factory.registerCreator(ClaimForm, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<ClaimEntry>(); });
+    factory.registerCreator(ClaimForm, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::ClaimFormEntry>(); });
     factory.registerCreator(progids::Registration, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<components::Registration>(); });
     factory.registerCreator(progids::WardOrders, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<BuiltinWardOrders>(); });
     factory.registerCreator(progids::WardOrderResults, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<BuiltinWardOrderResults>(); });

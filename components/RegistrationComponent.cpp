@@ -10,6 +10,8 @@
 #include "core/Session.h"
 #include "db/Transaction.h"
 
+#include <QHash>
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -174,8 +176,33 @@ QString RegistrationStore::validate(const RegistrationData &d, const QStringList
         return QStringLiteral("The birth date is more than %1 years ago: please check it.").arg(kOldestAge);
     if (d.serviceId.trimmed().isEmpty())
         return QStringLiteral("Please choose the service.");
-    auto needs = [&required](const char *entry) {
-        return required.contains(QString::fromLatin1(entry), Qt::CaseInsensitive);
+    // The module's required entries are matched by their stored texts ("BIRTH DATE",
+    // "ATTENDING DOCTOR", …), blanks and letter case aside.
+    auto letters = [](const QString &text) {
+        QString out;
+        for (const QChar c : text) {
+            if (c.isLetter())
+                out += c.toUpper();
+        }
+        return out;
+    };
+    QStringList requiredKeys;
+    for (const QString &entry : required)
+        requiredKeys << letters(entry);
+    auto needs = [&](const char *entry) {
+        static const QHash<QString, QStringList> aliases{
+            {QStringLiteral("DOCTOR"), {QStringLiteral("ATTENDINGDOCTOR"), QStringLiteral("DOCTOR")}},
+            {QStringLiteral("ADDRESS"), {QStringLiteral("ADDRESS")}},
+            {QStringLiteral("BIRTHDATE"), {QStringLiteral("BIRTHDATE")}},
+            {QStringLiteral("CIVILSTATUS"), {QStringLiteral("CIVILSTATUS")}},
+            {QStringLiteral("SEX"), {QStringLiteral("SEX")}},
+            {QStringLiteral("CONTACTNUMBER"), {QStringLiteral("CONTACTNUMBER"), QStringLiteral("TELEPHONENUMBER")}}};
+        const QString key = letters(QString::fromLatin1(entry));
+        for (const QString &name : aliases.value(key, {key})) {
+            if (requiredKeys.contains(name))
+                return true;
+        }
+        return false;
     };
     if (needs("Sex") && d.sex.isEmpty())
         return QStringLiteral("Please choose the patient's sex.");
@@ -187,6 +214,8 @@ QString RegistrationStore::validate(const RegistrationData &d, const QStringList
         return QStringLiteral("Please enter the patient's address.");
     if (needs("CivilStatus") && d.civilStatus.trimmed().isEmpty())
         return QStringLiteral("Please enter the patient's civil status.");
+    if (needs("ContactNumber") && d.telNo.trimmed().isEmpty())
+        return QStringLiteral("Please enter the patient's contact number.");
     return QString();
 }
 

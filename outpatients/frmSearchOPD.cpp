@@ -1002,6 +1002,12 @@ void frmSearchOPD::Discharge()
     }
 }
 
+void frmSearchOPD::visitDischarged()
+{
+    clearEntries();
+    hidePanel();
+}
+
 frmSearchOPD *createOutPatientList(QWidget *parent)
 {
     core::Session &session = core::session();

@@ -82,6 +82,9 @@ public:
     void EditRegistration();
     void NewRegistration();
     void Discharge();
+    // After a discharge: the search boxes emptied, "Dischar&ged Patient" and "&Revoked
+    // Registration" unticked, the list reloaded and the panel hidden.
+    void visitDischarged();
     // The admission and discharge dates the edit command read for the charge windows.
     QDateTime chargeAdmissionDate() const { return chargeAdmissionDate_; }
     QString chargeDischargeDate() const { return chargeDischargeDate_; }

@@ -174,10 +174,13 @@ struct Service {
     const char *name;
 };
 const Service kServices[] = {
-    {"01", "GENERAL MEDICINE"}, {"02", "PEDIATRICS"},   {"03", "OB-GYNE"},   {"04", "SURGERY"},
+    {"01", "GENERAL MEDICINE"}, {"14", "PEDIATRICS"},   {"09", "OB-GYNE"},   {"04", "SURGERY"},
     {"05", "ORTHOPEDICS"},      {"06", "ENT"},          {"07", "CARDIOLOGY"}, {"08", "DERMATOLOGY"},
-    {"09", "OPHTHALMOLOGY"},    {"10", "EMERGENCY"},
+    {"11", "OPHTHALMOLOGY"},    {"10", "EMERGENCY"},
 };
+// Services no demo visit is registered under, numbered as result entry's sex and age rule reads
+// them: 13 newborn care, 16 obstetrics (9 is the general obstetric service above, 14 pediatrics).
+const Service kRuleServices[] = {{"13", "NEWBORN"}, {"16", "HIGH-RISK OBSTETRICS"}};
 // The doctor who usually sees each service's patients (by index of kServices).
 const int kServiceDoctor[] = {0, 1, 2, 3, 4, 5, 6, 0, 0, 7};
 
@@ -593,6 +596,8 @@ void DemoWriter::masterFiles()
     rows.clear();
     for (const Service &sv : kServices)
         rows.append({text(sv.id), text(sv.name), QStringLiteral("A")});
+    for (const Service &sv : kRuleServices)
+        rows.append({text(sv.id), text(sv.name), QStringLiteral("A")});
     insert(QStringLiteral("tbCoService (ServiceID, Service, Status)"), rows);
 
     rows.clear();
@@ -643,6 +648,12 @@ void DemoWriter::masterFiles()
             {QStringLiteral("M54.5"), QStringLiteral("LOW BACK PAIN")},
             {QStringLiteral("N39.0"), QStringLiteral("URINARY TRACT INFECTION, SITE NOT SPECIFIED")},
             {QStringLiteral("R50.9"), QStringLiteral("FEVER, UNSPECIFIED")}});
+    // Codes that apply to one sex only, and one that may not stand as the primary diagnosis.
+    insert(QStringLiteral("tbCoICD (ICDCode, Description, Sex, AllowAsPrimary)"),
+           {{QStringLiteral("N40"), QStringLiteral("HYPERPLASIA OF PROSTATE"), QStringLiteral("M"), QStringLiteral("Y")},
+            {QStringLiteral("O80"), QStringLiteral("SINGLE SPONTANEOUS DELIVERY"), QStringLiteral("F"), QStringLiteral("Y")},
+            {QStringLiteral("G01*"), QStringLiteral("MENINGITIS IN BACTERIAL DISEASES CLASSIFIED ELSEWHERE"), QString(),
+             QStringLiteral("N")}});
 
     // Packages: charged as one line of the package department (components with a stock location
     // are issued from stock), and the out-patient packages of the package window.

@@ -48,6 +48,8 @@ ProcedureRegistry::ProcedureRegistry()
     procedures::registerChargePosting(*this);
     procedures::registerRequests(*this);
     procedures::registerAssessments(*this);
+    procedures::registerVisitClosing(*this);
+    procedures::registerPatientRecords(*this);
 }
 
 void ProcedureRegistry::add(const QString &fullName, Procedure procedure)

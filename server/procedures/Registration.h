@@ -16,6 +16,8 @@ void registerRecord(ProcedureRegistry &registry);       // the visit's clinical 
 void registerChargePosting(ProcedureRegistry &registry);  // charge save, cancel, cards, department requests
 void registerRequests(ProcedureRegistry &registry);     // clinical requests: log book, checks, cancelling
 void registerAssessments(ProcedureRegistry &registry);  // cash assessments: lines, status, revoke
+void registerVisitClosing(ProcedureRegistry &registry);  // result entry, discharge, mark-up settings
+void registerPatientRecords(ProcedureRegistry &registry); // name change, master search, registrations
 void registerFunctions();                               // scalar server functions
 }
 } // namespace server

@@ -167,7 +167,9 @@ CREATE TABLE tbCoCompanyRates (
 -- ICD-10 codes.
 CREATE TABLE tbCoICD (
     ICDCode VARCHAR(10) COLLATE TSQL NOT NULL PRIMARY KEY,
-    Description VARCHAR(200) COLLATE TSQL NOT NULL
+    Description VARCHAR(200) COLLATE TSQL NOT NULL,
+    Sex VARCHAR(1) COLLATE TSQL DEFAULT '',
+    AllowAsPrimary VARCHAR(1) COLLATE TSQL DEFAULT 'Y'
 );
 
 -- Laboratory profiles: the member exams (ExamID) a profile exam (ProfileID) is made of.

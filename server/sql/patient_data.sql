@@ -173,7 +173,9 @@ CREATE TABLE tbOutPatient (
     OkeyPH BIT,
     OkeyCS BIT,
     RevokedBy VARCHAR(20) COLLATE TSQL,
-    RevokedDate DATETIME
+    RevokedDate DATETIME,
+    DischargedBy VARCHAR(20) COLLATE TSQL,
+    DischargeEntryDate DATETIME
 );
 CREATE INDEX ixOutPatient_HospNum ON tbOutPatient (HospNum, AdmDate);
 CREATE INDEX ixOutPatient_AdmDate ON tbOutPatient (AdmDate);
@@ -369,4 +371,28 @@ CREATE TABLE tbOPDDiscountDetails (
     LocationID VARCHAR(5) COLLATE TSQL,
     TransDate DATETIME
 );
-CREATE INDEX ixOPDDiscountDetails_Slip ON tbOPDDiscountDetails (IDNum, RefNum)
+CREATE INDEX ixOPDDiscountDetails_Slip ON tbOPDDiscountDetails (IDNum, RefNum);
+
+-- The admitting communication a visit sent for admission leaves for the in-patient side.
+CREATE TABLE tbERAdmittingCommunication (
+    CommunicationID INTEGER PRIMARY KEY AUTOINCREMENT,
+    HospNum VARCHAR(15) COLLATE TSQL NOT NULL,
+    IDNum VARCHAR(15) COLLATE TSQL NOT NULL,
+    UserID VARCHAR(20) COLLATE TSQL,
+    TransDate DATETIME NOT NULL,
+    Status VARCHAR(1) COLLATE TSQL DEFAULT ''
+);
+CREATE INDEX ixERAdmittingCommunication_IDNum ON tbERAdmittingCommunication (IDNum);
+
+-- The CF4 claim form of a visit: one row per visit, its required fields and who wrote them.
+CREATE TABLE tbOPDClaimForm4 (
+    IDNum VARCHAR(15) COLLATE TSQL NOT NULL PRIMARY KEY,
+    ChiefComplaint VARCHAR(1000) COLLATE TSQL,
+    PresentIllness VARCHAR(2000) COLLATE TSQL,
+    PertinentFindings VARCHAR(2000) COLLATE TSQL,
+    CourseInTheWard VARCHAR(2000) COLLATE TSQL,
+    Outcome VARCHAR(100) COLLATE TSQL,
+    StationID VARCHAR(10) COLLATE TSQL,
+    UserID VARCHAR(20) COLLATE TSQL,
+    UpdateDate DATETIME
+)
