@@ -1,4 +1,5 @@
 #include "Discharge.h"
+#include "clinical/RequestChecks.h"
 
 #include "core/Audit.h"
 #include "db/Connection.h"
@@ -154,11 +155,8 @@ Pending pendingRequests(db::Connection &connection, const QString &idNum)
         {id});
     if (!assessments.eof())
         return Pending::CashAssessments;
-    db::Recordset requests = connection.openRecordset(
-        QStringLiteral("select top 1 LogID from Station..tbNurseLogBook "
-                       "where idnum = ? and ltrim(isnull(RecordStatus, '')) = ''"),
-        {id});
-    if (!requests.eof())
+    // The log book's pending requests: the one rule the request status and the pick checks read.
+    if (!clinical::pendingRequests(connection, id).isEmpty())
         return Pending::Requests;
     return Pending::Nothing;
 }

@@ -53,7 +53,7 @@ bool dischargeDateValid(const QDateTime &discharge, const QDateTime &admission, 
 // What keeps the visit from being discharged: its exam requests not yet taken by the department
 // (Station..tbNurseCommunicationFile), its cash assessments not yet paid or revoked
 // (Billing..tbcashassessment, out-patient department), its nurse log-book requests not yet
-// processed or revoked (Station..tbNurseLogBook). Checked in that order.
+// processed or revoked (`clinical::pendingRequests`, the log book's one rule). Checked in that order.
 enum class Pending { Nothing, ExamRequests, CashAssessments, Requests };
 Pending pendingRequests(db::Connection &connection, const QString &idNum);
 QString pendingMessage(Pending pending);

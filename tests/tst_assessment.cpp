@@ -8,6 +8,7 @@
 #include "assessment/frmAssessStatus.h"
 #include "assessment/frmAssessment.h"
 #include "assessment/frmChargeSlipNo.h"
+#include "charges/ChargeSlip.h"
 #include "core/HospitalSettings.h"
 #include "reports/ReportOutput.h"
 #include "reports/ReportRunner.h"
@@ -717,6 +718,31 @@ private slots:
         QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Reports..tbChargeSlip WHERE UserID = 'ADMIN'")), 3);
         QCOMPARE(text(c, QStringLiteral("SELECT Particular FROM Reports..tbChargeSlip WHERE UserID = 'ADMIN' AND Code = 'LBCBC'")),
                  QStringLiteral("COMPLETE BLOOD COUNT"));
+    }
+
+    void reprintWithoutTheDiscountLayoutPrintsTheAssessmentsLines()
+    {
+        // Without the assessment slip, the assessment prints through the charge slip's reprint:
+        // its lines are the assessment's own, not the (absent) posted charges of that number.
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        auto &runner = reports::ReportRunner::instance();
+        runner.setReportsFolder(testsupport::reportFiles());
+        runner.setConnection(&c);
+        const auto release = qScopeGuard([] { reports::ReportRunner::instance().setConnection(nullptr); });
+        const QString number = saveDemo(c, 0, 3);
+        const QString idNum = text(c, QStringLiteral("SELECT TOP 1 Idnum FROM Billing..tbcashassessment WHERE AssessNum = ?"), {number});
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("reprint.pdf"));
+        charges::writeChargeSlipPdf(c, number, idNum, true, QStringLiteral("N"), pdf);
+        runner.release();
+        const QString printed = testsupport::pdfText(pdf);
+        QVERIFY2(printed.contains(QLatin1String("REPRINT")), qPrintable(printed));
+        QVERIFY2(printed.contains(QLatin1String("COMPLETE BLOOD COUNT")), qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("Charge Slip #: ") + number), qPrintable(printed));
     }
 
     // ---- The windows, as a clerk uses them --------------------------------------------------
