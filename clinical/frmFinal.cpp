@@ -860,7 +860,8 @@ bool frmFinal::runDecision(Command command, const VisitFacts &facts, ClinicalWin
     }
     if (!openClinicalWindow(window, visitKey(), this))
         notWired(clinicalWindowName(window));
-    if (d.reloadStatus)
+    // The medicine and supply windows send requests: the status shows them on return.
+    if (d.reloadStatus || window == ClinicalWindow::PharmacyRequest || window == ClinicalWindow::SupplyRequest)
         loadRequestStatus();
     return true;
 }
