@@ -79,7 +79,7 @@ QString demoFolder(const Options &options)
 {
     // The name says how the demo was made, so that a demo of an earlier generator is not reused.
     const QString folder = QDir(options.dataFolder).filePath(
-        QStringLiteral("demo-v6-%1%2").arg(options.visits).arg(options.fewSurnames ? QStringLiteral("-few-surnames") : QString()));
+        QStringLiteral("demo-v7-%1%2").arg(options.visits).arg(options.fewSurnames ? QStringLiteral("-few-surnames") : QString()));
     const QString marker = QDir(folder).filePath(QStringLiteral("bench-ready"));
     if (QFile::exists(marker))
         return folder;
