@@ -7,11 +7,16 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Recordset.h"
+#include "orders/ItemEntryGridUi.h"
 #include "orders/SupplyRequest.h"
+#include "orders/frmSupplyEntry.h"
+#include "support/ScriptedMessages.h"
 #include "support/ChildStations.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 
 using namespace orders;
@@ -529,6 +534,86 @@ private slots:
         lines[badLine].quantity = QStringLiteral("1");
         saveSupplyRequest(*other, supplySettings(SupplyKind::CentralSupply), requestOf(v, lines));
         QCOMPARE(scalar(*other, QStringLiteral("SELECT count(*) FROM Station..tbNurseLogBook")), before + 40);
+    }
+
+    // ---- The window ------------------------------------------------------------------------------
+
+    // The pharmacy window through its grid: the cursor's way, the amount after a quantity typed
+    // again, the duplicate refused, "&Delete" on an empty line, "&Cancel" kept, and "&Save".
+    void pharmacyWindowThroughItsGrid()
+    {
+        TestDatabase db(TestDatabase::Demo);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        const Visit v = firstOpenVisit(db.connection());
+        testsupport::ScriptedMessages messages;
+        frmPHEntry w(db.connection(), {v.hospNum, v.idNum, QStringLiteral("PATIENT"), QStringLiteral("D001")});
+        QCOMPARE(w.windowTitle(), QStringLiteral("Pharmacy Request Entry"));
+        w.show();
+        ItemEntryGrid *g = w.grid();
+        auto type = [&](const QString &text) {
+            g->editor()->setText(text);
+            g->pressEnter();
+        };
+        QCOMPARE(g->helpText(), QStringLiteral("Type Item Code or first 4 letters of Item Name then Press <Enter>...."));
+        type(QStringLiteral("PH0001"));
+        QCOMPARE(g->currentColumn(), int(columns::Dosage));   // the description is skipped
+        type(QStringLiteral("OD"));
+        QCOMPARE(g->cell(0, columns::Quantity), QStringLiteral("1"));
+        QCOMPARE(g->currentColumn(), int(columns::Quantity));
+        type(QStringLiteral("2"));
+        QCOMPARE(g->currentColumn(), int(columns::Remarks));  // the amount is skipped
+        QCOMPARE(g->cell(0, columns::Amount), QStringLiteral("7.00"));
+        g->pressHome();
+        QCOMPARE(g->currentColumn(), int(columns::Quantity));
+        QCOMPARE(g->editor()->text(), QStringLiteral("2"));
+        type(QStringLiteral("3"));
+        QCOMPARE(g->cell(0, columns::Amount), QStringLiteral("10.50"));
+        type(QStringLiteral("PATIENT'S OWN SYRINGE"));
+        QCOMPARE(g->rowCount(), 2);
+        QCOMPARE(g->currentRow(), 1);
+        QCOMPARE(g->currentColumn(), int(columns::Code));
+        type(QStringLiteral("PH0001"));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Can't Request the Same Medicine!")});
+        QCOMPARE(g->currentColumn(), int(columns::Code));
+        w.deleteLine();
+        QCOMPARE(messages.last().text, QStringLiteral("Row cannot be deleted because there are no entries yet."));
+        messages.answer(core::MsgAnswer::Cancel);
+        w.cancel();
+        QCOMPARE(messages.last().text, QStringLiteral("Are you sure to close this form?"));
+        QVERIFY(w.isVisible());   // Cancel on the question keeps the window
+        QVERIFY(!w.saved());
+
+        QVERIFY(w.save());
+        QVERIFY(!w.isVisible());
+        db::Recordset rs = db.connection().openRecordset(
+            QStringLiteral("SELECT ItemID, Quantity, Amount, Dosage, Remarks FROM Station..tbNurseLogBook WHERE idnum = ? AND RevenueID = 'PH'"),
+            {v.idNum});
+        QCOMPARE(rs.recordCount(), 1);
+        QCOMPARE(rs.field(1).toMoney().toString(2), QStringLiteral("3.00"));
+        QCOMPARE(rs.field(2).toMoney().toString(2), QStringLiteral("10.50"));
+        QCOMPARE(rs.field(3).toString(), QStringLiteral("OD"));
+        QCOMPARE(rs.field(4).toString(), QStringLiteral("PATIENT'S OWN SYRINGE"));
+    }
+
+    // Incomplete lines are named before the save; "No" keeps the window and writes nothing.
+    void incompleteLinesAreNamed()
+    {
+        TestDatabase db(TestDatabase::Demo);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        const Visit v = firstOpenVisit(db.connection());
+        testsupport::ScriptedMessages messages;
+        frmCSREntry w(db.connection(), {v.hospNum, v.idNum, QString(), QStringLiteral("D001")});
+        w.enterCell(0, columns::Code, QStringLiteral("CS0001"));
+        w.enterCell(0, columns::Quantity, QStringLiteral("2"));
+        w.enterCell(1, columns::Code, QStringLiteral("CS0002"));
+        messages.answer(core::MsgAnswer::No);
+        QVERIFY(!w.save());
+        QCOMPARE(messages.last().text,
+                 QStringLiteral("Line(s) 2 are not complete and will not be sent. Send the complete lines?"));
+        QCOMPARE(scalar(db.connection(), QStringLiteral("SELECT count(*) FROM Station..tbNurseLogBook WHERE RevenueID = 'CS'")), 0);
+        messages.answer(core::MsgAnswer::Yes);
+        QVERIFY(w.save());
+        QCOMPARE(scalar(db.connection(), QStringLiteral("SELECT count(*) FROM Station..tbNurseLogBook WHERE RevenueID = 'CS'")), 1);
     }
 
     // ---- Reliability -------------------------------------------------------------------------------
