@@ -37,13 +37,13 @@ void fail(const QString &what)
 QStringList itemRow(const orders::StockItem &i)
 {
     return {i.code, i.name, i.genericName, i.inactive ? QStringLiteral("I") : QStringLiteral("A"), i.priceIn.toString(4),
-            i.priceOut.toString(4)};
+            i.priceOut.toString(4), i.onHand.toString(4)};
 }
 
 QList<QStringList> sameForm(QList<QStringList> rows)
 {
     for (QStringList &r : rows)
-        for (int c : {4, 5})
+        for (int c : {4, 5, 6})
             r[c] = db::Money::fromText(r.value(c)).toString(4);
     return rows;
 }
@@ -62,9 +62,10 @@ void supply(const bench::Options &options)
         fail(QStringLiteral("supply_requests: the demo's stock master has %1 items, not the long demo's").arg(masterSize));
 
     // ---- Look-up by code ---------------------------------------------------------------------
-    const QByteArray itemSql("SELECT ItemID, ItemName, ifnull(GenericName, ''), ifnull(Status, 'A'), "
-                             "ifnull(SellingPriceIn, 0), ifnull(SellingPriceOut, 0) FROM tbInvMaster "
-                             "WHERE ItemID = ?1 AND RevenueID = ?2 LIMIT 1");
+    const QByteArray itemSql("SELECT m.ItemID, m.ItemName, ifnull(m.GenericName, ''), ifnull(m.Status, 'A'), "
+                             "ifnull(m.SellingPriceIn, 0), ifnull(m.SellingPriceOut, 0), ifnull(s.OnHand, 0) FROM tbInvMaster m "
+                             "LEFT JOIN tbinvent s ON s.ItemID = m.ItemID AND s.LocationID = '20' "
+                             "WHERE m.ItemID = ?1 AND m.RevenueID = ?2 LIMIT 1");
     const QStringList codes{QStringLiteral("PM02001"), QStringLiteral("PM00458"), QStringLiteral("PH0004"),
                             QStringLiteral("PM03998")};
     int next = 0;
@@ -83,12 +84,13 @@ void supply(const bench::Options &options)
 
     // ---- Search by name over the whole master ------------------------------------------------
     // The prefix as ranges of the three indexed columns (names are upper case, the codes ASCII).
-    const QByteArray searchSql("SELECT ItemID, ItemName, ifnull(GenericName, ''), ifnull(Status, 'A'), "
-                               "ifnull(SellingPriceIn, 0), ifnull(SellingPriceOut, 0) FROM tbInvMaster "
-                               "WHERE RevenueID = ?1 AND ifnull(Status, 'A') = 'A' "
-                               "AND ((ItemName >= ?2 AND ItemName < ?3) OR (GenericName >= ?2 AND GenericName < ?3) "
-                               "OR (ItemID >= ?2 AND ItemID < ?3)) "
-                               "ORDER BY ItemName, ItemID LIMIT 200");
+    const QByteArray searchSql("SELECT m.ItemID, m.ItemName, ifnull(m.GenericName, ''), ifnull(m.Status, 'A'), "
+                               "ifnull(m.SellingPriceIn, 0), ifnull(m.SellingPriceOut, 0), ifnull(s.OnHand, 0) FROM tbInvMaster m "
+                               "LEFT JOIN tbinvent s ON s.ItemID = m.ItemID AND s.LocationID = '20' "
+                               "WHERE m.RevenueID = ?1 AND ifnull(m.Status, 'A') = 'A' "
+                               "AND ((m.ItemName >= ?2 AND m.ItemName < ?3) OR (m.GenericName >= ?2 AND m.GenericName < ?3) "
+                               "OR (m.ItemID >= ?2 AND m.ItemID < ?3)) "
+                               "ORDER BY m.ItemName, m.ItemID LIMIT 200");
     auto bounds = [](const QString &prefix) {
         const QByteArray lo = prefix.toUpper().toUtf8();
         QByteArray hi = lo;

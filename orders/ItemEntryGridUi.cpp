@@ -129,6 +129,7 @@ void ItemEntryGrid::place()
     editor_->selectAll();
     editor_->setFocus();
     lblHelp_->setText(help_.value(column_));
+    emit currentCellChanged(row_, column_);
 }
 
 QString ItemEntryGrid::helpText() const

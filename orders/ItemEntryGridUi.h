@@ -56,6 +56,8 @@ signals:
     void cellEntered(int row, int column, const QString &text);
     // F3 on a line.
     void deleteLine(int row);
+    // The editor moved onto another cell.
+    void currentCellChanged(int row, int column);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

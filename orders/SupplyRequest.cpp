@@ -35,15 +35,22 @@ QString likePrefix(const QString &typed)
     return out + QLatin1Char('%');
 }
 
+} // namespace
+
 // A stock figure as the messages show it: "12", "2.50".
 QString stockText(const Money &m)
 {
     return m.units() % Money::Scale == 0 ? QString::number(m.units() / Money::Scale) : m.toString(2);
 }
 
+namespace {
+
+// The item's columns and its stock at the window's location (the one bound value of the join).
 const QString kItemColumns = QStringLiteral(
     "m.ItemID, m.ItemName, isnull(m.GenericName, '') AS GenericName, isnull(m.Status, 'A') AS Status, "
-    "isnull(m.SellingPriceIn, 0) AS SellingPriceIn, isnull(m.SellingPriceOut, 0) AS SellingPriceOut");
+    "isnull(m.SellingPriceIn, 0) AS SellingPriceIn, isnull(m.SellingPriceOut, 0) AS SellingPriceOut, "
+    "isnull(s.OnHand, 0) AS OnHand FROM Inventory..tbInvMaster m "
+    "LEFT JOIN Inventory..tbinvent s ON s.ItemID = m.ItemID AND s.LocationID = ?");
 
 StockItem readItem(const db::Recordset &rs)
 {
@@ -54,6 +61,7 @@ StockItem readItem(const db::Recordset &rs)
     i.inactive = rs.field(3).toString().trimmed().toUpper() != QLatin1String("A");
     i.priceIn = rs.field(4).toMoney();
     i.priceOut = rs.field(5).toMoney();
+    i.onHand = rs.field(6).toMoney();
     return i;
 }
 
@@ -88,8 +96,8 @@ SupplySettings supplySettings(SupplyKind kind)
 std::optional<StockItem> SupplyCatalog::findItem(const QString &code)
 {
     db::Recordset rs = connection_.openRecordset(
-        QStringLiteral("SELECT top 1 %1 FROM Inventory..tbInvMaster m WHERE m.ItemID = ? AND m.RevenueID = ?").arg(kItemColumns),
-        {code.trimmed(), settings_.department});
+        QStringLiteral("SELECT top 1 %1 WHERE m.ItemID = ? AND m.RevenueID = ?").arg(kItemColumns),
+        {settings_.location, code.trimmed(), settings_.department});
     if (rs.eof())
         return std::nullopt;
     return readItem(rs);
@@ -99,11 +107,11 @@ QList<StockItem> SupplyCatalog::searchItems(const QString &text, int limit)
 {
     const QString like = likePrefix(text);
     db::Recordset rs = connection_.openRecordset(
-        QStringLiteral("SELECT top %1 %2 FROM Inventory..tbInvMaster m WHERE m.RevenueID = ? AND isnull(m.Status, 'A') = 'A' "
+        QStringLiteral("SELECT top %1 %2 WHERE m.RevenueID = ? AND isnull(m.Status, 'A') = 'A' "
                        "AND (m.ItemName LIKE ? OR m.GenericName LIKE ? OR m.ItemID LIKE ?) ORDER BY m.ItemName, m.ItemID")
             .arg(qMax(1, limit))
             .arg(kItemColumns),
-        {settings_.department, like, like, like});
+        {settings_.location, settings_.department, like, like, like});
     QList<StockItem> out;
     for (; !rs.eof(); rs.moveNext())
         out << readItem(rs);
@@ -209,7 +217,7 @@ bool SupplyLines::stockShort(const SupplyLine &l, const Money &quantity) const
 Message SupplyLines::shortMessage(const SupplyLine &l) const
 {
     return message(QStringLiteral("There is no enough stock left for ") + l.description
-                       + QStringLiteral(". Remaining stock is ") + stockText(l.onHand)
+                       + QStringLiteral(". Remaining stock is ") + orders::stockText(l.onHand)
                        + QStringLiteral(". The system can't process the specified item."),
                    core::MsgIcon::Critical, QStringLiteral("Notification"));
 }
@@ -276,9 +284,8 @@ CellResult SupplyLines::enterCode(int row, const QString &typed)
         r.message = message(QStringLiteral("Record is inactive...please reenter..."), core::MsgIcon::Warning);
         return r;
     }
-    Money onHand;
+    const Money onHand = item->onHand;
     if (context_.allowZeroOnHand) {
-        onHand = catalog_.onHand(item->code);
         if (onHand <= Money()) {
             clearItem(l);
             r.message = message(item->name + QStringLiteral(" has no stocks left. The system can't process the specified item."),
@@ -391,7 +398,7 @@ CellResult SupplyLines::enterQuantity(int row, const QString &typed)
     }
     // The amount is worked out from the unit price each time: entering a quantity again never
     // multiplies an amount that was already multiplied.
-    l.quantity = stockText(*q.value);
+    l.quantity = orders::stockText(*q.value);
     r.accepted = true;
     r.stay = false;
     return r;
@@ -461,6 +468,16 @@ QString SupplyLines::cellText(int row, int column) const
     case columns::Generic: return settings_.pharmacy() ? l.genericFlag : QString();
     default: return {};
     }
+}
+
+QString SupplyLines::stockText(int row) const
+{
+    if (row < 0 || row >= lines_.size())
+        return {};
+    const SupplyLine &l = lines_.at(row);
+    if (l.code.isEmpty() || l.isFree() || l.isGeneric())
+        return {};
+    return QStringLiteral("On hand: ") + orders::stockText(l.onHand);
 }
 
 bool SupplyLines::skipped(int row, int column) const

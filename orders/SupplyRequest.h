@@ -70,7 +70,7 @@ public:
         : connection_(connection), settings_(settings) {}
 
     // The item of that code of the window's department (medicines or supplies), active or not,
-    // with its stock on hand at the window's location.
+    // with its stock on hand at the window's location (shown; checked only with AllowZeroOnHand).
     std::optional<StockItem> findItem(const QString &code);
     // The pick list by name: the department's active items whose name, generic name or code
     // begins with `text`, by name, at most `limit`.
@@ -101,7 +101,7 @@ struct SupplyLine {
     bool priced = false;         // a unit price is known (looked up or typed)
     QString remarks;
     QString genericFlag = QStringLiteral("0");
-    db::Money onHand;            // stock of the item when it was looked up
+    db::Money onHand;            // stock of the item at the location when it was looked up
     bool brandByGeneric = false; // a brand found while the hospital requests by generic
 
     bool isFree() const { return code == QLatin1String("00"); }
@@ -159,6 +159,9 @@ public:
 
     // The text a cell shows.
     QString cellText(int row, int column) const;
+    // The stock shown for the line's item at the window's location ("On hand: 2400"); empty for
+    // an empty, free or generic line.
+    QString stockText(int row) const;
     // Whether the editor passes over the column on that line.
     bool skipped(int row, int column) const;
     // The next column the cursor goes to after `column` (Remarks is the last; -1 past it).
@@ -207,6 +210,9 @@ struct SavedSupplyRequest {
 // server's) and the audit row. Throws db::DbError with nothing written.
 SavedSupplyRequest saveSupplyRequest(db::Connection &connection, const SupplySettings &settings,
                                      const SupplyRequest &request);
+
+// A stock figure as the station shows it: "12", "2.50".
+QString stockText(const db::Money &onHand);
 
 // The message of a failed save.
 QString saveErrorText(const QString &description);

@@ -24,10 +24,11 @@ QString chooseStockItem(const QList<StockItem> &items, const QString &typed, boo
         r.set(QStringLiteral("Name"), i.name);
         r.set(QStringLiteral("Generic"), i.genericName);
         r.set(QStringLiteral("Price"), (pharmacy ? i.priceIn : i.priceOut).toString(2));
+        r.set(QStringLiteral("OnHand"), stockText(i.onHand));
         rows << r;
     }
-    const int index = components::showLookupList(rows, {"Code", "Name", "Generic", "Price"},
-                                                 {"Code", "Item Description", "Generic Name", "Price"}, typed,
+    const int index = components::showLookupList(rows, {"Code", "Name", "Generic", "Price", "OnHand"},
+                                                 {"Code", "Item Description", "Generic Name", "Price", "On Hand"}, typed,
                                                  pharmacy ? QStringLiteral("Medicines") : QStringLiteral("Supplies"));
     return index < 0 || index >= items.size() ? QString() : items.at(index).code;
 }
@@ -93,11 +94,16 @@ frmSupplyEntry::frmSupplyEntry(db::Connection &connection, SupplyKind kind, cons
     layout->addWidget(grid_, 1);
     connect(grid_, &ItemEntryGrid::cellEntered, this, &frmSupplyEntry::enterCell);
     connect(grid_, &ItemEntryGrid::deleteLine, this, &frmSupplyEntry::deleteLineKey);
+    connect(grid_, &ItemEntryGrid::currentCellChanged, this, &frmSupplyEntry::showStock);
 
     auto *bottom = new QHBoxLayout;
     lblTotal_ = new QLabel(this);
     lblTotal_->setObjectName(QStringLiteral("lblTotal"));
     bottom->addWidget(lblTotal_);
+    lblStock_ = new QLabel(this);
+    lblStock_->setObjectName(QStringLiteral("lblStock"));
+    bottom->addSpacing(24);
+    bottom->addWidget(lblStock_);
     bottom->addStretch(1);
     auto *cmdDelete = new QPushButton(QStringLiteral("&Delete"), this);
     cmdDelete->setObjectName(QStringLiteral("cmdDelete"));
@@ -136,6 +142,12 @@ void frmSupplyEntry::refresh()
     }
     grid_->setRows(rows);
     lblTotal_->setText(QStringLiteral("Total Amount: ") + lines_->total().toDisplay(2));
+    showStock();
+}
+
+void frmSupplyEntry::showStock()
+{
+    lblStock_->setText(lines_->stockText(grid_->currentRow()));
 }
 
 void frmSupplyEntry::showMessage(const Message &m)

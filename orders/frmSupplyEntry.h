@@ -46,6 +46,7 @@ public:
 
 private:
     void refresh();
+    void showStock();
     void showMessage(const Message &m);
 
     db::Connection &connection_;
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<SupplyLines> lines_;
     ItemEntryGrid *grid_ = nullptr;
     QLabel *lblTotal_ = nullptr;
+    QLabel *lblStock_ = nullptr;
     QPushButton *cmdSave_ = nullptr;
     bool saved_ = false;
 };

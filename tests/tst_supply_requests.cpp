@@ -557,6 +557,7 @@ private slots:
         QCOMPARE(g->helpText(), QStringLiteral("Type Item Code or first 4 letters of Item Name then Press <Enter>...."));
         type(QStringLiteral("PH0001"));
         QCOMPARE(g->currentColumn(), int(columns::Dosage));   // the description is skipped
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lblStock"))->text(), QStringLiteral("On hand: 5000"));
         type(QStringLiteral("OD"));
         QCOMPARE(g->cell(0, columns::Quantity), QStringLiteral("1"));
         QCOMPARE(g->currentColumn(), int(columns::Quantity));
