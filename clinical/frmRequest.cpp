@@ -52,7 +52,7 @@ frmRequest::frmRequest(db::Connection &connection, const QString &department, co
     grid_ = new orders::ItemEntryGrid(this);
     grid_->setFormat(QStringLiteral(" |<CODE|<DESCRIPTION                                      |<QTY|<AMOUNT|<SECTION|STAT|"
                                     "<REMARKS|<SPECIMEN|<TRANSPLANT|<DIALYSIS|<AMPICKUP|<PROCEDURE REASON"));
-    const int widths[] = {30, 80, 330, 40, 80, 70, 45, 200, 0, 0, 0, 0, 0};
+    const int widths[] = {30, 80, 320, 40, 80, 70, 45, 150, 0, 0, 0, 0, 0};
     for (int c = 0; c < 13; ++c)
         grid_->setColumnWidth(c, widths[c]);
     // The code column takes the longest exam code of the price list (PROTIME, CXRAPL).

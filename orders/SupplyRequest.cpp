@@ -77,7 +77,8 @@ SupplySettings supplySettings(SupplyKind kind)
         s.location = QStringLiteral("20");
         s.duplicateMessage = QStringLiteral("Can't Request the Same Medicine!");
         s.logBookFlag = QStringLiteral("Y");
-        s.maxLengths = {10, 35, 8, 3, 3, 30};
+        // The amount of a free item is typed: ten characters ("1500.00"), not three.
+        s.maxLengths = {10, 35, 8, 3, 10, 30};
     } else {
         s.caption = QStringLiteral("Central Supply Request Entry");
         s.department = QStringLiteral("CS");
@@ -86,7 +87,7 @@ SupplySettings supplySettings(SupplyKind kind)
         s.logBookFlag = QStringLiteral("N");
         // The supply codes of the stock master are longer than four characters (CS0001): the
         // code column takes ten, as the pharmacy's does.
-        s.maxLengths = {10, 35, 8, 3, 3, 30};
+        s.maxLengths = {10, 35, 8, 3, 10, 30};
     }
     return s;
 }
