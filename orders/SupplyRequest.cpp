@@ -119,11 +119,6 @@ QList<StockItem> SupplyCatalog::searchItems(const QString &text, int limit)
     return out;
 }
 
-Money SupplyCatalog::onHand(const QString &code)
-{
-    return charges::stockOnHand(connection_, code, settings_.location);
-}
-
 std::optional<GenericItem> SupplyCatalog::findGeneric(const QString &code)
 {
     db::Recordset rs = connection_.openRecordset(
@@ -246,7 +241,10 @@ CellResult SupplyLines::enterCode(int row, const QString &typed)
     bool picked = false;
     bool numeric = false;
     const double value = text.toDouble(&numeric);
-    if ((numeric && value > 0) || catalog_.findItem(text)) {
+    std::optional<StockItem> item;
+    if (!(numeric && value > 0))
+        item = catalog_.findItem(text);
+    if ((numeric && value > 0) || item) {
         code = text;
     } else {
         const QList<StockItem> items = catalog_.searchItems(text);
@@ -276,7 +274,8 @@ CellResult SupplyLines::enterCode(int row, const QString &typed)
         }
     }
 
-    const std::optional<StockItem> item = catalog_.findItem(code);
+    if (!item || item->code.compare(code, Qt::CaseInsensitive) != 0)
+        item = catalog_.findItem(code);
     if (!item) {
         r.message = message(QStringLiteral("Code Not Exists!"), core::MsgIcon::Warning);
         return r;

@@ -75,8 +75,6 @@ public:
     // The pick list by name: the department's active items whose name, generic name or code
     // begins with `text`, by name, at most `limit`.
     QList<StockItem> searchItems(const QString &text, int limit = 200);
-    // Stock on hand at the window's location (0 when the item has no stock row there).
-    db::Money onHand(const QString &code);
     // An active generic of that code, with its classification's name.
     std::optional<GenericItem> findGeneric(const QString &code);
     // Active dosages whose code is `text`, or whose code or text begins with it.
