@@ -43,29 +43,6 @@ QString stockText(const Money &m)
     return m.units() % Money::Scale == 0 ? QString::number(m.units() / Money::Scale) : m.toString(2);
 }
 
-namespace {
-
-// The item's columns and its stock at the window's location (the one bound value of the join).
-const QString kItemColumns = QStringLiteral(
-    "m.ItemID, m.ItemName, isnull(m.GenericName, '') AS GenericName, isnull(m.Status, 'A') AS Status, "
-    "isnull(m.SellingPriceIn, 0) AS SellingPriceIn, isnull(m.SellingPriceOut, 0) AS SellingPriceOut, "
-    "isnull(s.OnHand, 0) AS OnHand FROM Inventory..tbInvMaster m "
-    "LEFT JOIN Inventory..tbinvent s ON s.ItemID = m.ItemID AND s.LocationID = ?");
-
-StockItem readItem(const db::Recordset &rs)
-{
-    StockItem i;
-    i.code = rs.field(0).toString().trimmed();
-    i.name = rs.field(1).toString().trimmed();
-    i.genericName = rs.field(2).toString().trimmed();
-    i.inactive = rs.field(3).toString().trimmed().toUpper() != QLatin1String("A");
-    i.priceIn = rs.field(4).toMoney();
-    i.priceOut = rs.field(5).toMoney();
-    i.onHand = rs.field(6).toMoney();
-    return i;
-}
-
-} // namespace
 
 SupplySettings supplySettings(SupplyKind kind)
 {
@@ -96,39 +73,17 @@ SupplySettings supplySettings(SupplyKind kind)
 
 std::optional<StockItem> SupplyCatalog::findItem(const QString &code)
 {
-    db::Recordset rs = connection_.openRecordset(
-        QStringLiteral("SELECT top 1 %1 WHERE m.ItemID = ? AND m.RevenueID = ?").arg(kItemColumns),
-        {settings_.location, code.trimmed(), settings_.department});
-    if (rs.eof())
-        return std::nullopt;
-    return readItem(rs);
+    return components::findDrug(connection_, code, settings_.location, settings_.department);
 }
 
 QList<StockItem> SupplyCatalog::searchItems(const QString &text, int limit)
 {
-    const QString like = likePrefix(text);
-    db::Recordset rs = connection_.openRecordset(
-        QStringLiteral("SELECT top %1 %2 WHERE m.RevenueID = ? AND isnull(m.Status, 'A') = 'A' "
-                       "AND (m.ItemName LIKE ? OR m.GenericName LIKE ? OR m.ItemID LIKE ?) ORDER BY m.ItemName, m.ItemID")
-            .arg(qMax(1, limit))
-            .arg(kItemColumns),
-        {settings_.location, settings_.department, like, like, like});
-    QList<StockItem> out;
-    for (; !rs.eof(); rs.moveNext())
-        out << readItem(rs);
-    return out;
+    return components::searchDrugs(connection_, text, settings_.location, settings_.department, limit);
 }
 
 std::optional<GenericItem> SupplyCatalog::findGeneric(const QString &code)
 {
-    db::Recordset rs = connection_.openRecordset(
-        QStringLiteral("SELECT g.GenericID, g.GenericName, isnull(c.ClassificationName, '') AS ClassificationName "
-                       "FROM Inventory..tbInvGeneric g LEFT JOIN Inventory..tbInvClassification c "
-                       "ON c.ClassificationID = g.ClassificationID WHERE g.GenericID = ? AND isnull(g.Status, 'A') = 'A'"),
-        {code.trimmed()});
-    if (rs.eof())
-        return std::nullopt;
-    return GenericItem{rs.field(0).toString().trimmed(), rs.field(1).toString().trimmed(), rs.field(2).toString().trimmed()};
+    return components::findGeneric(connection_, code);
 }
 
 QList<Dosage> SupplyCatalog::searchDosages(const QString &text, int limit)

@@ -9,6 +9,7 @@
 // whatever order the cells are edited in.
 
 #include "clinical/ClinicalVisit.h"
+#include "components/DrugComponents.h"
 #include "db/Money.h"
 
 #include <QList>
@@ -46,16 +47,10 @@ constexpr int Number = 0, Code = 1, Description = 2, Dosage = 3, Quantity = 4, A
 
 // ---- Look-ups ----------------------------------------------------------------------------------
 
-struct StockItem {
-    QString code, name, genericName;
-    bool inactive = false;
-    db::Money priceIn, priceOut;
-    db::Money onHand;            // at the window's location; 0 without a stock row
-};
-
-struct GenericItem {
-    QString code, name, classification;
-};
+// An item of the stock master with its stock at the window's location, and a generic name
+// (components/DrugComponents.h holds their statements).
+using StockItem = components::DrugRow;
+using GenericItem = components::GenericRow;
 
 struct Dosage {
     QString code, text;

@@ -3,6 +3,8 @@
 // dosages, the veterans' rate), and the save of the lines into the nurse log book in one
 // transaction (bound values, server time, all or nothing, also when killed, several stations).
 
+#include "components/ComponentFactory.h"
+#include "components/DrugComponents.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -445,6 +447,68 @@ private slots:
         lines.removeLine(1, true);
         QCOMPARE(lines.count(), 1);
         QVERIFY(lines.line(0).isEmpty());
+    }
+
+    // ---- The drug master and pick-list components -------------------------------------------------
+
+    void drugMasterComponent_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("priceIn");
+        QTest::addColumn<QString>("onHand");
+        QTest::newRow("medicine at the pharmacy") << "20" << "PH0001" << true << "BIOGESIC 500MG TAB" << "3.50" << "5000.00";
+        QTest::newRow("medicine at central supply") << "21" << "PH0001" << true << "BIOGESIC 500MG TAB" << "3.50" << "0.00";
+        QTest::newRow("supply at central supply") << "21" << "CS0002" << true << "STERILE GAUZE 4X4" << "5.00" << "4000.00";
+        QTest::newRow("out of stock") << "20" << "PH0010" << true << "TETANUS TOXOID 0.5ML AMP" << "95.00" << "0.00";
+        QTest::newRow("unknown") << "20" << "XX99" << false << "" << "0.00" << "0.00";
+    }
+    void drugMasterComponent()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, code);
+        QFETCH(bool, found);
+        QFETCH(QString, name);
+        QFETCH(QString, priceIn);
+        QFETCH(QString, onHand);
+        components::BuiltinDrugItem item(&c());
+        QCOMPARE(item.Drug().SearchDrug(location, code), found);
+        QCOMPARE(item.Drug().DrugName(), name);
+        QCOMPARE(item.Drug().Invent().text(QStringLiteral("SellingPriceIn")), priceIn);
+        QCOMPARE(item.Drug().Invent().text(QStringLiteral("StockOnHand")), onHand);
+    }
+
+    void drugPickLists_data()
+    {
+        QTest::addColumn<QString>("progId");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("brands by name") << components::progids::BrandList << "20" << "AMOX" << QStringList{"PH0002"};
+        QTest::newRow("brands by generic") << components::progids::BrandList << "20" << "PARACETAMOL" << QStringList{"PH0001"};
+        QTest::newRow("supplies") << components::progids::BrandList << "21" << "EXAM" << QStringList{"CS0004"};
+        QTest::newRow("wildcard taken literally") << components::progids::BrandList << "20" << "%" << QStringList{};
+        QTest::newRow("generics") << components::progids::GenericList << "20" << "DEX" << QStringList{"1004"};
+    }
+    void drugPickLists()
+    {
+        QFETCH(QString, progId);
+        QFETCH(QString, location);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, offered);
+        components::BuiltinDrugPickList list(&c());
+        list.setProgId(progId);
+        QStringList seen;
+        list.setChooser([&](const QList<components::Record> &rows, const QStringList &, const QStringList &, const QString &) {
+            for (const components::Record &r : rows)
+                seen << r.text(QStringLiteral("Code"));
+            return int(rows.size()) - 1;
+        });
+        const QString chosen = list.ShowList(location, false, filter);
+        QCOMPARE(seen, offered);
+        QCOMPARE(chosen, offered.isEmpty() ? QString() : offered.last());
     }
 
     // ---- Saving ------------------------------------------------------------------------------------
