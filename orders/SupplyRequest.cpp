@@ -1,6 +1,7 @@
 #include "orders/SupplyRequest.h"
 
 #include "charges/ChargeItems.h"
+#include "components/LookupComponent.h"
 #include "core/Audit.h"
 #include "core/HospitalSettings.h"
 #include "core/Session.h"
@@ -20,19 +21,6 @@ namespace {
 Message message(const QString &text, core::MsgIcon icon, const QString &title = QStringLiteral("Message"))
 {
     return Message{text, title, icon};
-}
-
-// The LIKE prefix of a typed text, its wildcards taken literally.
-QString likePrefix(const QString &typed)
-{
-    QString out;
-    for (const QChar c : typed.trimmed()) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
-            out += QLatin1Char('[') + QString(c) + QLatin1Char(']');
-        else
-            out += c;
-    }
-    return out + QLatin1Char('%');
 }
 
 } // namespace
@@ -88,15 +76,10 @@ std::optional<GenericItem> SupplyCatalog::findGeneric(const QString &code)
 
 QList<Dosage> SupplyCatalog::searchDosages(const QString &text, int limit)
 {
-    const QString like = likePrefix(text);
-    db::Recordset rs = connection_.openRecordset(
-        QStringLiteral("SELECT top %1 DosageID, Dosage, isnull(Frequency, 0) AS Frequency FROM Build_File..tbCoDosage "
-                       "WHERE isnull(Status, 'A') = 'A' AND (DosageID LIKE ? OR Dosage LIKE ?) ORDER BY Dosage, DosageID")
-            .arg(qMax(1, limit)),
-        {like, like});
     QList<Dosage> out;
-    for (; !rs.eof(); rs.moveNext())
-        out << Dosage{rs.field(0).toString().trimmed(), rs.field(1).toString().trimmed(), rs.field(2).toInt()};
+    for (const components::Record &r : components::searchListing(connection_, components::listings::Dosage, text, limit))
+        out << Dosage{r.text(QStringLiteral("ResultCode")), r.text(QStringLiteral("Dosage")),
+                      r.text(QStringLiteral("Frequency")).toInt()};
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "components/ComponentFactory.h"
 #include "components/DrugComponents.h"
+#include "components/LookupComponent.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -425,6 +426,39 @@ private slots:
         }
         QCOMPARE(lines.line(0).dosage, dosage);
         QCOMPARE(lines.line(0).quantity, quantity);
+    }
+
+    // The look-up component's dosage listing (16), as the window's dosage column reads it.
+    void dosageListing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("choose");        // the pick list's answer; -2: no pick list shown
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("frequency");
+        QTest::newRow("exact code, no list") << "QID" << -2 << true << "QID" << "4";
+        QTest::newRow("by text, chosen") << "T" << 0 << true << "TID" << "3";
+        QTest::newRow("by text, cancelled") << "T" << -1 << false << "" << "";
+        QTest::newRow("inactive not listed") << "HS" << -2 << false << "" << "";
+    }
+    void dosageListing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, choose);
+        QFETCH(bool, found);
+        QFETCH(QString, code);
+        QFETCH(QString, frequency);
+        components::StationLookup lookup;
+        lookup.setConnection(&c());
+        bool listed = false;
+        lookup.setChooser([&](const QList<components::Record> &, const QStringList &, const QStringList &, const QString &) {
+            listed = true;
+            return choose;
+        });
+        QCOMPARE(lookup.SearchListing(typed, components::listings::Dosage), found);
+        QCOMPARE(listed, choose != -2);
+        QCOMPARE(lookup.DosageRecord().text(QStringLiteral("ResultCode")), code);
+        QCOMPARE(lookup.DosageRecord().text(QStringLiteral("Frequency")), frequency);
     }
 
     void linesCompleteAndRemoved()
