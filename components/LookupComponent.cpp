@@ -230,10 +230,29 @@ QList<Record> searchIcdCodes(db::Connection &connection, const QString &filter, 
 bool StationLookup::SearchListing(const QString &filter, int listing)
 {
     cancelled_ = false;
-    if (listing != listings::Doctor && listing != listings::Service && listing != listings::Dosage)
-        notAvailable("SearchListing");   // the exam listings come with the windows that use them
+    const bool exams = listing == listings::LabExam || listing == listings::UltraSound || listing == listings::XRayExam;
+    if (listing != listings::Doctor && listing != listings::Service && listing != listings::Dosage && !exams)
+        notAvailable("SearchListing");   // the other exam listings come with the windows that use them
     if (!connection_)
         throw ComponentError(errors::CannotCreate, QStringLiteral("LookupForms.clsLookup has no connection."));
+    if (exams) {
+        // The exam of that code at once, otherwise the pick list of the exams beginning with it.
+        QList<Record> rows = searchExamListing(*connection_, listing, filter, otherSectionId_, true);
+        int index = rows.isEmpty() ? -1 : 0;
+        if (index < 0) {
+            rows = searchExamListing(*connection_, listing, filter, otherSectionId_, false);
+            if (!rows.isEmpty()) {
+                index = choose(chooser_, rows, {"ResultCode", examDescriptionMember(listing)}, {"Code", "Examination"},
+                               filter, QStringLiteral("Examinations"));
+                cancelled_ = index < 0;
+            }
+        }
+        if (index < 0 || index >= rows.size())
+            return false;
+        chosen_ = rows.at(index);
+        chosenName_ = examRecordName(listing);
+        return true;
+    }
     const QList<Record> rows = searchListing(*connection_, listing, filter);
     const bool doctors = listing == listings::Doctor;
     int index = exactCode(rows, QStringLiteral("ResultCode"), filter);

@@ -6,6 +6,7 @@
 
 #include "clinical/ExamEntry.h"
 #include "clinical/frmRequest.h"
+#include "components/LookupComponent.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
@@ -258,6 +259,49 @@ private slots:
         QCOMPARE(lines.cellText(0, 8), QStringLiteral("0"));
         QCOMPARE(lines.cellText(0, 5), QString());
         QCOMPARE(lines.cellText(0, 12), QStringLiteral("FALL"));
+    }
+
+    // The look-up component's exam listings (18, 27, 29) give the record of their department.
+    void examListings_data()
+    {
+        QTest::addColumn<int>("listing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("choose");        // -2: no pick list shown
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("member");    // the listing's description member
+        QTest::addColumn<QString>("rateSA");
+        QTest::newRow("laboratory by code") << 18 << "hbsag" << -2 << "LABExamRecord" << "HBSAG" << "LabExam" << "420.0000";
+        QTest::newRow("ultrasound by name") << 27 << "TRANSV" << 0 << "UltraSoundRecord" << "TVS" << "UltraExam" << "1560.0000";
+        QTest::newRow("x-ray cancelled") << 29 << "SK" << -1 << "XRayExamRecord" << "" << "XrayExam" << "";
+        QTest::newRow("x-ray code of the laboratory") << 29 << "CBC" << -2 << "XRayExamRecord" << "" << "XrayExam" << "";
+    }
+    void examListings()
+    {
+        QFETCH(int, listing);
+        QFETCH(QString, typed);
+        QFETCH(int, choose);
+        QFETCH(QString, record);
+        QFETCH(QString, code);
+        QFETCH(QString, member);
+        QFETCH(QString, rateSA);
+        components::StationLookup lookup;
+        lookup.setConnection(&c());
+        bool listed = false;
+        lookup.setChooser([&](const QList<components::Record> &, const QStringList &, const QStringList &, const QString &) {
+            listed = true;
+            return choose;
+        });
+        QCOMPARE(lookup.SearchListing(typed, listing), !code.isEmpty());
+        QCOMPARE(listed, choose != -2);
+        const components::Record r = lookup.record(record);
+        QCOMPARE(r.text(QStringLiteral("ResultCode")), code);
+        if (code.isEmpty())
+            return;
+        QVERIFY(!r.text(member).isEmpty());
+        QCOMPARE(db::Money::fromVariant(r.value(QStringLiteral("RateSA"))).toString(4), rateSA);
+        if (listing == 18)
+            QVERIFY(!r.text(QStringLiteral("LabSectionID")).isEmpty());
     }
 
     void searchButtonsFollowTheCashBasisFlag_data()
