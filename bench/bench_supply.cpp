@@ -68,11 +68,19 @@ void supply(const bench::Options &options)
                              "WHERE m.ItemID = ?1 AND m.RevenueID = ?2 LIMIT 1");
     const QStringList codes{QStringLiteral("PM02001"), QStringLiteral("PM00458"), QStringLiteral("PH0004"),
                             QStringLiteral("PM03998")};
-    int next = 0;
-    std::optional<orders::StockItem> found;
-    const auto [codeStation, codeDirect] = bench::medianMsPair(
-        options.repeats * 40, [&] { found = catalog.findItem(codes.at(next++ % codes.size())); },
-        [&] { direct.run(itemSql, {codes.at(next % codes.size()).toUtf8(), "PH"}); });
+    // Each timed run looks up the four codes (the figures are per look-up).
+    int found = 0;
+    const auto [codeStation4, codeDirect4] = bench::medianMsPair(
+        options.repeats * 10,
+        [&] {
+            for (const QString &code : codes)
+                found += catalog.findItem(code) ? 1 : 0;
+        },
+        [&] {
+            for (const QString &code : codes)
+                found += direct.run(itemSql, {code.toUtf8(), "PH"});
+        });
+    const double codeStation = codeStation4 / codes.size(), codeDirect = codeDirect4 / codes.size();
     for (const QString &code : codes) {
         const std::optional<orders::StockItem> item = catalog.findItem(code);
         const QList<QStringList> expected = sameForm(direct.rows(itemSql, {code.toUtf8(), "PH"}));
@@ -98,10 +106,19 @@ void supply(const bench::Options &options)
         return QList<QByteArray>{"PH", lo, hi};
     };
     const QStringList names{QStringLiteral("AMLO"), QStringLiteral("TRAMAPINE 1"), QStringLiteral("BIO"), QStringLiteral("ZZZ")};
-    QList<orders::StockItem> listed;
-    const auto [nameStation, nameDirect] = bench::medianMsPair(
-        options.repeats * 10, [&] { listed = catalog.searchItems(names.at(next++ % names.size())); },
-        [&] { direct.run(searchSql, bounds(names.at(next % names.size()))); });
+    // Each timed run makes the four searches (0 to 200 rows; the figures are per search).
+    int listed = 0;
+    const auto [nameStation4, nameDirect4] = bench::medianMsPair(
+        options.repeats * 5,
+        [&] {
+            for (const QString &name : names)
+                listed += int(catalog.searchItems(name).size());
+        },
+        [&] {
+            for (const QString &name : names)
+                listed += direct.run(searchSql, bounds(name));
+        });
+    const double nameStation = nameStation4 / names.size(), nameDirect = nameDirect4 / names.size();
     for (const QString &name : names) {
         QList<QStringList> station;
         for (const orders::StockItem &i : catalog.searchItems(name))
