@@ -5,7 +5,11 @@
 // window driven through its grid.
 
 #include "clinical/ExamEntry.h"
+#include "clinical/frmFinal.h"
 #include "clinical/frmRequest.h"
+#include "clinical/ClinicalHooks.h"
+#include "StationWiringOrders.h"
+#include "support/ScriptedMessages.h"
 #include "components/LookupComponent.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -16,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace clinical;
@@ -332,6 +337,73 @@ private slots:
             QVERIFY(m->text.contains(QLatin1String("cash basis")));
         QCOMPARE(demo_->exec(QStringLiteral("UPDATE Patient_Data..tbOutPatient SET %1 = NULL WHERE IDNum = ?").arg(column), {visit_}),
                  QString());
+    }
+
+    // The clinical window's search button: refused on cash basis, otherwise the window opens and
+    // what it accepts reaches the orders grid.
+    void searchButtonOpensTheWindow()
+    {
+        testsupport::ScriptedMessages messages;
+        frmFinal w(c());
+        db::Recordset rs = c().openRecordset(QStringLiteral("SELECT HospNum FROM Patient_Data..tbOutPatient WHERE IDNum = ?"), {visit_});
+        QVERIFY(w.setVisit(rs.field(0).toString(), visit_));
+        QCOMPARE(demo_->exec(QStringLiteral("UPDATE Patient_Data..tbOutPatient SET OkeyXray = 0 WHERE IDNum = ?"), {visit_}), QString());
+        QVERIFY(!w.openRequestEntry(QStringLiteral("XR")));
+        QVERIFY(messages.last().text.contains(QLatin1String("cash basis")));
+        QCOMPARE(demo_->exec(QStringLiteral("UPDATE Patient_Data..tbOutPatient SET OkeyXray = NULL WHERE IDNum = ?"), {visit_}), QString());
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto *r = qobject_cast<frmRequest *>(QApplication::activeModalWidget());
+            if (!r)
+                return;
+            caption = r->windowTitle();
+            r->setDetailsProvider([](const CatalogueEntry &) {
+                RequestDetails d;
+                d.stat = QStringLiteral("N");
+                d.procedureReason = QStringLiteral("FALL");
+                return std::optional<RequestDetails>(d);
+            });
+            r->grid()->editor()->setText(QStringLiteral("SKULL"));
+            r->grid()->pressEnter();
+            r->acceptLines();
+        });
+        QVERIFY(w.openRequestEntry(QStringLiteral("XR")));
+        QCOMPARE(caption, QStringLiteral("Xray Request Entry"));
+        QCOMPARE(w.orders().size(), 1);
+        QCOMPARE(w.orders().first().exam.code, QStringLiteral("SKULL"));
+        QCOMPARE(w.orders().first().exam.department, QStringLiteral("XR"));
+        QCOMPARE(w.orders().first().amount, QStringLiteral("600.00"));
+    }
+
+    // F6 and F7 of the clinical window open the pharmacy and central-supply windows.
+    void pharmacyAndSupplyKeysOpenTheirWindows_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("pharmacy") << int(ClinicalWindow::PharmacyRequest) << "frmPHEntry" << "Pharmacy Request Entry";
+        QTest::newRow("central supply") << int(ClinicalWindow::SupplyRequest) << "frmCSREntry" << "Central Supply Request Entry";
+    }
+    void pharmacyAndSupplyKeysOpenTheirWindows()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        core::session().connectionSource = [this] { return &c(); };
+        app::wireOrderWindows();
+        QString opened, title;
+        QTimer::singleShot(0, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            opened = w->objectName();
+            title = w->windowTitle();
+            w->close();
+        });
+        QVERIFY(openClinicalWindow(ClinicalWindow(window), ClinicalVisitKey{QString(), visit_, QString(), QString(), QString()}, nullptr));
+        QCOMPARE(opened, name);
+        QCOMPARE(title, caption);
+        core::session().connectionSource = {};
     }
 
     // The window through its grid: Enter on codes, F3, the total, "&Accept".
