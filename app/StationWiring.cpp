@@ -1,4 +1,5 @@
 #include "StationWiring.h"
+#include "StationWiringOrders.h"
 
 #include "charges/frmCharge.h"
 #include "charges/frmPreviousCharges.h"
@@ -135,6 +136,7 @@ shell::MainWindowHooks stationHooks()
                                           window.exec();
                                       });
     wireChargeLists();
+    app::wireOrderWindows();
     auto list = std::make_shared<QPointer<outpatients::frmSearchOPD>>();
     hooks.openPatientList = [list](QMdiArea *area) -> QWidget * {
         if (!*list) {

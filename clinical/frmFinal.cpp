@@ -1,4 +1,5 @@
 #include "clinical/frmFinal.h"
+#include "clinical/frmRequest.h"
 #include "clinical/frmRecordTabs.h"
 
 #include "clinical/RequestStatus.h"
@@ -193,6 +194,19 @@ frmFinal::frmFinal(db::Connection &connection, QWidget *parent) : QWidget(parent
         orderCommands->addWidget(cmdSave);
         sendLayout->addLayout(orderCommands);
         connect(cmdDelete, &QPushButton::clicked, this, [this] { removeOrderRow(mshflexOrders->currentRow()); });
+        // Exams not in the common lists, by code.
+        const struct {
+            const char *text, *name, *department;
+        } searches[] = {{"Search Laboratory Exams", "cmdSearchLab", "LB"},
+                        {"Search Xray Exams", "cmdSearchXray", "XR"},
+                        {"Search Ultrasound Exams", "cmdSearchUltra", "US"}};
+        for (const auto &s : searches) {
+            auto *b = new QPushButton(QString::fromLatin1(s.text), send);
+            b->setObjectName(QString::fromLatin1(s.name));
+            orderCommands->insertWidget(orderCommands->count() - 3, b);
+            const QString department = QString::fromLatin1(s.department);
+            connect(b, &QPushButton::clicked, this, [this, department] { openRequestEntry(department); });
+        }
         connect(cmdSave, &QPushButton::clicked, this, &frmFinal::saveOrders);
     }
     connect(lstListOthers, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
@@ -620,6 +634,26 @@ void frmFinal::removeOrderRow(int row)
     fillOrdersGrid();
 }
 
+bool frmFinal::openRequestEntry(const QString &department)
+{
+    if (idNum_.isEmpty())
+        return false;
+    try {
+        if (const std::optional<Message> refusal = examSearchRefusal(connection_, idNum_, department)) {
+            core::MsgBox(refusal->text, refusal->icon, refusal->title, core::MsgButtons::OK, this);
+            return false;
+        }
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("SearchExams"), e);
+        return false;
+    }
+    frmRequest window(connection_, department, idNum_, pricing_, orders_, profileList_, this);
+    connect(&window, &frmRequest::ordersChanged, this, &frmFinal::fillOrdersGrid);
+    window.exec();
+    fillOrdersGrid();
+    return true;
+}
+
 frmDepartmentPick *frmFinal::openDepartmentPick(const QString &department, bool show)
 {
     if (idNum_.isEmpty())
@@ -860,7 +894,8 @@ bool frmFinal::runDecision(Command command, const VisitFacts &facts, ClinicalWin
     }
     if (!openClinicalWindow(window, visitKey(), this))
         notWired(clinicalWindowName(window));
-    if (d.reloadStatus)
+    // The medicine and supply windows send requests: the status shows them on return.
+    if (d.reloadStatus || window == ClinicalWindow::PharmacyRequest || window == ClinicalWindow::SupplyRequest)
         loadRequestStatus();
     return true;
 }

@@ -85,6 +85,9 @@ public:
     bool sendRequests(const QString &doctorId, const QString &doctorName);
     // Double-click on a pending request: asks, then cancels that request. True when cancelled.
     bool cancelPendingRequest(int row);
+    // "Search Laboratory/Xray/Ultrasound Exams": exams of the department by code (frmRequest),
+    // after the visit's cash-basis flag of the department. True when the window opened.
+    bool openRequestEntry(const QString &department);
     // The pick window of a department of the other-departments list (after its checks).
     frmDepartmentPick *openDepartmentPick(const QString &department, bool show = true);
     frmDepartmentPick *departmentPick(const QString &department) const { return pickWindows_.value(department); }

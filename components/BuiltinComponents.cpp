@@ -1,5 +1,6 @@
 #include "components/BuiltinComponents.h"
 #include "components/ClaimFormComponent.h"
+#include "components/DrugComponents.h"
 #include "components/LookupComponent.h"
 #include "components/RegistrationComponent.h"
 #include "components/WardOrdersComponent.h"
@@ -183,9 +184,9 @@ void registerBuiltinComponents(ComponentFactory &factory)
     factory.registerCreator(progids::IcdLookup, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<StationIcdLookup>(); });
     factory.registerCreator(Finder, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<PatientFinder>(); });
     factory.registerCreator(LabViewer, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<ResultViewer>(); });
-    factory.registerCreator(DrugCatalog, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<DrugItem>(); });
-    factory.registerCreator(BrandList, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<DrugPickList>(); });
-    factory.registerCreator(GenericList, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<DrugPickList>(); });
+    factory.registerCreator(DrugCatalog, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<BuiltinDrugItem>(); });
+    factory.registerCreator(BrandList, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<BuiltinDrugPickList>(); });
+    factory.registerCreator(GenericList, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<BuiltinDrugPickList>(); });
     factory.registerCreator(Statement, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<AccountStatement>(); });
     factory.registerCreator(Imaging, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<ImagingLookup>(); });
     factory.registerCreator(Photo, [](ComponentFactory &) -> std::unique_ptr<Component> { return std::make_unique<PhotoCapture>(); });

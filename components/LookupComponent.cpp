@@ -73,6 +73,13 @@ QList<Record> searchListing(db::Connection &connection, int listing, const QStri
                                           "ORDER BY Service, ServiceID").arg(top),
                            {like, like}),
                        {QStringLiteral("ResultCode"), QStringLiteral("Service")});
+    case listings::Dosage:
+        return records(connection.openRecordset(
+                           QStringLiteral("SELECT top %1 DosageID AS ResultCode, Dosage, isnull(Frequency, 0) AS Frequency "
+                                          "FROM Build_File..tbCoDosage WHERE isnull(Status, 'A') = 'A' "
+                                          "AND (DosageID LIKE ? OR Dosage LIKE ?) ORDER BY Dosage, DosageID").arg(top),
+                           {like, like}),
+                       {QStringLiteral("ResultCode"), QStringLiteral("Dosage"), QStringLiteral("Frequency")});
     default:
         notAvailable(QStringLiteral("LookupForms.clsLookup"), "SearchListing");
     }
@@ -223,14 +230,37 @@ QList<Record> searchIcdCodes(db::Connection &connection, const QString &filter, 
 bool StationLookup::SearchListing(const QString &filter, int listing)
 {
     cancelled_ = false;
-    if (listing != listings::Doctor && listing != listings::Service)
-        notAvailable("SearchListing");   // the exam listings come with the windows that use them
+    const bool exams = listing == listings::LabExam || listing == listings::UltraSound || listing == listings::XRayExam;
+    if (listing != listings::Doctor && listing != listings::Service && listing != listings::Dosage && !exams)
+        notAvailable("SearchListing");   // the other exam listings come with the windows that use them
     if (!connection_)
         throw ComponentError(errors::CannotCreate, QStringLiteral("LookupForms.clsLookup has no connection."));
+    if (exams) {
+        // The exam of that code at once, otherwise the pick list of the exams beginning with it.
+        QList<Record> rows = searchExamListing(*connection_, listing, filter, otherSectionId_, true);
+        int index = rows.isEmpty() ? -1 : 0;
+        if (index < 0) {
+            rows = searchExamListing(*connection_, listing, filter, otherSectionId_, false);
+            if (!rows.isEmpty()) {
+                index = choose(chooser_, rows, {"ResultCode", examDescriptionMember(listing)}, {"Code", "Examination"},
+                               filter, QStringLiteral("Examinations"));
+                cancelled_ = index < 0;
+            }
+        }
+        if (index < 0 || index >= rows.size())
+            return false;
+        chosen_ = rows.at(index);
+        chosenName_ = examRecordName(listing);
+        return true;
+    }
     const QList<Record> rows = searchListing(*connection_, listing, filter);
     const bool doctors = listing == listings::Doctor;
     int index = exactCode(rows, QStringLiteral("ResultCode"), filter);
-    if (index < 0 && !rows.isEmpty()) {
+    if (index < 0 && !rows.isEmpty() && listing == listings::Dosage) {
+        index = choose(chooser_, rows, {"ResultCode", "Dosage", "Frequency"}, {"Code", "Dosage", "Quantity"}, filter,
+                       QStringLiteral("Dosages"));
+        cancelled_ = index < 0;
+    } else if (index < 0 && !rows.isEmpty()) {
         index = doctors ? choose(chooser_, rows, {"ResultCode", "LastName", "FirstName", "MiddleName"},
                                  {"Code", "Last Name", "First Name", "Middle Name"}, filter, QStringLiteral("Doctors"))
                         : choose(chooser_, rows, {"ResultCode", "Service"}, {"Code", "Service"}, filter,
@@ -240,7 +270,9 @@ bool StationLookup::SearchListing(const QString &filter, int listing)
     if (index < 0 || index >= rows.size())
         return false;
     chosen_ = rows.at(index);
-    chosenName_ = doctors ? QStringLiteral("DoctorRecord") : QStringLiteral("ServiceRecord");
+    chosenName_ = doctors                           ? QStringLiteral("DoctorRecord")
+                  : listing == listings::Dosage ? QStringLiteral("DosageRecord")
+                                                : QStringLiteral("ServiceRecord");
     return true;
 }
 

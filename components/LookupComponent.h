@@ -16,8 +16,8 @@ namespace components {
 
 // One listing's rows that match `filter` (a code, or the first letters of a code or a name;
 // empty: every row), at most `limit`, each as the record of its listing: doctors (1) with
-// ResultCode, LastName, FirstName, MiddleName; services (9) with ResultCode, Service. Only active
-// doctors and services are listed. Throws db::DbError; ComponentError 438 for another listing.
+// ResultCode, LastName, FirstName, MiddleName; services (9) with ResultCode, Service; dosages (16)
+// with ResultCode, Dosage, Frequency. Only active doctors, services and dosages are listed. Throws db::DbError; ComponentError 438 for another listing.
 QList<Record> searchListing(db::Connection &connection, int listing, const QString &filter, int limit = 200);
 // The ICD codes whose code or description starts with `filter`, with ICDCode and Description.
 QList<Record> searchIcdCodes(db::Connection &connection, const QString &filter, int limit = 200);
@@ -25,6 +25,7 @@ QList<Record> searchIcdCodes(db::Connection &connection, const QString &filter, 
 namespace listings {
 constexpr int Doctor = 1;
 constexpr int Service = 9;
+constexpr int Dosage = 16;         // medicine dosages: ResultCode, Dosage, Frequency
 // The exam listings of the charge grid: each lists one department's exams of the price list.
 constexpr int AudioExam = 12;      // AU
 constexpr int CTExam = 14;         // CT

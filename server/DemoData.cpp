@@ -422,6 +422,8 @@ private:
     void hospital();
     void masterFiles();
     void stock();
+    void requestMasters();
+    void stockMaster();
     void holidays();
     void users();
     QList<Patient> makePatients(int count, qint64 firstNumber);
@@ -704,6 +706,59 @@ void DemoWriter::stock()
                       i.drug ? QStringLiteral("D") : QStringLiteral("S"), i.drug ? QStringLiteral("PH") : QStringLiteral("CS"),
                       i.cost, i.cost, i.price, std::round(i.price * 110.0) / 100.0, QStringLiteral("A")});
         onHand.append({text(i.id), i.drug ? QStringLiteral("20") : QStringLiteral("21"), i.onHand});
+    }
+    insert(QStringLiteral("tbInvMaster (ItemID, ItemName, GenericName, Unit, ItemType, RevenueID, listCost, "
+                          "AverageCost, SellingPriceIn, SellingPriceOut, Status)"),
+           items);
+    insert(QStringLiteral("tbinvent (ItemID, LocationID, OnHand)"), onHand);
+    requestMasters();
+}
+
+// The dosages of medicine requests and the generic names with their classifications.
+void DemoWriter::requestMasters()
+{
+    insert(QStringLiteral("tbCoDosage (DosageID, Dosage, Frequency, Status)"),
+           {{QStringLiteral("OD"), QStringLiteral("ONCE A DAY"), 1, QStringLiteral("A")},
+            {QStringLiteral("BID"), QStringLiteral("TWICE A DAY"), 2, QStringLiteral("A")},
+            {QStringLiteral("TID"), QStringLiteral("THREE TIMES A DAY"), 3, QStringLiteral("A")},
+            {QStringLiteral("QID"), QStringLiteral("FOUR TIMES A DAY"), 4, QStringLiteral("A")},
+            {QStringLiteral("Q4"), QStringLiteral("EVERY FOUR HOURS"), 6, QStringLiteral("A")},
+            {QStringLiteral("PRN"), QStringLiteral("AS NEEDED"), 1, QStringLiteral("A")},
+            {QStringLiteral("HS"), QStringLiteral("AT BEDTIME (OLD)"), 1, QStringLiteral("I")}});
+    insert(QStringLiteral("tbInvClassification (ClassificationID, ClassificationName)"),
+           {{QStringLiteral("AN"), QStringLiteral("ANALGESIC")},
+            {QStringLiteral("AB"), QStringLiteral("ANTIBIOTIC")},
+            {QStringLiteral("AH"), QStringLiteral("ANTIHYPERTENSIVE")},
+            {QStringLiteral("IV"), QStringLiteral("IV FLUID")}});
+    insert(QStringLiteral("tbInvGeneric (GenericID, GenericName, ClassificationID, Status)"),
+           {{QStringLiteral("1001"), QStringLiteral("PARACETAMOL"), QStringLiteral("AN"), QStringLiteral("A")},
+            {QStringLiteral("1002"), QStringLiteral("AMOXICILLIN"), QStringLiteral("AB"), QStringLiteral("A")},
+            {QStringLiteral("1003"), QStringLiteral("LOSARTAN POTASSIUM"), QStringLiteral("AH"), QStringLiteral("A")},
+            {QStringLiteral("1004"), QStringLiteral("DEXTROSE 5% IN LACTATED RINGER'S"), QStringLiteral("IV"),
+             QStringLiteral("A")}});
+}
+
+// The whole stock master of a hospital for the look-up benchmarks: 4 000 medicines and supplies
+// beside the demo's own, each with its stock at its location.
+void DemoWriter::stockMaster()
+{
+    static const char *const kForms[] = {"TAB", "CAP", "SYR", "AMP", "VIAL", "SUSP", "CREAM", "DROPS"};
+    static const char *const kStems[] = {"AMLO", "ATOR", "AZITH", "CARBO", "CEFA", "CIPRO", "CLOPI", "DICLO", "DOXY",
+                                         "FURO", "GLICLA", "IBU", "LEVO", "METO", "NIFE", "PREDNI", "RANI", "SIMVA",
+                                         "TRAMA", "VALSA"};
+    QList<QVariantList> items, onHand;
+    for (int i = 0; i < 4000; ++i) {
+        const bool drug = i % 4 != 3;
+        const QString id = (drug ? QStringLiteral("PM") : QStringLiteral("CM")) + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QString stem = QString::fromLatin1(kStems[i % 20]);
+        const QString name = drug ? QStringLiteral("%1%2 %3MG %4").arg(stem, QStringLiteral("PINE"), QString::number(5 * (1 + i % 40)),
+                                                                       QString::fromLatin1(kForms[(i / 20) % 8]))
+                                  : QStringLiteral("%1 SUPPLY SET %2").arg(stem, QString::number(i));
+        const double price = 2.0 + (i % 97);
+        items.append({id, name, drug ? QVariant(stem + QStringLiteral("PINE")) : QVariant(), drug ? QStringLiteral("TAB") : QStringLiteral("PC"),
+                      drug ? QStringLiteral("D") : QStringLiteral("S"), drug ? QStringLiteral("PH") : QStringLiteral("CS"),
+                      price / 2, price / 2, price, std::round(price * 110.0) / 100.0, QStringLiteral("A")});
+        onHand.append({id, drug ? QStringLiteral("20") : QStringLiteral("21"), (i * 37) % 500});
     }
     insert(QStringLiteral("tbInvMaster (ItemID, ItemName, GenericName, Unit, ItemType, RevenueID, listCost, "
                           "AverageCost, SellingPriceIn, SellingPriceOut, Status)"),
@@ -1389,6 +1444,8 @@ void DemoWriter::run()
         hospital();
         masterFiles();
         stock();
+        if (bulk)
+            stockMaster();
         holidays();
         users();
         // Past visits first, so that visit numbers rise with the registration date.

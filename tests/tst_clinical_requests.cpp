@@ -668,7 +668,7 @@ private slots:
         QCOMPARE(rs.recordCount(), 1);
         QCOMPARE(rs.field(0).toInt(), 10);
         QCOMPARE(rs.field(1).toString(), QStringLiteral("500MG"));
-        QCOMPARE(rs.field(2).toString(), QStringLiteral("Y"));
+        QCOMPARE(rs.field(2).toString(), QStringLiteral("0"));
         QVERIFY(rs.field(3).isNull());
         QCOMPARE(rs.field(4).toString().trimmed(), QString());
         QCOMPARE(scalar(db.connection(), QStringLiteral("SELECT count(*) FROM Station..tbNurseCommunicationFile WHERE idnum = 'OP1'")), 0);

@@ -83,8 +83,9 @@ void examAmount(ProcedureContext &ctx, const QVariantList &a)
 // The 30 values of a clinical request go on: 16 stat, 17 generic flag, 18 specimen,
 //  19 transplant, 20 dialysis, 21 AM pick-up, 22 doctor's name, 23 (unused),
 //  24 procedure reason, 25-28 (unused), 29 the batch's transaction number (above 0).
-// The 18 values of a medicine or supply request: 16 generic flag ("Y"/"N"), 17 transaction
-//  number (0 or empty: none).
+// The 18 values of a medicine or supply request: 16 "Y" (pharmacy) or "N" (supplies), 17 the
+//  generic flag ("1" a line requested by generic name, "0" a brand or a supply); such a row has
+//  no transaction number.
 // Writes one pending log-book row with a request number of its own (drawn from
 // tbNurseLastNumber) and, for every department but pharmacy and supplies, its pending
 // communication-file row. Returns RequestNum. The request date is the server's time.
@@ -105,7 +106,7 @@ void appendNurseLogBook(ProcedureContext &ctx, const QVariantList &a)
     };
     const double amount = number(4, QStringLiteral("amount"));
     const double quantity = number(5, QStringLiteral("quantity"));
-    const qlonglong transNum = args::integer(a, clinical ? 29 : 17);
+    const qlonglong transNum = clinical ? args::integer(a, 29) : 0;
     if (clinical && transNum <= 0)
         ProcedureContext::raise(QStringLiteral("The transaction number must be above 0"));
 
@@ -127,7 +128,7 @@ void appendNurseLogBook(ProcedureContext &ctx, const QVariantList &a)
              {hospNum, idNum, args::text(a, 2).trimmed(), code, department, args::text(a, 7).trimmed(), description, amount,
               quantity, args::text(a, 6).trimmed(), now, args::text(a, 10).trimmed(), at(22), user, args::text(a, 13),
               args::text(a, 15).trimmed(), at(16), at(18), at(19), at(20), at(21),
-              clinical ? args::text(a, 24) : QString(), args::text(a, clinical ? 17 : 16).trimmed(),
+              clinical ? args::text(a, 24) : QString(), args::text(a, 17).trimmed(),
               transNum > 0 ? QVariant(transNum) : QVariant(), requestNum});
     if (!isStockDepartment(department)) {
         ctx.exec(QStringLiteral("INSERT INTO tbNurseCommunicationFile (Hospnum, idnum, ItemID, RevenueID, Description, "

@@ -179,3 +179,12 @@ CREATE TABLE tbCoLabProfile (
     PRIMARY KEY (ProfileID, ExamID)
 );
 CREATE INDEX ixCoLabProfile_Exam ON tbCoLabProfile (ExamID);
+
+-- Dosages of medicine requests: the code the nurse types, its text, and the quantity it gives.
+CREATE TABLE tbCoDosage (
+    DosageID VARCHAR(8) COLLATE TSQL NOT NULL PRIMARY KEY,
+    Dosage VARCHAR(50) COLLATE TSQL NOT NULL,
+    Frequency INTEGER,
+    Status VARCHAR(1) COLLATE TSQL DEFAULT 'A'
+);
+CREATE INDEX ixCoDosage_Name ON tbCoDosage (Dosage);

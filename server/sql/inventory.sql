@@ -47,3 +47,17 @@ CREATE TABLE tbInvStockcard (
 );
 CREATE INDEX ixInvStockcard_Visit ON tbInvStockcard (IDNum, ItemID, RefNum);
 CREATE INDEX ixInvStockcard_Item ON tbInvStockcard (ItemID, LocationID)
+;
+
+-- Drug classifications and the generic names medicines are requested by when the hospital
+-- prices by generic (tbHospitalInfo.Bygeneric).
+CREATE TABLE tbInvClassification (
+    ClassificationID VARCHAR(5) COLLATE TSQL NOT NULL PRIMARY KEY,
+    ClassificationName VARCHAR(60) COLLATE TSQL NOT NULL
+);
+CREATE TABLE tbInvGeneric (
+    GenericID VARCHAR(10) COLLATE TSQL NOT NULL PRIMARY KEY,
+    GenericName VARCHAR(100) COLLATE TSQL NOT NULL,
+    ClassificationID VARCHAR(5) COLLATE TSQL,
+    Status VARCHAR(1) COLLATE TSQL DEFAULT 'A'
+)
