@@ -1,4 +1,5 @@
 #include "assessment/AssessmentStore.h"
+#include "charges/Packages.h"
 
 #include "charges/ChargeItems.h"
 #include "clinical/DepartmentSearch.h"
@@ -274,13 +275,10 @@ bool validateAssessmentItem(db::Connection &connection, const EntrySwitches &swi
 
 bool validateAssessmentPackageItem(db::Connection &connection, const AssessmentLine &line, const QString &packageId)
 {
+    // The package's amount is for the item's whole quantity.
     const Money quantity = line.quantity.isZero() ? Money::fromInt(1) : line.quantity;
-    db::Recordset rs = connection.openRecordset(
-        QStringLiteral("SELECT isnull(a.RevenueID, '') AS RevenueID FROM BUILD_FILE..tbCoAdmPackage_Items a "
-                       "WHERE a.RevenueID = ? AND a.ExamID = ? AND a.Amount = ? AND a.PackageID = ?"),
-        {line.revenueId.trimmed(), line.itemId.trimmed(), charges::lineAmount(quantity, line.price).toString(2),
-         packageId.trimmed()});
-    return !rs.eof();
+    const Money amount = line.fromPackage && line.typedAmount ? *line.typedAmount : charges::lineAmount(quantity, line.price);
+    return charges::packageItemListed(connection, packageId, line.revenueId, line.itemId, amount);
 }
 
 Refusal saveRefusal(db::Connection &connection, const EntrySwitches &switches, bool validateItems,

@@ -1,4 +1,5 @@
 #include "charges/frmCharge.h"
+#include "charges/frmPackage.h"
 
 #include "charges/ChargeSave.h"
 #include "charges/ChargeSlip.h"
@@ -256,6 +257,10 @@ void frmCharge::build()
     buttons->addWidget(cmdList);
     buttons->addWidget(cmdCancelCharge);
     buttons->addWidget(cmdReprint);
+    auto *cmdPackages = new QPushButton(QStringLiteral("&View Packages"), this);
+    cmdPackages->setObjectName(QStringLiteral("cmdViewPackages"));
+    buttons->addWidget(cmdPackages);
+    connect(cmdPackages, &QPushButton::clicked, this, &frmCharge::viewPackages);
     connect(cmdSave, &QPushButton::clicked, this, [this] { saveAndPrint(); });
     connect(cmdCancelCharge, &QPushButton::clicked, this, [this] { cancelListRow(mshflexList->currentRow()); });
     connect(cmdReprint, &QPushButton::clicked, this, [this] { reprintListRow(mshflexList->currentRow()); });
@@ -886,6 +891,7 @@ bool frmCharge::saveAndPrint()
     request.priced.totals = grid_.totals();
     request.discount = grid_.discount();
     request.discountDescription = txtDiscTypeDesc->text().trimmed();
+    request.unusedPackageItems = unusedPackageItems_;
     const QString discountFlag = chkDiscount->isChecked() && request.discount.applied ? QStringLiteral("Y") : QStringLiteral("N");
     // The checks that need no answer from the clerk come first, so nothing is asked in vain.
     try {
@@ -931,6 +937,7 @@ bool frmCharge::saveAndPrint()
     }
     // Saved: the slip prints after the commit; a printing failure leaves the charges saved.
     grid_.clear();
+    unusedPackageItems_.clear();
     txtRemarks->clear();
     refreshGrid();
     listCharges();
@@ -949,6 +956,25 @@ bool frmCharge::saveAndPrint()
     }
     close();
     return true;
+}
+
+void frmCharge::viewPackages()
+{
+    frmOPDPackage w(connection_, QStringLiteral("Post Charges"), this);
+    if (w.exec() == QDialog::Accepted)
+        postPackage(w.choice());
+}
+
+int frmCharge::postPackage(const PackageChoice &choice)
+{
+    if (!choice.accepted())
+        return 0;
+    const int posted = postIntoChargeGrid(grid_, choice.used);
+    for (const PackageItem &u : choice.unused)
+        unusedPackageItems_.append(unusedComponentOf(u));
+    refreshGrid();
+    moveTo(grid_.rowCount(), ColDept);
+    return posted;
 }
 
 bool frmCharge::cancelListRow(int row)

@@ -48,6 +48,7 @@ ProcedureRegistry::ProcedureRegistry()
     procedures::registerChargePosting(*this);
     procedures::registerRequests(*this);
     procedures::registerAssessments(*this);
+    procedures::registerPackages(*this);
 }
 
 void ProcedureRegistry::add(const QString &fullName, Procedure procedure)

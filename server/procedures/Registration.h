@@ -16,6 +16,7 @@ void registerRecord(ProcedureRegistry &registry);       // the visit's clinical 
 void registerChargePosting(ProcedureRegistry &registry);  // charge save, cancel, cards, department requests
 void registerRequests(ProcedureRegistry &registry);     // clinical requests: log book, checks, cancelling
 void registerAssessments(ProcedureRegistry &registry);  // cash assessments: lines, status, revoke
+void registerPackages(ProcedureRegistry &registry);      // packages, credit memos, room-class rates
 void registerFunctions();                               // scalar server functions
 }
 } // namespace server

@@ -1,0 +1,20 @@
+#pragma once
+
+// A package's used items as assessment lines. No widgets.
+
+#include "assessment/AssessmentPricing.h"
+#include "charges/Packages.h"
+
+#include <QList>
+
+namespace assessment {
+
+// The line of a used item: its package amount stands (never marked up), the price shows amount /
+// quantity, and it carries its specimen and laboratory section.
+AssessmentLine assessmentLineOf(const charges::PackageItem &item);
+
+// Posts the used items into the lines: into the first line when it is the only line and blank,
+// appended otherwise (a package is not held to the 8-line limit). Returns the lines posted.
+int postIntoAssessment(QList<AssessmentLine> &lines, const QList<charges::PackageItem> &used);
+
+} // namespace assessment
