@@ -14,7 +14,12 @@
 #include "charges/frmCharge.h"
 #include "charges/frmPackage.h"
 #include "clinical/OtherDepartment.h"
+#include "clinical/frmFinal.h"
 #include "clinical/frmOtherDepartment.h"
+#include "clinical/frmRemarks.h"
+#include "components/ComponentSet.h"
+#include "components/WardOrdersComponent.h"
+#include "reports/frmReportViewer.h"
 #include "core/HospitalSettings.h"
 #include "core/Session.h"
 #include "db/AuditTrail.h"
@@ -37,6 +42,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <QtTest>
 
 using namespace charges;
@@ -84,6 +90,17 @@ void insertPaid(TestDatabase &database, const QString &number, int lines)
                                               "VALUES (?, 'OP', 'CMVISIT', 'H1', 'DOE, JANE', 'XR', ?, ?, ?, 'P', 'OR1', getdate())"),
                                {number, QStringLiteral("I%1").arg(i), i == lines - 1 ? 3 : 1, i == lines - 1 ? 90 : 100}),
                  QString());
+}
+
+// A picture of a window for whoever wants to look at it (CLINORA_GRAB_DIR).
+void grab(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("CLINORA_GRAB_DIR");
+    if (dir.isEmpty())
+        return;
+    w.show();
+    QApplication::processEvents();
+    w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")), "PNG");
 }
 
 assessment::CreditMemoFor memoFor(const QString &number)
@@ -324,11 +341,31 @@ private slots:
         w.toggleItem(1);
         QVERIFY(!w.items().at(1).used);
         QCOMPARE(w.mshflexPackageItems->item(1, 0)->text(), QStringLiteral("✘"));
+        grab(w, QStringLiteral("package-window"));
         QVERIFY(w.acceptItems());
         QCOMPARE(w.choice().packageId, QStringLiteral("OPD01"));
         QCOMPARE(w.choice().used.size(), 3);
         QCOMPARE(w.choice().unused.size(), 1);
         QCOMPARE(w.choice().unused.first().code, QStringLiteral("UA"));
+
+        // Posted into the charge window: the medicine's ten tablets at 3.50 for 35.00.
+        const auto visit = someVisit(database.connection(), 1);
+        frmCharge charge(database.connection(), visit.second, visit.first, QStringLiteral("DOE, JANE"), QStringLiteral("D001"));
+        QCOMPARE(charge.postPackage(w.choice()), 3);
+        const QTableWidget *g = charge.entryGrid();
+        QCOMPARE(g->item(2, frmCharge::ColItem)->text(), QStringLiteral("PH0001"));
+        QCOMPARE(g->item(2, frmCharge::ColQuantity)->text(), QStringLiteral("10"));
+        QCOMPARE(g->item(2, frmCharge::ColUnitPrice)->text(), QStringLiteral("3.50"));
+        QCOMPARE(g->item(2, frmCharge::ColAmount)->text(), QStringLiteral("35.00"));
+        QCOMPARE(charge.totalText(), QStringLiteral("635.00"));
+        grab(charge, QStringLiteral("package-charge"));
+        // And into the assessment window.
+        assessment::frmAssessment a(database.connection(), {visit.second, visit.first, QStringLiteral("DOE, JANE"), QStringLiteral("D001")},
+                                    false);
+        QCOMPARE(a.postPackage(w.choice()), 3);
+        QCOMPARE(a.grdTable->item(2, assessment::frmAssessment::Amount)->text(), QStringLiteral("35.00"));
+        QCOMPARE(a.txtGross->text(), QStringLiteral("635.00"));
+        grab(a, QStringLiteral("package-assessment"));
     }
 
     // A package posted into the charge grid is saved with the slip: every line with the package,
@@ -565,6 +602,7 @@ private slots:
         w.clickLine(3);
         w.clickLine(3);   // ticked and unticked again
         QVERIFY(w.lines().at(2).selected && !w.lines().at(3).selected);
+        grab(w, QStringLiteral("credit-memo"));
         QVERIFY(w.saveAndPrint());
         QCOMPARE(w.savedAdvice(), QStringLiteral("OP3"));
         QCOMPARE(messages.texts().last(), QStringLiteral("Item(s) Successfully Saved!"));
@@ -701,6 +739,79 @@ private slots:
         QCOMPARE(clinical::otherDepartmentAmount(c, veteran, QStringLiteral("ER"), QStringLiteral("ER02")), QStringLiteral("0.00"));
     }
 
+    // A clerk orders an emergency-room item from the list in the clinical window and sends it:
+    // the order carries the item ticked, its room-class rate and the list's name, and the request
+    // is saved pending.
+    void otherDepartmentExamOrderedAndSent()
+    {
+        TestDatabase db(TestDatabase::Demo);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        db::Connection &c = db.connection();
+        components::installed().WardOrdersComponent = std::make_shared<components::BuiltinWardOrders>(&c);
+        const auto release = qScopeGuard([] { components::installed().WardOrdersComponent.reset(); });
+        testsupport::ScriptedMessages messages;
+        core::session().rights.granted = {QStringLiteral("ClinicalProcedures"), QStringLiteral("SendRequest"),
+                                          QStringLiteral("NursesActivityRequest")};
+        db::Recordset open = c.openRecordset(QStringLiteral(
+            "SELECT IDNum, HospNum FROM Patient_Data..tbOutPatient WHERE AdmDate >= convert(varchar(10), getdate(), 101) "
+            "AND isnull(OPDStatus, '') = '' AND isnull(ERNum, '') = '' AND BillingDate IS NULL ORDER BY IDNum"));
+        open.moveNext();   // the second open visit of today
+        const QString idNum = open.field(0).toString(), hospNum = open.field(1).toString();
+        clinical::frmFinal w(c);
+        QVERIFY(w.setVisit(hospNum, idNum));
+        w.loadPatientInformation();
+        clinical::frmOtherDepartment *list = w.openOtherDepartment(QStringLiteral("ER"), false);
+        QVERIFY(list);
+        QCOMPARE(list->windowTitle(), QStringLiteral("ER DEPARTMENT"));
+        QCOMPARE(list->list()->count(), 3);
+        bool dialogSeen = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *dialog = qobject_cast<clinical::frmRemarks *>(QApplication::activeModalWidget())) {
+                dialogSeen = true;
+                dialog->procedureReasonBox()->setText(QStringLiteral("LACERATION"));
+                dialog->enter();
+            }
+        });
+        list->toggle(1);
+        QVERIFY(dialogSeen);
+        QCOMPARE(w.orders().size(), 1);
+        QCOMPARE(w.orders().first().exam.code, QStringLiteral("ER02"));
+        QCOMPARE(w.orders().first().amount, QStringLiteral("800.00"));
+        QCOMPARE(w.orders().first().list, QStringLiteral("listOtherRev"));
+        QCOMPARE(list->list()->item(1)->checkState(), Qt::Checked);
+        // Opened again, the list shows what is ordered; unticking takes it out, ticking orders again.
+        list = w.openOtherDepartment(QStringLiteral("ER"), false);
+        QCOMPARE(list->list()->item(1)->checkState(), Qt::Checked);
+        list->toggle(1);
+        QVERIFY(w.orders().isEmpty());
+        QTimer::singleShot(0, [&] {
+            if (auto *dialog = qobject_cast<clinical::frmRemarks *>(QApplication::activeModalWidget()))
+                dialog->enter();
+        });
+        list->toggle(2);
+        QCOMPARE(w.orders().size(), 1);
+        QCOMPARE(w.orders().first().exam.code, QStringLiteral("ER03"));
+
+        reports::ReportRunner::instance().setReportsFolder(testsupport::reportFiles());
+        reports::ReportRunner::instance().setConnection(&c);
+        const auto releaseRunner = qScopeGuard([] { reports::ReportRunner::instance().setConnection(nullptr); });
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *viewer = qobject_cast<reports::frmReportViewer *>(QApplication::activeModalWidget()))
+                viewer->close();
+        });
+        closer.start();
+        messages.clear();
+        QVERIFY(w.sendRequests(QStringLiteral("0"), QStringLiteral("DR. O'BRIEN")));
+        closer.stop();
+        QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+        bool pending = false;
+        for (const clinical::PendingRequest &r : clinical::pendingRequests(c, idNum))
+            pending = pending || (r.code == QLatin1String("ER03") && r.department == QLatin1String("ER"));
+        QVERIFY(pending);
+    }
+
     // The exam ordered is the one whose line was ticked, also after a refused tick and in any
     // order; unticking takes that exam out.
     void theLineTickedIsTheExamOrdered_data()
@@ -734,6 +845,7 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("EMERGENCY DEPARTMENT"));
         for (int row : clicks)
             w.toggle(row);
+        grab(w, QStringLiteral("other-department"));
         QCOMPARE(orders, ordered);
         // The lines stay where they were; the refused one is unticked in place.
         QCOMPARE(w.list()->item(1)->text(), QStringLiteral("ER02 - MINOR SUTURING"));
