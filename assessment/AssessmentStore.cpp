@@ -1,7 +1,7 @@
 #include "assessment/AssessmentStore.h"
-#include "charges/Packages.h"
 
 #include "charges/ChargeItems.h"
+#include "charges/Packages.h"
 #include "clinical/DepartmentSearch.h"
 #include "core/Audit.h"
 #include "db/Connection.h"
@@ -9,6 +9,8 @@
 #include "db/Recordset.h"
 #include "db/Transaction.h"
 #include "shell/SharedProcedures.h"
+
+#include <algorithm>
 
 namespace assessment {
 
@@ -278,8 +280,20 @@ bool validateAssessmentPackageItem(db::Connection &connection, const AssessmentL
     // The package's amount is for the item's whole quantity.
     const Money quantity = line.quantity.isZero() ? Money::fromInt(1) : line.quantity;
     const Money amount = line.fromPackage && line.typedAmount ? *line.typedAmount : charges::lineAmount(quantity, line.price);
-    return charges::packageItemListed(connection, packageId, line.revenueId, line.itemId, amount);
+    return charges::packageItemListed(connection, packageId, line.revenueId, line.itemId, quantity, amount);
 }
+
+namespace {
+
+// The package a line belongs to: with lines posted from a package, only those; otherwise the
+// header's package applies to every line.
+QString packageOf(const AssessmentHeader &header, const QList<AssessmentLine> &lines, const AssessmentLine &line)
+{
+    const bool posted = std::any_of(lines.begin(), lines.end(), [](const AssessmentLine &l) { return l.fromPackage; });
+    return !posted || line.fromPackage ? header.packageId.trimmed() : QString();
+}
+
+} // namespace
 
 Refusal saveRefusal(db::Connection &connection, const EntrySwitches &switches, bool validateItems,
                     const AssessmentHeader &header, const QList<AssessmentLine> &lines,
@@ -302,8 +316,9 @@ Refusal saveRefusal(db::Connection &connection, const EntrySwitches &switches, b
         if (!l.isEntered())
             continue;
         if (validateItems && l.isPriced()) {
-            const bool ok = header.packageId.trimmed().isEmpty() ? validateAssessmentItem(connection, switches, l)
-                                                                 : validateAssessmentPackageItem(connection, l, header.packageId);
+            const QString package = packageOf(header, lines, l);
+            const bool ok = package.isEmpty() ? validateAssessmentItem(connection, switches, l)
+                                              : validateAssessmentPackageItem(connection, l, package);
             if (!ok)
                 return {QStringLiteral("Please enter correct Department or item code!"), QString(), false, i};
         }
@@ -334,7 +349,7 @@ QString saveAssessment(db::Connection &connection, const AssessmentHeader &heade
             QStringLiteral("Patient_Data..spPatient_data_AssessmentNew"),
             {number, header.patientName.trimmed(), code, l.revenueId, l.quantity.toString(2), p.amount.toString(2),
              header.revenueId, header.employeeCode, header.idNum, header.hospNum, header.doctorId.trimmed(),
-             header.doctorName.trimmed(), l.specimenId, header.packageId, header.discount ? header.discountType : QString(),
+             header.doctorName.trimmed(), l.specimenId, packageOf(header, lines, l), header.discount ? header.discountType : QString(),
              discount.toString(2)});
         written << QStringLiteral("%1 %2 %3").arg(l.revenueId, code, p.amount.toString(2));
         total += p.amount - discount;

@@ -151,7 +151,8 @@ int firstInvalidLine(db::Connection &connection, const ChargeVisit &visit, const
         const ChargeLine &l = lines.at(i);
         // A line posted from an out-patient package: the package lists it at its amount.
         if (l.isComplete() && !l.packageId.trimmed().isEmpty() && l.itemId.compare(l.packageId, Qt::CaseInsensitive) != 0) {
-            if (!packageItemListed(connection, l.packageId, l.revenueId, l.itemId, l.typedAmount.value_or(lineAmount(l.quantity, l.basePrice))))
+            if (!packageItemListed(connection, l.packageId, l.revenueId, l.itemId, l.quantity,
+                                   l.typedAmount.value_or(lineAmount(l.quantity, l.basePrice))))
                 return i;
             continue;
         }

@@ -125,12 +125,18 @@ int postIntoChargeGrid(ChargeGrid &grid, const QList<PackageItem> &used)
 }
 
 bool packageItemListed(db::Connection &connection, const QString &packageId, const QString &revenueId,
-                       const QString &itemId, Money amount)
+                       const QString &itemId, Money quantity, Money amount)
 {
+    // The package lists whole quantities; an item of quantity 0 is posted as one unit.
+    if (quantity.units() % Money::Scale != 0)
+        return false;
+    const qlonglong whole = quantity.units() / Money::Scale;
     return !connection
                 .openRecordset(QStringLiteral("SELECT isnull(a.RevenueID, '') AS RevenueID FROM BUILD_FILE..tbCoAdmPackage_Items a "
-                                              "WHERE a.RevenueID = ? AND a.ExamID = ? AND a.Amount = ? AND a.PackageID = ?"),
-                               {revenueId.trimmed(), itemId.trimmed(), amount.toString(2), packageId.trimmed()})
+                                              "WHERE a.RevenueID = ? AND a.ExamID = ? AND a.Amount = ? AND a.PackageID = ? "
+                                              "AND (a.Quantity = ? OR a.Quantity = ?)"),
+                               {revenueId.trimmed(), itemId.trimmed(), amount.toString(2), packageId.trimmed(), whole,
+                                whole == 1 ? 0 : whole})
                 .isEmpty();
 }
 

@@ -78,8 +78,8 @@ PackageComponent unusedComponentOf(const PackageItem &item);
 int postIntoChargeGrid(ChargeGrid &grid, const QList<PackageItem> &used);
 
 // The save's check of a line posted from a package: the package lists the item in that
-// department at that amount (for the whole quantity). Throws db::DbError.
+// department for that quantity at that amount (for the whole quantity). Throws db::DbError.
 bool packageItemListed(db::Connection &connection, const QString &packageId, const QString &revenueId,
-                       const QString &itemId, db::Money amount);
+                       const QString &itemId, db::Money quantity, db::Money amount);
 
 } // namespace charges

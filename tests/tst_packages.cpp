@@ -391,6 +391,9 @@ private slots:
         QList<ChargeLine> wrong = grid.lines();
         wrong[10].typedAmount = m("21");   // PH0008 3 for 20.00 in the package
         QCOMPARE(firstInvalidLine(c, v, wrong), 10);
+        wrong = grid.lines();
+        wrong[10].quantity = Money::fromInt(5);   // more tablets for the same amount
+        QCOMPARE(firstInvalidLine(c, v, wrong), 10);
 
         ChargeSaveRequest request;
         request.hospNum = visit.second;
@@ -446,6 +449,32 @@ private slots:
         QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Billing..tbcashassessment WHERE AssessNum = ? AND PackageID = 'OPD01'"),
                         {number}),
                  4);
+
+        // A line typed beside the package is checked against the price list, not the package, and
+        // is saved without the package.
+        assessment::AssessmentLine typed;
+        typed.revenueId = QStringLiteral("XR");
+        typed.itemId = QStringLiteral("KNEE");
+        typed.description = QStringLiteral("KNEE AP-LATERAL");
+        typed.price = Money::fromInt(500);
+        typed.quantity = Money::fromInt(1);
+        lines << typed;
+        const auto pricedWithTyped = assessment::priceLines(lines, assessment::StatOptions(), assessment::AssessmentContext());
+        QVERIFY(assessment::saveRefusal(c, {}, true, header, lines, pricedWithTyped).ok());
+        lines.last().price = Money::fromInt(499);   // not the listed price
+        QCOMPARE(assessment::saveRefusal(c, {}, true, header, lines,
+                                         assessment::priceLines(lines, assessment::StatOptions(), assessment::AssessmentContext()))
+                     .line,
+                 4);
+        lines.last().price = Money::fromInt(500);
+        const QString second = assessment::saveAssessment(c, header, lines, pricedWithTyped);
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Billing..tbcashassessment WHERE AssessNum = ? AND PackageID = 'OPD01'"),
+                        {second}),
+                 4);
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM Billing..tbcashassessment WHERE AssessNum = ? AND ItemID = 'KNEE' "
+                                          "AND isnull(PackageID, '') = ''"),
+                        {second}),
+                 1);
     }
 
     // ---- Credit memos -------------------------------------------------------------------------
@@ -524,6 +553,29 @@ private slots:
         // The lines now read as pending.
         const auto after = assessment::creditMemoLines(c, memoFor(QStringLiteral("OPX1")));
         QVERIFY(after.at(0).open() && after.at(1).pending() && after.at(2).pending());
+    }
+
+    // The nine-value call (without the line) credits the patient's newest paid line of the item
+    // that has no advice, and nothing once none is left.
+    void nineValueCallCreditsAnOpenLineOnce()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        insertPaid(database, QStringLiteral("OPX1"), 2);
+        insertPaid(database, QStringLiteral("OPX2"), 2);
+        const QVariantList call{QStringLiteral("XR"), QStringLiteral("CM9"), QStringLiteral("03/15/2024"), QStringLiteral("DOE, JANE"),
+                                QStringLiteral("I0"), QStringLiteral("100.00"), QStringLiteral("1"), QStringLiteral("100.00"),
+                                QStringLiteral("ADMIN")};
+        QStringList saved;
+        for (int i = 0; i < 3; ++i)
+            saved << c.callProcedure(QStringLiteral("BILLING..spCash_SaveCMAdvise"), call).field(0).toString();
+        QCOMPARE(saved, (QStringList{"1", "1", "0"}));
+        QCOMPARE(c.openRecordset(QStringLiteral("SELECT top 1 AssessNum FROM Billing..tbCashCMAdvise WHERE AdviseNum = 'CM9' "
+                                                "ORDER BY LineID"))
+                     .field(0)
+                     .toString(),
+                 QStringLiteral("OPX2"));
     }
 
     // Each refusal writes nothing and gives out no number.

@@ -85,16 +85,31 @@ QString decimalText(const QVariantList &a, int i, const QString &what)
 }
 
 // BILLING..spCash_SaveCMAdvise RevenueID, advice number, status value, patient name, ItemID,
-// unit amount, quantity, amount, user, assessment number, assessment line: one pending advice for
-// the line. Saved only while the line is a paid line of that assessment, of that item, with no
-// advice yet; returns one row, Saved: 1, or 0 when the line was refused (already credited, not
-// paid, or not the item named).
+// unit amount, quantity, amount, user[, assessment number, assessment line]: one pending advice
+// for the line. The station names the line; without it (the nine-value form) the line is the
+// patient's newest paid line of that item with no advice. Saved only while the line is a paid
+// line of that assessment, of that item, with no advice yet; returns one row, Saved: 1, or 0 when
+// the line was refused (already credited, not paid, or not the item named).
 void saveCMAdvise(ProcedureContext &ctx, const QVariantList &a)
 {
     const QString revenueId = requiredText(a, 0, QStringLiteral("The department"));
     const QString advise = requiredText(a, 1, QStringLiteral("The advice number"));
-    const QString assessNum = requiredText(a, 9, QStringLiteral("The assessment number"));
-    const qlonglong lineId = args::integer(a, 10);
+    QString assessNum = args::text(a, 9).trimmed();
+    qlonglong lineId = args::integer(a, 10);
+    if (a.size() <= 9) {
+        const ResultSet line = ctx.query(
+            QStringLiteral("SELECT c.AssessNum, c.LineID FROM tbcashassessment c WHERE c.RevenueID = ?1 AND ifnull(c.ItemID, '') = ?2 "
+                           "AND c.PatientName = ?3 AND c.RecordStatus = 'P' "
+                           "AND NOT EXISTS (SELECT 1 FROM tbCashCMAdvise m WHERE m.AssessLineID = c.LineID) "
+                           "ORDER BY c.LineID DESC LIMIT 1"),
+            {revenueId, args::text(a, 4).trimmed(), args::text(a, 3).trimmed()});
+        if (!line.rows.isEmpty()) {
+            assessNum = line.rows.first().value(0).toString();
+            lineId = line.rows.first().value(1).toLongLong();
+        }
+    } else if (assessNum.isEmpty()) {
+        ProcedureContext::raise(QStringLiteral("The assessment number is required"));
+    }
     const qint64 saved = ctx.exec(
         QStringLiteral("INSERT INTO tbCashCMAdvise (AdviseNum, AssessNum, AssessLineID, RevenueID, ItemID, PatientName, "
                        "StatusValue, UnitAmount, Quantity, Amount, Status, UserID, TransDate) "
