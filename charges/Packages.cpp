@@ -83,6 +83,26 @@ PackageChoice acceptPackage(db::Connection &connection, const QString &packageId
     return choice;
 }
 
+void completeLaboratoryItems(db::Connection &connection, QList<PackageItem> &used,
+                             const std::function<QString(const QString &examId)> &chooseSpecimen)
+{
+    for (PackageItem &i : used) {
+        if (i.revenueId.compare(QLatin1String("LB"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (chooseSpecimen) {
+            const QString specimen = chooseSpecimen(i.code).trimmed();
+            if (!specimen.isEmpty())
+                i.specimenId = specimen;
+        }
+        if (i.labSection.trimmed().isEmpty()) {
+            db::Recordset rs = connection.openRecordset(
+                QStringLiteral("SELECT isnull(LabSectionID, '') AS LabSectionID FROM Build_File..tbcoLabExam WHERE LabExamID = ?"), {i.code});
+            if (!rs.eof())
+                i.labSection = rs.field(0).toString().trimmed();
+        }
+    }
+}
+
 ChargeLine chargeLineOf(const PackageItem &item)
 {
     ChargeLine l;

@@ -13,6 +13,7 @@
 #include "db/Money.h"
 
 #include <QList>
+#include <functional>
 #include <QString>
 
 namespace db { class Connection; }
@@ -66,6 +67,12 @@ struct PackageChoice {
 // Throws db::DbError.
 PackageChoice acceptPackage(db::Connection &connection, const QString &packageId, const QList<PackageItem> &items,
                             bool allowZeroOnHand);
+
+// The laboratory items of an accepted choice, with the hospital's specimen entry on: each takes the
+// specimen `chooseSpecimen` gives for its exam (kept when it gives ""), and its laboratory section
+// from Build_File..tbcoLabExam when the package names none. Throws db::DbError.
+void completeLaboratoryItems(db::Connection &connection, QList<PackageItem> &used,
+                             const std::function<QString(const QString &examId)> &chooseSpecimen);
 
 // The charge line of a used item: its amount stands (no mark-up, no discount), the unit price
 // shows amount / quantity, and it carries the package, specimen and laboratory section.

@@ -1,5 +1,6 @@
 #include "charges/frmPackage.h"
 
+#include "clinical/frmRemarks.h"
 #include "core/HospitalSettings.h"
 #include "core/MessageService.h"
 
@@ -159,6 +160,10 @@ bool frmOPDPackage::acceptItems()
             core::MsgBox(c.refusal, core::MsgIcon::Warning, c.title, core::MsgButtons::OK, this);
             return false;
         }
+        if (core::hospitalSettings().IsAllowOPDShowLabSpecimen)
+            completeLaboratoryItems(connection_, c.used, specimenChooser_ ? specimenChooser_ : [this](const QString &examId) {
+                return clinical::chooseSpecimen(connection_, examId, this);
+            });
         choice_ = c;
     } catch (const std::exception &e) {
         core::showError(QStringLiteral("Unable to check the stock of the package's items."), e, this);

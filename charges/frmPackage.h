@@ -10,6 +10,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -34,6 +36,8 @@ public:
     // "Accept ": true when the choice was accepted (the window closes).
     bool acceptItems();
     const PackageChoice &choice() const { return choice_; }
+    // Tests answer the specimen dialog of the laboratory items.
+    void setSpecimenChooser(std::function<QString(const QString &examId)> choose) { specimenChooser_ = std::move(choose); }
 
     QTableWidget *mshflexPackage = nullptr;
     QTableWidget *mshflexPackageItems = nullptr;
@@ -51,6 +55,7 @@ private:
     QList<PackageItem> items_;
     int chosen_ = -1;
     PackageChoice choice_;
+    std::function<QString(const QString &)> specimenChooser_;
 };
 
 } // namespace charges

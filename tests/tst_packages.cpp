@@ -223,6 +223,21 @@ private slots:
         QVERIFY(packageItems(database.connection(), QStringLiteral("NONE")).isEmpty());
     }
 
+    // A laboratory item the package gives no section takes its exam's.
+    void laboratoryItemsTakeTheirSection()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QList<PackageItem> used{item("FBS", "LB", "1", "150"), item("CXRPA", "XR", "1", "350")};
+        completeLaboratoryItems(database.connection(), used, {});
+        QCOMPARE(used.at(0).labSection, QStringLiteral("2"));
+        QCOMPARE(used.at(0).specimenId, QString());
+        QCOMPARE(used.at(1).labSection, QString());
+        completeLaboratoryItems(database.connection(), used, [](const QString &) { return QStringLiteral("SER"); });
+        QCOMPARE(used.at(0).specimenId, QStringLiteral("SER"));
+        QCOMPARE(used.at(1).specimenId, QString());
+    }
+
     void itemAmountsStandForTheWholeQuantity_data()
     {
         QTest::addColumn<QString>("quantity");
@@ -342,7 +357,16 @@ private slots:
         QVERIFY(!w.items().at(1).used);
         QCOMPARE(w.mshflexPackageItems->item(1, 0)->text(), QStringLiteral("✘"));
         grab(w, QStringLiteral("package-window"));
+        // With the specimen entry on, the laboratory items take the specimen chosen.
+        h.IsAllowOPDShowLabSpecimen = true;
+        QStringList asked;
+        w.setSpecimenChooser([&asked](const QString &exam) {
+            asked << exam;
+            return QStringLiteral("PLS");
+        });
         QVERIFY(w.acceptItems());
+        QCOMPARE(asked, QStringList{"CBC"});
+        QCOMPARE(w.choice().used.first().specimenId, QStringLiteral("PLS"));
         QCOMPARE(w.choice().packageId, QStringLiteral("OPD01"));
         QCOMPARE(w.choice().used.size(), 3);
         QCOMPARE(w.choice().unused.size(), 1);
