@@ -14,6 +14,8 @@
 #include "core/MessageService.h"
 #include "db/Error.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
@@ -891,7 +893,11 @@ bool frmCharge::saveAndPrint()
     request.priced.totals = grid_.totals();
     request.discount = grid_.discount();
     request.discountDescription = txtDiscTypeDesc->text().trimmed();
-    request.unusedPackageItems = unusedPackageItems_;
+    // The unused items of a package whose posted lines are all deleted again are not recorded.
+    for (const PackageComponent &u : std::as_const(unusedPackageItems_))
+        if (std::any_of(request.lines.begin(), request.lines.end(),
+                        [&u](const ChargeLine &l) { return l.packageId == u.packageId && l.itemId != u.packageId; }))
+            request.unusedPackageItems.append(u);
     const QString discountFlag = chkDiscount->isChecked() && request.discount.applied ? QStringLiteral("Y") : QStringLiteral("N");
     // The checks that need no answer from the clerk come first, so nothing is asked in vain.
     try {

@@ -448,6 +448,42 @@ private slots:
                  1);
     }
 
+    // Through the charge window: the unused item is recorded with the slip; a package whose posted
+    // lines were all deleted again leaves no unused items behind.
+    void chargeWindowRecordsUnusedItemsOfPostedPackagesOnly()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        QList<PackageItem> items = packageItems(c, QStringLiteral("OPD01"));
+        items[1].used = false;   // UA
+        const PackageChoice choice = acceptPackage(c, QStringLiteral("OPD01"), items, false);
+        testsupport::ScriptedMessages messages;
+        const auto visit = someVisit(c, 3);
+        auto unusedOf = [&c](const QString &slip) {
+            return scalar(c, QStringLiteral("SELECT count(*) FROM Station..tbOPDPackageItemsUnused WHERE RefNum = ?"), {slip});
+        };
+        for (const bool deleteThem : {false, true}) {
+            frmCharge w(c, visit.second, visit.first, QStringLiteral("DOE, JANE"), QStringLiteral("D001"));
+            w.setSlipPrinter([](const QString &, bool, const QString &) {});
+            w.setCardChooser([] { return QString(); });
+            QCOMPARE(w.postPackage(choice), 3);
+            if (deleteThem) {
+                for (int i = 0; i < 3; ++i) {
+                    messages.answer(core::MsgAnswer::Yes);
+                    w.deleteRow(0);
+                }
+                QCOMPARE(w.grid().rowCount(), 0);
+                QVERIFY(w.enterCell(0, frmCharge::ColDept, QStringLiteral("XR")));
+                QVERIFY(w.enterCell(0, frmCharge::ColItem, QStringLiteral("KNEE")));
+                QVERIFY(w.enterCell(0, frmCharge::ColQuantity, QStringLiteral("1")));
+            }
+            QVERIFY2(w.saveAndPrint(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+            QCOMPARE(unusedOf(w.lastSlip()), deleteThem ? 0 : 1);
+            QVERIFY(w.unusedPackageItems().isEmpty());
+        }
+    }
+
     // The same package into an assessment: saved with the package id, its multi-unit item at
     // its package amount, and the validation passes it.
     void packageAssessedAndSaved()
