@@ -156,11 +156,21 @@ int childRun(const QString &mode, const QString &folder, int index, int count)
     QTextStream out(stdout);
     if (mode == QLatin1String("memo")) {
         out << "ready" << Qt::endl;
-        for (int n = 1; count <= 0 || n <= count; ++n) {
+        // Memos credit whole assessments in order: begin after the ones already credited.
+        const int first = c->openRecordset(QStringLiteral("SELECT count(DISTINCT AssessNum) FROM Billing..tbCashCMAdvise "
+                                                          "WHERE AssessNum LIKE 'KILL%'"))
+                              .field(0)
+                              .toInt()
+                          + 1;
+        for (int n = first; count <= 0 || n <= count; ++n) {
             const QString number = QStringLiteral("KILL%1").arg(n);
-            if (assessment::creditMemoLines(*c, memoFor(number)).isEmpty())
+            const QList<assessment::CreditMemoLine> lines = ticked(*c, number);
+            if (lines.isEmpty())
                 break;
-            out << assessment::saveCreditMemo(*c, memoFor(number), ticked(*c, number), core::session().EmployeeCode) << Qt::endl;
+            // Credited by an earlier station: the next one.
+            if (std::none_of(lines.begin(), lines.end(), [](const assessment::CreditMemoLine &l) { return l.open(); }))
+                continue;
+            out << assessment::saveCreditMemo(*c, memoFor(number), lines, core::session().EmployeeCode) << Qt::endl;
         }
         return 0;
     }
@@ -757,6 +767,7 @@ private slots:
         QVERIFY2(database.isValid(), qPrintable(database.error()));
         for (int n = 1; n <= 300; ++n)
             insertPaid(database, QStringLiteral("KILL%1").arg(n), 10);
+        int savedBefore = 0;
         for (int round = 0; round < 5; ++round) {
             const QString killed = testsupport::killStationMidSave(QStringLiteral("memo"), database.folder());
             QVERIFY2(killed.isEmpty(), qPrintable(killed));
@@ -772,7 +783,10 @@ private slots:
                      0);
             const db::AuditVerification chain = db::verifyAuditTrail(*c);
             QVERIFY2(chain.ok, qPrintable(chain.problem));
+            savedBefore = scalar(*c, QStringLiteral("SELECT count(DISTINCT AdviseNum) FROM Billing..tbCashCMAdvise WHERE UserID = 'CHILD0'"));
         }
+        // The killed stations did save memos before they were killed.
+        QVERIFY(savedBefore > 0);
     }
 
     void twoStationsCreditAnItemOnce()
