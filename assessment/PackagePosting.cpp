@@ -22,15 +22,13 @@ AssessmentLine assessmentLineOf(const charges::PackageItem &item)
 
 int postIntoAssessment(QList<AssessmentLine> &lines, const QList<charges::PackageItem> &used)
 {
-    int from = 0;
     if (used.isEmpty())
         return 0;
-    if (lines.size() == 1 && !lines.first().isEntered()) {
-        lines[0] = assessmentLineOf(used.first());
-        from = 1;
-    }
-    for (int i = from; i < used.size(); ++i)
-        lines.append(assessmentLineOf(used.at(i)));
+    // The blank lines at the end (the row being typed into) are filled first.
+    while (!lines.isEmpty() && !lines.last().isEntered())
+        lines.removeLast();
+    for (const charges::PackageItem &i : used)
+        lines.append(assessmentLineOf(i));
     return int(used.size());
 }
 

@@ -13,8 +13,9 @@ namespace assessment {
 // quantity, and it carries its specimen and laboratory section.
 AssessmentLine assessmentLineOf(const charges::PackageItem &item);
 
-// Posts the used items into the lines: into the first line when it is the only line and blank,
-// appended otherwise (a package is not held to the 8-line limit). Returns the lines posted.
+// Posts the used items into the lines: the blank lines at the end are filled first (the first line
+// when it is the only one), the rest appended (a package is not held to the 8-line limit).
+// Returns the lines posted.
 int postIntoAssessment(QList<AssessmentLine> &lines, const QList<charges::PackageItem> &used);
 
 } // namespace assessment

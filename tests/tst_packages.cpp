@@ -506,6 +506,12 @@ private slots:
         QList<assessment::AssessmentLine> lines{assessment::AssessmentLine()};
         assessment::postIntoAssessment(lines, choice.used);
         QCOMPARE(lines.size(), 4);
+        // Posted after a typed line, the package fills the blank row being typed into.
+        QList<assessment::AssessmentLine> typedFirst{lines.at(0), assessment::AssessmentLine()};
+        typedFirst[0].fromPackage = false;
+        QCOMPARE(assessment::postIntoAssessment(typedFirst, {choice.used.first()}), 1);
+        QCOMPARE(typedFirst.size(), 2);
+        QVERIFY(typedFirst.at(1).fromPackage);
         assessment::AssessmentHeader header = assessmentHeader(c, 2);
         header.packageId = choice.packageId;
         const auto priced = assessment::priceLines(lines, assessment::StatOptions(), assessment::AssessmentContext());
