@@ -21,10 +21,10 @@ bool isVrt(const QString &client) { return client.trimmed().compare(QLatin1Strin
 
 Money plainAmount(const AssessmentLine &line) { return charges::lineAmount(line.quantity, line.price); }
 
-// Doctors' fees and direct amounts stand as typed.
+// Doctors' fees and direct amounts stand as typed, a package's item at its package amount.
 std::optional<Money> typedFigure(const AssessmentLine &line)
 {
-    if (line.isDoctorFee() || line.directAmount)
+    if (line.isDoctorFee() || line.directAmount || line.fromPackage)
         return line.typedAmount.value_or(Money());
     return std::nullopt;
 }

@@ -40,7 +40,8 @@ struct AssessmentLine {
     charges::MarkUpItem markUp;               // department, laboratory section, automatic mark-up
     db::Money price;           // unit price as looked up (RateA or RateG, selling price) or typed
     db::Money quantity;        // 0: not entered
-    std::optional<db::Money> typedAmount;     // doctors' fees and direct amounts
+    std::optional<db::Money> typedAmount;     // doctors' fees, direct amounts and package items
+    bool fromPackage = false;  // posted from a package: its amount stands, never marked up
 
     bool isDoctorFee() const;
     bool isLaboratory() const;

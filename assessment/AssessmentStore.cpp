@@ -1,6 +1,7 @@
 #include "assessment/AssessmentStore.h"
 
 #include "charges/ChargeItems.h"
+#include "charges/Packages.h"
 #include "clinical/DepartmentSearch.h"
 #include "core/Audit.h"
 #include "db/Connection.h"
@@ -8,6 +9,8 @@
 #include "db/Recordset.h"
 #include "db/Transaction.h"
 #include "shell/SharedProcedures.h"
+
+#include <algorithm>
 
 namespace assessment {
 
@@ -274,14 +277,23 @@ bool validateAssessmentItem(db::Connection &connection, const EntrySwitches &swi
 
 bool validateAssessmentPackageItem(db::Connection &connection, const AssessmentLine &line, const QString &packageId)
 {
+    // The package's amount is for the item's whole quantity.
     const Money quantity = line.quantity.isZero() ? Money::fromInt(1) : line.quantity;
-    db::Recordset rs = connection.openRecordset(
-        QStringLiteral("SELECT isnull(a.RevenueID, '') AS RevenueID FROM BUILD_FILE..tbCoAdmPackage_Items a "
-                       "WHERE a.RevenueID = ? AND a.ExamID = ? AND a.Amount = ? AND a.PackageID = ?"),
-        {line.revenueId.trimmed(), line.itemId.trimmed(), charges::lineAmount(quantity, line.price).toString(2),
-         packageId.trimmed()});
-    return !rs.eof();
+    const Money amount = line.fromPackage && line.typedAmount ? *line.typedAmount : charges::lineAmount(quantity, line.price);
+    return charges::packageItemListed(connection, packageId, line.revenueId, line.itemId, quantity, amount);
 }
+
+namespace {
+
+// The package a line belongs to: with lines posted from a package, only those; otherwise the
+// header's package applies to every line.
+QString packageOf(const AssessmentHeader &header, const QList<AssessmentLine> &lines, const AssessmentLine &line)
+{
+    const bool posted = std::any_of(lines.begin(), lines.end(), [](const AssessmentLine &l) { return l.fromPackage; });
+    return !posted || line.fromPackage ? header.packageId.trimmed() : QString();
+}
+
+} // namespace
 
 Refusal saveRefusal(db::Connection &connection, const EntrySwitches &switches, bool validateItems,
                     const AssessmentHeader &header, const QList<AssessmentLine> &lines,
@@ -304,8 +316,9 @@ Refusal saveRefusal(db::Connection &connection, const EntrySwitches &switches, b
         if (!l.isEntered())
             continue;
         if (validateItems && l.isPriced()) {
-            const bool ok = header.packageId.trimmed().isEmpty() ? validateAssessmentItem(connection, switches, l)
-                                                                 : validateAssessmentPackageItem(connection, l, header.packageId);
+            const QString package = packageOf(header, lines, l);
+            const bool ok = package.isEmpty() ? validateAssessmentItem(connection, switches, l)
+                                              : validateAssessmentPackageItem(connection, l, package);
             if (!ok)
                 return {QStringLiteral("Please enter correct Department or item code!"), QString(), false, i};
         }
@@ -336,7 +349,7 @@ QString saveAssessment(db::Connection &connection, const AssessmentHeader &heade
             QStringLiteral("Patient_Data..spPatient_data_AssessmentNew"),
             {number, header.patientName.trimmed(), code, l.revenueId, l.quantity.toString(2), p.amount.toString(2),
              header.revenueId, header.employeeCode, header.idNum, header.hospNum, header.doctorId.trimmed(),
-             header.doctorName.trimmed(), l.specimenId, header.packageId, header.discount ? header.discountType : QString(),
+             header.doctorName.trimmed(), l.specimenId, packageOf(header, lines, l), header.discount ? header.discountType : QString(),
              discount.toString(2)});
         written << QStringLiteral("%1 %2 %3").arg(l.revenueId, code, p.amount.toString(2));
         total += p.amount - discount;

@@ -68,7 +68,8 @@ struct AssessmentHeader {
     QString patientName;
     QString doctorId;          // "0": a doctor's name typed freely
     QString doctorName;
-    QString packageId;         // the package the lines were posted from, or ""
+    QString packageId;         // the package the lines were posted from, or "" (with lines marked
+                               // fromPackage, only those carry it)
     bool discount = false;     // "Discount" ticked with a type
     QString discountType;
     QString revenueId = QStringLiteral("OP");

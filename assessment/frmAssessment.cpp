@@ -1,4 +1,7 @@
 #include "assessment/frmAssessment.h"
+#include "assessment/PackagePosting.h"
+#include "assessment/frmCashCM.h"
+#include "charges/frmPackage.h"
 
 #include "assessment/frmAssessStatus.h"
 #include "assessment/frmChargeSlipNo.h"
@@ -176,6 +179,7 @@ frmAssessment::frmAssessment(db::Connection &connection, const AssessmentVisit &
     cmdPrint = button(QStringLiteral("Save/&Print"), "cmdPrint");
     cmdClear = button(QStringLiteral("Cl&ear"), "cmdClear");
     cmdClose = button(QStringLiteral("&Close"), "cmdClose");
+    cmdViewPackage = button(QStringLiteral("&View Package"), "cmdViewPackage");
     bottom->addStretch(1);
     bottom->addWidget(new QLabel(QStringLiteral("Total Amount"), this));
     txtGross = new QLineEdit(QStringLiteral("0.00"), this);
@@ -251,6 +255,7 @@ frmAssessment::frmAssessment(db::Connection &connection, const AssessmentVisit &
         reprice();
     });
     connect(cmdClose, &QPushButton::clicked, this, &frmAssessment::reject);
+    connect(cmdViewPackage, &QPushButton::clicked, this, &frmAssessment::viewPackage);
     connect(grdTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (updating_)
             return;
@@ -715,6 +720,7 @@ bool frmAssessment::save(bool print)
         return false;
     }
     selectedPackageId_.clear();
+    unusedPackage_.clear();
     txtSname->clear();
     if (!print) {
         frmChargeSlipNo number(saved_, this);
@@ -783,7 +789,31 @@ void showAssessmentWindow(db::Connection &connection, const AssessmentVisit &vis
 void showAssessmentStatus(db::Connection &connection, const QString &search, QWidget *parent)
 {
     frmAssessStatus window(connection, search, parent);
+    window.openCreditMemo = [&connection, &window](const StatusRow &row, QWidget *owner) {
+        showCashCreditMemo(connection, row, owner);
+        window.refresh();
+    };
     window.exec();
+}
+
+void frmAssessment::viewPackage()
+{
+    charges::frmOPDPackage w(connection_, QStringLiteral("Assessment"), this);
+    if (w.exec() == QDialog::Accepted)
+        postPackage(w.choice());
+}
+
+int frmAssessment::postPackage(const charges::PackageChoice &choice)
+{
+    if (!choice.accepted())
+        return 0;
+    // The package is recorded only once its items are in the grid.
+    const int posted = postIntoAssessment(lines_, choice.used);
+    selectedPackageId_ = choice.packageId;
+    unusedPackage_ += choice.unused;
+    grdTable->setRowCount(int(lines_.size()));
+    reprice();
+    return posted;
 }
 
 } // namespace assessment

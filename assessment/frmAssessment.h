@@ -7,6 +7,7 @@
 
 #include "assessment/AssessmentPricing.h"
 #include "assessment/AssessmentStore.h"
+#include "charges/Packages.h"
 
 #include <QDialog>
 
@@ -49,6 +50,13 @@ public:
     QString savedNumber() const { return saved_; }
     // The package the lines were posted from (the package window sets it); the save clears it.
     void setSelectedPackageID(const QString &packageId) { selectedPackageId_ = packageId; }
+    QString selectedPackageID() const { return selectedPackageId_; }
+    // "&View Package": the package window; an accepted package is posted.
+    void viewPackage();
+    // Posts an accepted package's used items into the grid and records the package and its unused
+    // items; a refused choice changes nothing. Returns the lines posted.
+    int postPackage(const charges::PackageChoice &choice);
+    const QList<charges::PackageItem> &unusedPackageItems() const { return unusedPackage_; }
 
     // What Enter in a cell does with the text typed into it (the grid's editor calls it).
     void enterCell(int row, int column, const QString &text);
@@ -79,6 +87,7 @@ public:
     QPushButton *cmdPrint = nullptr;
     QPushButton *cmdClear = nullptr;
     QPushButton *cmdClose = nullptr;
+    QPushButton *cmdViewPackage = nullptr;
     QLabel *lblBanner = nullptr;
     QFrame *fraBand = nullptr;
 
@@ -117,6 +126,7 @@ private:
     bool updating_ = false;
     QString saved_;
     QString selectedPackageId_;
+    QList<charges::PackageItem> unusedPackage_;
     QTimer *timer_ = nullptr;
     std::unique_ptr<RateBanner> banner_;
     int typed_ = 0;

@@ -31,6 +31,20 @@ void ChargeGrid::setItem(int row, const ChargeLine &line)
     reprice();
 }
 
+void ChargeGrid::appendLines(const QList<ChargeLine> &lines)
+{
+    if (lines.isEmpty())
+        return;
+    int from = 0;
+    if (lines_.size() == 1 && lines_.first().revenueId.trimmed().isEmpty() && lines_.first().itemId.trimmed().isEmpty()) {
+        lines_[0] = lines.first();
+        from = 1;
+    }
+    for (int i = from; i < lines.size(); ++i)
+        lines_.append(lines.at(i));
+    reprice();
+}
+
 void ChargeGrid::setQuantity(int row, db::Money quantity)
 {
     if (row < 0 || row >= lines_.size() || quantity <= db::Money())

@@ -39,6 +39,9 @@ public:
     void setTypedAmount(int row, std::optional<db::Money> amount);
     void removeRow(int row);
     void clear();
+    // Lines posted together (a package's items): the first fills the only row when it is blank,
+    // the rest are appended; one pricing pass at the end.
+    void appendLines(const QList<ChargeLine> &lines);
     // The discount frame's "&Save" (or unticking "Discount").
     void setDiscount(const Discount &discount);
 

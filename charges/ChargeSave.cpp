@@ -1,4 +1,5 @@
 #include "charges/ChargeSave.h"
+#include "charges/Packages.h"
 
 #include "core/Audit.h"
 #include "core/HospitalSettings.h"
@@ -148,6 +149,13 @@ int firstInvalidLine(db::Connection &connection, const ChargeVisit &visit, const
     ItemLookup lookup(connection, visit);
     for (int i = 0; i < lines.size(); ++i) {
         const ChargeLine &l = lines.at(i);
+        // A line posted from an out-patient package: the package lists it at its amount.
+        if (l.isComplete() && !l.packageId.trimmed().isEmpty() && l.itemId.compare(l.packageId, Qt::CaseInsensitive) != 0) {
+            if (!packageItemListed(connection, l.packageId, l.revenueId, l.itemId, l.quantity,
+                                   l.typedAmount.value_or(lineAmount(l.quantity, l.basePrice))))
+                return i;
+            continue;
+        }
         if (!l.isComplete() || l.isDoctorFee() || !l.packageId.trimmed().isEmpty() || l.typedAmount
             || (l.variablePrice && l.typedUnitPrice))
             continue;

@@ -71,8 +71,9 @@ QString chargeSaveRefusal(db::Connection &connection, const ChargeSaveRequest &r
 
 // The posted-items check of the hospitals that ask for it: the first complete line whose
 // department and item are not on file, or whose price is not the one the visit's rates give the
-// item (a price the clerk typed on a variable-price item, a doctor's fee and a package line
-// stand as entered); -1 when every line passes. A database error fails the check (it throws).
+// item (a price the clerk typed on a variable-price item, a doctor's fee and a package-department
+// line stand as entered; a line posted from an out-patient package must be listed in the package
+// at its amount); -1 when every line passes. A database error fails the check (it throws).
 int firstInvalidLine(db::Connection &connection, const ChargeVisit &visit, const QList<ChargeLine> &lines);
 
 // Saves the request as one charge slip. Throws ChargeRefused (nothing written) or db::DbError

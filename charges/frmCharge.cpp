@@ -1,4 +1,5 @@
 #include "charges/frmCharge.h"
+#include "charges/frmPackage.h"
 
 #include "charges/ChargeSave.h"
 #include "charges/ChargeSlip.h"
@@ -12,6 +13,8 @@
 #include "core/HospitalSettings.h"
 #include "core/MessageService.h"
 #include "db/Error.h"
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QDialog>
@@ -256,6 +259,10 @@ void frmCharge::build()
     buttons->addWidget(cmdList);
     buttons->addWidget(cmdCancelCharge);
     buttons->addWidget(cmdReprint);
+    auto *cmdPackages = new QPushButton(QStringLiteral("&View Packages"), this);
+    cmdPackages->setObjectName(QStringLiteral("cmdViewPackages"));
+    buttons->addWidget(cmdPackages);
+    connect(cmdPackages, &QPushButton::clicked, this, &frmCharge::viewPackages);
     connect(cmdSave, &QPushButton::clicked, this, [this] { saveAndPrint(); });
     connect(cmdCancelCharge, &QPushButton::clicked, this, [this] { cancelListRow(mshflexList->currentRow()); });
     connect(cmdReprint, &QPushButton::clicked, this, [this] { reprintListRow(mshflexList->currentRow()); });
@@ -886,6 +893,11 @@ bool frmCharge::saveAndPrint()
     request.priced.totals = grid_.totals();
     request.discount = grid_.discount();
     request.discountDescription = txtDiscTypeDesc->text().trimmed();
+    // The unused items of a package whose posted lines are all deleted again are not recorded.
+    for (const PackageComponent &u : std::as_const(unusedPackageItems_))
+        if (std::any_of(request.lines.begin(), request.lines.end(),
+                        [&u](const ChargeLine &l) { return l.packageId == u.packageId && l.itemId != u.packageId; }))
+            request.unusedPackageItems.append(u);
     const QString discountFlag = chkDiscount->isChecked() && request.discount.applied ? QStringLiteral("Y") : QStringLiteral("N");
     // The checks that need no answer from the clerk come first, so nothing is asked in vain.
     try {
@@ -931,6 +943,7 @@ bool frmCharge::saveAndPrint()
     }
     // Saved: the slip prints after the commit; a printing failure leaves the charges saved.
     grid_.clear();
+    unusedPackageItems_.clear();
     txtRemarks->clear();
     refreshGrid();
     listCharges();
@@ -949,6 +962,25 @@ bool frmCharge::saveAndPrint()
     }
     close();
     return true;
+}
+
+void frmCharge::viewPackages()
+{
+    frmOPDPackage w(connection_, QStringLiteral("Post Charges"), this);
+    if (w.exec() == QDialog::Accepted)
+        postPackage(w.choice());
+}
+
+int frmCharge::postPackage(const PackageChoice &choice)
+{
+    if (!choice.accepted())
+        return 0;
+    const int posted = postIntoChargeGrid(grid_, choice.used);
+    for (const PackageItem &u : choice.unused)
+        unusedPackageItems_.append(unusedComponentOf(u));
+    refreshGrid();
+    moveTo(grid_.rowCount(), ColDept);
+    return posted;
 }
 
 bool frmCharge::cancelListRow(int row)

@@ -6,6 +6,7 @@
 
 #include "charges/ChargeGrid.h"
 #include "charges/ChargeItems.h"
+#include "charges/Packages.h"
 #include "components/LookupComponent.h"
 
 #include <QHash>
@@ -70,6 +71,13 @@ public:
     QString totalText() const;
     // The stock components of the package lines, in line order (what the save issues from stock).
     QList<PackageComponent> packageComponents() const;
+    // "&View Packages": the package window; an accepted package is posted.
+    void viewPackages();
+    // Posts an accepted package's used items into the grid and keeps its unused ones for the save.
+    // A refused choice changes nothing. Returns the lines posted.
+    int postPackage(const PackageChoice &choice);
+    // The unused items of the packages posted since the last save.
+    const QList<PackageComponent> &unusedPackageItems() const { return unusedPackageItems_; }
     // The requesting doctor: a doctor's code fills the name; "0" lets the name be typed.
     bool lookUpDoctor(const QString &code, bool tell);
     QString requestingDoctor() const;
@@ -109,6 +117,7 @@ private:
     QString doctorId_;
     ChargeGrid grid_;
     std::map<int, Department> pendingDept_;
+    QList<PackageComponent> unusedPackageItems_;
     QHash<QString, QList<PackageComponent>> packages_;   // by "RevenueID/ItemID" of the package line   // a department typed on a row before its item
     int row_ = 0;
     int column_ = ColDept;

@@ -1,5 +1,7 @@
 #include "clinical/frmFinal.h"
 #include "clinical/frmRequest.h"
+#include "clinical/OtherDepartment.h"
+#include "clinical/frmOtherDepartment.h"
 #include "clinical/frmRecordTabs.h"
 
 #include "clinical/RequestStatus.h"
@@ -613,14 +615,19 @@ bool frmFinal::pickExam(const CatalogueEntry &exam)
     const auto details = dialog.result();
     if (!details)
         return false;
+    // A department without a pick list of its own is priced at the room-class rate.
+    const bool otherRevenue = isOtherRevenueDepartment(exam.department);
     QString amount;
     try {
-        amount = examAmount(connection_, pricing_, exam.department, exam.code);
+        amount = otherRevenue ? otherDepartmentAmount(connection_, pricing_, exam.department, exam.code)
+                              : examAmount(connection_, pricing_, exam.department, exam.code);
     } catch (const std::exception &e) {
         reportError(QStringLiteral("PickExam"), e);
         return false;
     }
     orders_.append(makeOrder(exam, *details, amount));
+    if (otherRevenue)
+        orders_.last().list = otherDepartmentList();
     profileList_ += d.addProfile;
     fillOrdersGrid();
     return true;
@@ -659,7 +666,7 @@ frmDepartmentPick *frmFinal::openDepartmentPick(const QString &department, bool 
     if (idNum_.isEmpty())
         return nullptr;
     if (frmDepartmentPick::windowName(department).isEmpty()) {
-        notWired(QStringLiteral("frmOtherDepartment (%1 DEPARTMENT)").arg(departmentName(department).toUpper()));
+        openOtherDepartment(department, show);
         return nullptr;
     }
     // The department's cleared, account and cash-basis tests before the window opens.
@@ -695,6 +702,35 @@ frmDepartmentPick *frmFinal::openDepartmentPick(const QString &department, bool 
     if (show)
         w->exec();
     return w;
+}
+
+frmOtherDepartment *frmFinal::openOtherDepartment(const QString &department, bool show)
+{
+    if (idNum_.isEmpty())
+        return nullptr;
+    QList<CatalogueEntry> exams;
+    try {
+        exams = otherDepartmentExams(connection_, department);
+    } catch (const std::exception &e) {
+        reportError(QStringLiteral("frmOtherDepartment_Load"), e);
+        return nullptr;
+    }
+    delete otherDepartment_;
+    otherDepartment_ = new frmOtherDepartment(
+        departmentName(department), exams, [this](const CatalogueEntry &e) { return pickExam(e); },
+        [this](const CatalogueEntry &e) {
+            removeOrder(orders_, profileList_, e.code);
+            fillOrdersGrid();
+        },
+        this);
+    QStringList ordered;
+    for (const OrderLine &o : std::as_const(orders_))
+        if (o.exam.department == department)
+            ordered << o.exam.code;
+    otherDepartment_->showOrdered(ordered);
+    if (show)
+        otherDepartment_->exec();
+    return otherDepartment_;
 }
 
 void frmFinal::closePickWindows()

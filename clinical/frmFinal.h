@@ -48,6 +48,7 @@ enum class NextPatient {
 using OrderLine = RequestOrder;
 
 class frmDepartmentPick;
+class frmOtherDepartment;
 
 class frmFinal : public QWidget {
     Q_OBJECT
@@ -91,6 +92,8 @@ public:
     // The pick window of a department of the other-departments list (after its checks).
     frmDepartmentPick *openDepartmentPick(const QString &department, bool show = true);
     frmDepartmentPick *departmentPick(const QString &department) const { return pickWindows_.value(department); }
+    // The exam list of a department without a pick window of its own (other revenues).
+    frmOtherDepartment *openOtherDepartment(const QString &department, bool show = true);
     const QList<ProfileMember> &profileList() const { return profileList_; }
     qlonglong lastTransNum() const { return lastTransNum_; }
 
@@ -151,6 +154,7 @@ private:
     QList<ProfileMember> profileList_;
     ExamPricing pricing_;
     QHash<QString, frmDepartmentPick *> pickWindows_;
+    frmOtherDepartment *otherDepartment_ = nullptr;
     qlonglong lastTransNum_ = 0;
     void closePickWindows();
     void askRequestingDoctor();

@@ -433,6 +433,7 @@ private:
     void clinicalStates();
     void chargeRateSources();
     void cashAssessments();
+    void packagesAndCreditMemos();
     void results();
     void history();
     void counters();
@@ -1462,6 +1463,7 @@ void DemoWriter::run()
         cashAssessments();
         results();
         counters();
+        packagesAndCreditMemos();
         // The query planner's statistics of the filled tables (sqlite_stat1): without them SQLite
         // guesses ten rows for any key, and on a long history it would look up every visit of a
         // service by its index before keeping the few not discharged, instead of walking the
@@ -1523,6 +1525,67 @@ void DemoWriter::cashAssessments()
     insert(columns, {{revoked, QStringLiteral("OP"), p.at(0), p.at(1), p.at(2), QStringLiteral("LB"), QStringLiteral("CBC"), 1,
                       250.0, QStringLiteral("D001"), QStringLiteral("NURSE"), at.addSecs(60), QStringLiteral("R"), QVariant(),
                       QVariant(), QStringLiteral("ADMIN"), at.addSecs(120)}});
+}
+
+// The twelve-item package (multi-unit medicine and supply lines among its items) and a paid
+// assessment with credit memos: one line processed by the cashier, one pending, two open.
+void DemoWriter::packagesAndCreditMemos()
+{
+    insert(QStringLiteral("tbCoAdmPackage (PackageID, Description, Amount, PackageType, Status)"),
+           {{QStringLiteral("OPD04"), QStringLiteral("EXECUTIVE OPD CHECK-UP"), 6520.0, 10, QStringLiteral("A")}});
+    const QString items = QStringLiteral("tbCoAdmPackage_Items (PackageID, RevenueID, ExamID, Description, Quantity, Amount, "
+                                         "LocationID, SpecimenID, LabSectionID)");
+    struct Item { const char *dept, *code, *name; int quantity; double amount; const char *location, *specimen, *section; };
+    static const Item kItems[] = {
+        {"LB", "CBC", "COMPLETE BLOOD COUNT", 1, 250, nullptr, "BLD", "H"},
+        {"LB", "UA", "URINALYSIS", 1, 120, nullptr, "URN", "C"},
+        {"LB", "FA", "FECALYSIS", 1, 100, nullptr, "STL", "C"},
+        {"LB", "FBS", "FASTING BLOOD SUGAR", 1, 150, nullptr, "SER", "2"},
+        {"LB", "CREA", "CREATININE", 1, 180, nullptr, "SER", "2"},
+        {"LB", "LIPID", "LIPID PROFILE", 1, 900, nullptr, "SER", "2"},
+        {"XR", "CXRPA", "CHEST PA", 1, 350, nullptr, nullptr, nullptr},
+        {"HS", "ECG", "ELECTROCARDIOGRAM", 1, 400, nullptr, nullptr, nullptr},
+        {"US", "WAB", "WHOLE ABDOMEN ULTRASOUND", 1, 1800, nullptr, nullptr, nullptr},
+        {"HS", "2DECHO", "2D ECHOCARDIOGRAPHY", 1, 2200, nullptr, nullptr, nullptr},
+        {"PH", "PH0008", "OMEPRAZOLE 20MG CAP", 3, 20, "20", nullptr, nullptr},
+        {"CS", "CS0001", "DISPOSABLE SYRINGE 3CC", 3, 50, "21", nullptr, nullptr},
+    };
+    QList<QVariantList> rows;
+    for (const Item &i : kItems)
+        rows.append({QStringLiteral("OPD04"), text(i.dept), text(i.code), text(i.name), i.quantity, i.amount,
+                     textOrNull(i.location), textOrNull(i.specimen), textOrNull(i.section)});
+    insert(items, rows);
+
+    const ResultSet visit = s_.query(QStringLiteral(
+        "SELECT Idnum, HospNum, PatientName FROM tbcashassessment ORDER BY LineID LIMIT 1"));
+    if (visit.rows.isEmpty())
+        return;
+    const QVariantList &p = visit.rows.first();
+    const QDateTime at = std::min(now_.addSecs(-900), QDateTime(today_, QTime(8, 0)).addSecs(3000));
+    const QString paid = QStringLiteral("OP%1").arg(++lastAssessment_);
+    const QString columns = QStringLiteral(
+        "tbcashassessment (AssessNum, DepartmentID, Idnum, HospNum, PatientName, RevenueID, ItemID, Quantity, Amount, "
+        "DoctorID, UserID, TransDate, RecordStatus, ORNumber, PaymentDate)");
+    struct Line { const char *dept, *item; double quantity, amount; };
+    static const Line kLines[] = {{"XR", "KNEE", 1, 500}, {"LB", "CBC", 1, 250}, {"LB", "FBS", 1, 150}, {"PH", "PH0001", 10, 35}};
+    rows.clear();
+    for (const Line &l : kLines)
+        rows.append({paid, QStringLiteral("OP"), p.at(0), p.at(1), p.at(2), text(l.dept), text(l.item), l.quantity, l.amount,
+                     QStringLiteral("D001"), QStringLiteral("NURSE"), at, QStringLiteral("P"), QStringLiteral("OR000102"),
+                     at.addSecs(240)});
+    insert(columns, rows);
+    const ResultSet lines = s_.query(QStringLiteral("SELECT LineID, RevenueID, ItemID, Quantity, Amount FROM tbcashassessment "
+                                                    "WHERE AssessNum = ?1 ORDER BY LineID LIMIT 2"), {paid});
+    rows.clear();
+    for (int i = 0; i < lines.rows.size(); ++i) {
+        const QVariantList &l = lines.rows.at(i);
+        rows.append({QStringLiteral("OP%1").arg(i + 1), paid, l.at(0), l.at(1), l.at(2), p.at(2), at.addSecs(240).toString(QStringLiteral("MM/dd/yyyy")),
+                     l.at(4), l.at(3), l.at(4), i == 0 ? QStringLiteral("1") : QStringLiteral("2"), QStringLiteral("NURSE"), at.addSecs(600)});
+    }
+    insert(QStringLiteral("tbCashCMAdvise (AdviseNum, AssessNum, AssessLineID, RevenueID, ItemID, PatientName, StatusValue, "
+                          "UnitAmount, Quantity, Amount, Status, UserID, TransDate)"),
+           rows);
+    s_.exec(QStringLiteral("UPDATE tbAssessmentNum SET AssessmentNum = ?1, CMAdvisenum = ?2"), {lastAssessment_ + 1, int(rows.size()) + 1});
 }
 
 } // namespace

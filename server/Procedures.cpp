@@ -50,6 +50,7 @@ ProcedureRegistry::ProcedureRegistry()
     procedures::registerAssessments(*this);
     procedures::registerVisitClosing(*this);
     procedures::registerPatientRecords(*this);
+    procedures::registerPackages(*this);
 }
 
 void ProcedureRegistry::add(const QString &fullName, Procedure procedure)

@@ -18,6 +18,7 @@ void registerRequests(ProcedureRegistry &registry);     // clinical requests: lo
 void registerAssessments(ProcedureRegistry &registry);  // cash assessments: lines, status, revoke
 void registerVisitClosing(ProcedureRegistry &registry);  // result entry, discharge, mark-up settings
 void registerPatientRecords(ProcedureRegistry &registry); // name change, master search, registrations
+void registerPackages(ProcedureRegistry &registry);      // packages, credit memos, room-class rates
 void registerFunctions();                               // scalar server functions
 }
 } // namespace server

@@ -119,4 +119,25 @@ CREATE TABLE tbcashassessment (
     RevokedDate DATETIME
 );
 CREATE INDEX ixcashassessment_Idnum ON tbcashassessment (Idnum, DepartmentID);
-CREATE INDEX ixcashassessment_AssessNum ON tbcashassessment (AssessNum)
+CREATE INDEX ixcashassessment_AssessNum ON tbcashassessment (AssessNum);
+
+-- Cash credit memo advices: one per credited line of a paid assessment. Status '2' pending, '1'
+-- processed by the cashier. A line is credited at most once.
+CREATE TABLE tbCashCMAdvise (
+    LineID INTEGER PRIMARY KEY AUTOINCREMENT,
+    AdviseNum VARCHAR(20) COLLATE TSQL NOT NULL,
+    AssessNum VARCHAR(20) COLLATE TSQL NOT NULL,
+    AssessLineID INTEGER NOT NULL,
+    RevenueID VARCHAR(3) COLLATE TSQL,
+    ItemID VARCHAR(10) COLLATE TSQL,
+    PatientName VARCHAR(150) COLLATE TSQL,
+    StatusValue VARCHAR(20) COLLATE TSQL,
+    UnitAmount MONEY,
+    Quantity DECIMAL(12,2),
+    Amount MONEY,
+    Status VARCHAR(1) COLLATE TSQL DEFAULT '2',
+    UserID VARCHAR(20) COLLATE TSQL,
+    TransDate DATETIME
+);
+CREATE UNIQUE INDEX ixCashCMAdvise_Line ON tbCashCMAdvise (AssessLineID);
+CREATE INDEX ixCashCMAdvise_Advise ON tbCashCMAdvise (AdviseNum);
