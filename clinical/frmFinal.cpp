@@ -1,4 +1,6 @@
 #include "clinical/frmFinal.h"
+#include "clinical/StatusReportsUi.h"
+#include "clinical/DoctorLookup.h"
 #include "clinical/frmRecordTabs.h"
 
 #include "clinical/RequestStatus.h"
@@ -249,6 +251,22 @@ frmFinal::frmFinal(db::Connection &connection, QWidget *parent) : QWidget(parent
                     reportError(QStringLiteral("PrintRequests"), e);
                 }
             });
+            reportsRow->addWidget(button);
+        }
+        const struct {
+            const char *name;
+            StatusReport report;
+        } labels[] = {{"lblDietList", StatusReport::DietList},
+                      {"lblCensus", StatusReport::Census},
+                      {"lblDischarges", StatusReport::DischargesForTheDay},
+                      {"lblPostedMedicines", StatusReport::PostedMedicines},
+                      {"lblPostedSupplies", StatusReport::PostedSupplies}};
+        for (const auto &l : labels) {
+            auto *button = new QPushButton(statusReportLabel(l.report), statusPage);
+            button->setObjectName(QString::fromLatin1(l.name));
+            const StatusReport report = l.report;
+            connect(button, &QPushButton::clicked, this,
+                    [this, report] { runStatusReport(connection_, report, idNum_, this); });
             reportsRow->addWidget(button);
         }
         reportsRow->addStretch(1);
@@ -718,20 +736,25 @@ void frmFinal::askRequestingDoctor()
             txtDoctor->setFocus();
             return;
         }
-        QString name;
+        RequestingDoctor doctor;
         try {
-            name = requestingDoctorName(connection_, code);
+            auto lookup = components::installed().LookupComponent1;
+            if (!lookup)
+                throw components::ComponentError(components::errors::CannotCreate,
+                                                 QStringLiteral("LookupForms.clsLookup is not created."));
+            doctor = searchRequestingDoctor(*lookup, code);
         } catch (const std::exception &e) {
             reportError(QStringLiteral("txtDoctorID_KeyPress"), e);
             return;
         }
-        if (name.isEmpty()) {
+        if (!doctor.found) {
             core::MsgBox(QStringLiteral("You must fill in the Requesting Doctor First!"), core::MsgIcon::Critical,
                          QStringLiteral("DoctorId"), core::MsgButtons::OK, &box);
             return;
         }
+        txtDoctorID->setText(doctor.code);
         txtDoctor->setEnabled(false);
-        txtDoctor->setText(name);
+        txtDoctor->setText(doctor.name);
         buttons->button(QDialogButtonBox::Ok)->setFocus();
     });
     connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
@@ -993,7 +1016,7 @@ void frmFinal::closeEvent(QCloseEvent *event)
 
 RecordVisit frmFinal::recordVisit() const
 {
-    return {hospNum_, idNum_, header_.patientName, header_.age};
+    return {hospNum_, idNum_, header_.patientName, header_.age, header_.room, header_.sex};
 }
 
 void frmFinal::onTabChanged(int index)

@@ -1,0 +1,286 @@
+// The laboratory result viewer (one exam, or a whole charge slip, of the visit), the heart
+// station's doctor names, the clinical summary's progress and the requesting doctor's search.
+
+#include "clinical/ClinicalRecord.h"
+#include "clinical/ClinicalSummary.h"
+#include "clinical/DoctorLookup.h"
+#include "components/LookupComponent.h"
+#include "clinical/LabResultViewer.h"
+#include "components/Components.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "reports/ReportRunner.h"
+#include "support/ReportFiles.h"
+#include "support/TestDatabase.h"
+
+#include <QtTest>
+
+using namespace clinical;
+using testsupport::TestDatabase;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 15), QTime(10, 30));
+
+// The text of the current report once filled.
+QString filledText()
+{
+    auto report = reports::ReportRunner::instance().current();
+    if (!report)
+        return {};
+    const reports::FilledReport filled = reports::ReportRunner::instance().fill(*report);
+    QString text;
+    for (const reports::StreamBlock &block : filled.blocks)
+        for (const reports::StreamCell &cell : block.cells)
+            text += cell.text + QLatin1Char('\n');
+    return text;
+}
+
+// The viewer's properties as set, read back.
+struct PeekViewer : components::ResultViewer {
+    const components::Record &properties() const { return properties_; }
+};
+
+components::Record viewerProperties(bool perExam, const QString &slip, const QString &request)
+{
+    PeekViewer viewer;
+    const LabViewerVisit visit{QStringLiteral(" H1 "), QStringLiteral(" V1 "), QStringLiteral(" 201 "),
+                               QStringLiteral("O'NEIL, ANA"), QStringLiteral("34"), QStringLiteral("F"),
+                               QStringLiteral("ADMIN")};
+    setLabViewerProperties(viewer, visit, slip, request, perExam);
+    return viewer.properties();
+}
+
+} // namespace
+
+class TestRecordViews : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { core::session().EmployeeCode = QStringLiteral("ADMIN"); }
+
+    // ---- Laboratory result viewer ------------------------------------------------------------
+    void viewerCallPerExamAndPerSlip_data()
+    {
+        QTest::addColumn<bool>("perExam");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("directPrint");
+        QTest::newRow("per exam: its request, printed at once") << true << "R1" << true;
+        QTest::newRow("per charge slip: the whole slip, shown") << false << "" << false;
+    }
+
+    void viewerCallPerExamAndPerSlip()
+    {
+        QFETCH(bool, perExam);
+        QFETCH(QString, request);
+        QFETCH(bool, directPrint);
+        const LabViewerCall call = labViewerCall(viewerProperties(perExam, QStringLiteral("CS1"), QStringLiteral(" R1 ")));
+        QCOMPARE(call.file, QStringLiteral("LaboratoryResult.rpt"));
+        QCOMPARE(call.directPrint, directPrint);
+        QCOMPARE(call.values.value(0).toString(), QStringLiteral("CS1"));
+        QCOMPARE(call.values.value(1).toString(), request);
+        QCOMPARE(call.values.value(2).toString(), QStringLiteral("V1"));
+        QCOMPARE(call.values.value(3).toString(), QStringLiteral("H1"));
+        QCOMPARE(call.values.value(4).toString(), QStringLiteral("O'NEIL, ANA"));
+        QCOMPARE(call.values.value(5).toString(), QStringLiteral("201"));
+        QCOMPARE(call.values.value(9).toString(), QStringLiteral("ER"));
+    }
+
+    void viewerRefusesWithoutVisitOrSlip_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("no charge slip") << "CSNumber";
+        QTest::newRow("no visit") << "IdNumber";
+    }
+
+    void viewerRefusesWithoutVisitOrSlip()
+    {
+        QFETCH(QString, missing);
+        components::Record p = viewerProperties(false, QStringLiteral("CS1"), QString());
+        p.set(missing, QStringLiteral("  "));
+        QVERIFY_THROWS_EXCEPTION(components::ComponentError, labViewerCall(p));
+    }
+
+    // The report prints the slip's results of this visit only (one request's when per exam), and
+    // the patient's name as written.
+    void viewerReportPrintsTheSlipOrTheExam_data()
+    {
+        QTest::addColumn<bool>("perExam");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("per exam") << true << QStringList{"SLIP ONE FBS"}
+                                  << QStringList{"SLIP ONE HGB", "SLIP TWO", "OTHER VISIT"};
+        QTest::newRow("per slip") << false << QStringList{"SLIP ONE FBS", "SLIP ONE HGB"}
+                                  << QStringList{"SLIP TWO", "OTHER VISIT"};
+    }
+
+    void viewerReportPrintsTheSlipOrTheExam()
+    {
+        QFETCH(bool, perExam);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const QString insert = QStringLiteral("INSERT INTO Station..tbLabResult (IDNum, RequestNum, LabExamID, ExamName, "
+                                              "SectionName, ResultDate, Result, NormalValue, Reference) "
+                                              "VALUES (?, ?, ?, ?, 'HEMATOLOGY', ?, '1', '0-1', ?)");
+        c.execute(insert, {QStringLiteral("V1"), QStringLiteral("R1"), QStringLiteral("FBS"), QStringLiteral("SLIP ONE FBS"), kNow, QStringLiteral("CS1")});
+        c.execute(insert, {QStringLiteral("V1"), QStringLiteral("R2"), QStringLiteral("HGB"), QStringLiteral("SLIP ONE HGB"), kNow, QStringLiteral("CS1")});
+        c.execute(insert, {QStringLiteral("V1"), QStringLiteral("R3"), QStringLiteral("UA"), QStringLiteral("SLIP TWO"), kNow, QStringLiteral("CS2")});
+        c.execute(insert, {QStringLiteral("V2"), QStringLiteral("R1"), QStringLiteral("FBS"), QStringLiteral("OTHER VISIT"), kNow, QStringLiteral("CS1")});
+        reports::ReportRunner::instance().setReportsFolder(testsupport::reportFiles());
+        reports::ReportRunner::instance().setConnection(&c);
+        const auto restore = qScopeGuard([] {
+            reports::ReportRunner::instance().release();
+            reports::ReportRunner::instance().setConnection(nullptr);
+        });
+        const LabViewerCall call = labViewerCall(viewerProperties(perExam, QStringLiteral("CS1"), QStringLiteral("R1")));
+        reports::PrepareReport(call.file, call.values);
+        const QString text = filledText();
+        QVERIFY2(text.contains(QStringLiteral("O'NEIL, ANA")), qPrintable(text));
+        for (const QString &s : shown)
+            QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral(" missing:\n") + text));
+        for (const QString &s : hidden)
+            QVERIFY2(!text.contains(s), qPrintable(s + QStringLiteral(" printed:\n") + text));
+    }
+
+    // ---- Heart station doctors ---------------------------------------------------------------
+    void doctorNamesForCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("known code") << "D001" << "DR. RAFAEL VILLANUEVA";
+        QTest::newRow("code typed in small letters, with blanks") << " d003 " << "DR. ERNESTO MAGBANUA";
+        QTest::newRow("the start of several codes is no doctor") << "D00" << "D00";
+        QTest::newRow("unknown code") << "X99" << "X99";
+        QTest::newRow("no code") << "" << "";
+    }
+
+    void doctorNamesForCodes()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, shown);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        QCOMPARE(doctorDisplayName(database.connection(), code), shown);
+    }
+
+    void heartResultsCarryTheDoctorsNames()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const QString visit = c.openRecordset(QStringLiteral("SELECT top 1 IDNum FROM Station..tbHeartResult")).field(0).toString();
+        c.execute(QStringLiteral("INSERT INTO Station..tbHeartResult (IDNum, TransNum, Examination, ResultDate, Form, AttendingDr, "
+                                 "Cardiologist, Interpretation) VALUES (?, '2', 'ECG', ?, 'B', 'D004', 'NOPE', '')"),
+                  {visit, kNow});
+        const QList<ImagingResult> heart = loadImagingResults(c, visit, ResultDepartment::Heart);
+        QCOMPARE(heart.size(), 2);
+        QCOMPARE(heart.at(0).radiologist2Name, QStringLiteral("DR. RAFAEL VILLANUEVA"));
+        QCOMPARE(heart.at(0).radiologistName, QStringLiteral("DR. ERNESTO MAGBANUA"));
+        QCOMPARE(heart.at(1).radiologist2Name, QStringLiteral("DR. CORAZON SALAZAR"));
+        QCOMPARE(heart.at(1).radiologistName, QStringLiteral("NOPE"));
+    }
+
+    // ---- Clinical summary progress ------------------------------------------------------------
+    void progressPercent_data()
+    {
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("first of three") << qint64(1) << qint64(3) << 0 << 100 << 33;
+        QTest::newRow("last of three") << qint64(3) << qint64(3) << 0 << 100 << 100;
+        QTest::newRow("nothing to read is done") << qint64(0) << qint64(0) << 0 << 100 << 100;
+        QTest::newRow("one stage of a longer read") << qint64(1) << qint64(2) << 60 << 100 << 80;
+        QTest::newRow("past the end stays at the stage's end") << qint64(9) << qint64(3) << 25 << 60 << 60;
+        QTest::newRow("a count beyond int") << qint64(3000000000) << qint64(6000000000) << 0 << 100 << 50;
+    }
+
+    void progressPercent()
+    {
+        QFETCH(qint64, done);
+        QFETCH(qint64, count);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, percent);
+        QCOMPARE(clinical::progressPercent(done, count, from, to), percent);
+    }
+
+    // A long history: the bar only moves forward and ends full, each medicine and finding a step.
+    void summaryProgressMovesForwardToTheEnd()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        db::Recordset v = c.openRecordset(QStringLiteral("SELECT top 1 IDNum, HospNum FROM Patient_Data..tbOutPatient ORDER BY IDNum"));
+        const QString idNum = v.field(0).toString(), hospNum = v.field(1).toString();
+        for (int i = 0; i < 12; ++i)
+            c.execute(QStringLiteral("INSERT INTO Station..tbImagingResult (IDNum, Kind, TransNum, Examination, ResultDate, "
+                                     "Interpretation) VALUES (?, 'XR', ?, 'CHEST PA', ?, 'NO ACTIVE LUNG LESION')"),
+                      {idNum, QString::number(100 + i), kNow.addDays(-i)});
+        QList<int> seen;
+        const ClinicalSummary s = loadClinicalSummary(c, hospNum, idNum, [&seen](int p) { seen.append(p); });
+        QVERIFY(s.findings.size() >= 12);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first(), 0);
+        QCOMPARE(seen.last(), 100);
+        for (int i = 1; i < seen.size(); ++i)
+            QVERIFY2(seen.at(i) >= seen.at(i - 1), qPrintable(QStringLiteral("went back at step %1").arg(i)));
+        // Every finding moved the bar on its own step.
+        QVERIFY(seen.size() >= s.findings.size() + 3);
+    }
+
+    // ---- Requesting doctor ------------------------------------------------------------------
+    // A code chooses its doctor without a list; a name lists the doctors it matches and the
+    // chosen one comes back with its code; closing the list or text matching no one finds none.
+    void requestingDoctorSearch_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("choose");   // the code the user picks from the list ("" closes it)
+        QTest::addColumn<bool>("listShown");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("exact code") << "D003" << "" << false << true << "D003" << "DR. ERNESTO MAGBANUA";
+        QTest::newRow("code in small letters") << "d001" << "" << false << true << "D001" << "DR. RAFAEL VILLANUEVA";
+        QTest::newRow("last name, picked") << "SALAZAR" << "D004" << true << true << "D004" << "DR. CORAZON SALAZAR";
+        QTest::newRow("start of codes, picked") << "D00" << "D002" << true << true << "D002" << "DR. ISABEL DELA CRUZ";
+        QTest::newRow("list closed") << "SALAZAR" << "" << true << false << "" << "";
+        QTest::newRow("nobody matches") << "QQQ" << "" << false << false << "" << "";
+        QTest::newRow("nothing typed") << "  " << "" << false << false << "" << "";
+    }
+
+    void requestingDoctorSearch()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, choose);
+        QFETCH(bool, listShown);
+        QFETCH(bool, found);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        components::StationLookup lookup;
+        lookup.setConnection(&database.connection());
+        bool shown = false;
+        lookup.setChooser([&](const QList<components::Record> &rows, const QStringList &, const QStringList &, const QString &) {
+            shown = true;
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows.at(i).text(QStringLiteral("ResultCode")) == choose)
+                    return i;
+            return -1;
+        });
+        const RequestingDoctor doctor = searchRequestingDoctor(lookup, typed);
+        QCOMPARE(shown, listShown);
+        QCOMPARE(doctor.found, found);
+        QCOMPARE(doctor.code, code);
+        QCOMPARE(doctor.name, name);
+    }
+};
+
+QTEST_MAIN(TestRecordViews)
+#include "tst_record_views.moc"
