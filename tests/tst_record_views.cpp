@@ -5,6 +5,10 @@
 #include "clinical/ClinicalSummary.h"
 #include "clinical/DoctorLookup.h"
 #include "components/LookupComponent.h"
+#include "components/ComponentSet.h"
+#include "clinical/frmFinal.h"
+#include "clinical/frmRecordTabs.h"
+#include "support/ScriptedMessages.h"
 #include "clinical/LabResultViewer.h"
 #include "components/Components.h"
 #include "core/Session.h"
@@ -14,6 +18,11 @@
 #include "support/ReportFiles.h"
 #include "support/TestDatabase.h"
 
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace clinical;
@@ -40,6 +49,12 @@ QString filledText()
 // The viewer's properties as set, read back.
 struct PeekViewer : components::ResultViewer {
     const components::Record &properties() const { return properties_; }
+};
+
+// A viewer that keeps what each Show_Results was given.
+struct RecordingViewer : components::ResultViewer {
+    QList<components::Record> shown;
+    void Show_Results() override { shown.append(properties_); }
 };
 
 components::Record viewerProperties(bool perExam, const QString &slip, const QString &request)
@@ -144,6 +159,79 @@ private slots:
             QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral(" missing:\n") + text));
         for (const QString &s : hidden)
             QVERIFY2(!text.contains(s), qPrintable(s + QStringLiteral(" printed:\n") + text));
+    }
+
+    // The laboratory tab as a nurse uses it: no row, no viewer; a chosen row hands its charge
+    // slip (and its request, per exam) to the installed viewer; the tabular view turns them off.
+    // The heart station names its doctors.
+    void windowHandsTheRowToTheViewer()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        db::Recordset open = c.openRecordset(QStringLiteral("SELECT top 1 r.IDNum, o.HospNum FROM Station..tbHeartResult r "
+                                                            "JOIN Patient_Data..tbOutPatient o ON o.IDNum = r.IDNum"));
+        const QString idNum = open.field(0).toString(), hospNum = open.field(1).toString();
+        testsupport::ScriptedMessages messages;
+        const QSet<QString> rights = core::session().rights.granted;
+        core::session().rights.granted = {QStringLiteral("ClinicalProcedures"), QStringLiteral("ViewResults")};
+        auto viewer = std::make_shared<RecordingViewer>();
+        components::installed().LabViewerComponent = viewer;
+        const auto restore = qScopeGuard([rights] {
+            core::session().rights.granted = rights;
+            components::installed().LabViewerComponent.reset();
+        });
+        frmFinal w(c);
+        QSignalSpy loaded(&w, &frmFinal::visitLoaded);
+        QVERIFY(w.setVisit(hospNum, idNum));
+        QVERIFY(loaded.wait(3000));
+        w.tabs()->setCurrentIndex(2);
+        w.resultTabs()->setCurrentIndex(3);
+        frmResultsPanel *lab = w.resultsPanel(3);
+        QVERIFY(lab->grid()->rowCount() > 0);
+        QVERIFY(!lab->perExamButton()->isEnabled());
+        QVERIFY(!lab->perSlipButton()->isEnabled());
+        const int row = lab->grid()->rowCount() - 1;
+        lab->grid()->setCurrentCell(row, 0);
+        QVERIFY(lab->perExamButton()->isEnabled());
+        const QString request = lab->grid()->item(row, 0)->text();
+        const QString slip = lab->grid()->item(row, 7)->text();
+        lab->perExamButton()->click();
+        lab->perSlipButton()->click();
+        QCOMPARE(viewer->shown.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const components::Record &p = viewer->shown.at(i);
+            QCOMPARE(p.text(QStringLiteral("CSNumber")), slip);
+            QCOMPARE(p.text(QStringLiteral("IdNumber")), idNum.trimmed());
+            QCOMPARE(p.text(QStringLiteral("HospitalNumber")), hospNum.trimmed());
+            QCOMPARE(p.text(QStringLiteral("StationID")), QStringLiteral("ER"));
+            QCOMPARE(p.text(QStringLiteral("UserId")), QStringLiteral("ADMIN"));
+            QVERIFY(!p.text(QStringLiteral("PatientName")).isEmpty());
+        }
+        QCOMPARE(viewer->shown.at(0).text(QStringLiteral("RequestNum")), request);
+        QCOMPARE(viewer->shown.at(0).value(QStringLiteral("AutoPrint")).toBool(), true);
+        QCOMPARE(viewer->shown.at(1).text(QStringLiteral("RequestNum")), QString());
+        QCOMPARE(viewer->shown.at(1).value(QStringLiteral("AutoPrint")).toBool(), false);
+        lab->tabularButton()->click();
+        QVERIFY(!lab->perExamButton()->isEnabled());
+        lab->tabularButton()->click();
+        QVERIFY(lab->perExamButton()->isEnabled());
+
+        w.resultTabs()->setCurrentIndex(4);
+        frmResultsPanel *heart = w.resultsPanel(4);
+        heart->grid()->setCurrentCell(0, 0);
+        const QString doctors = heart->findChild<QLabel *>(QStringLiteral("lblDoctor"))->text();
+        QCOMPARE(doctors, QStringLiteral("ATTN. DOCTOR: DR. RAFAEL VILLANUEVA     CARDIOLOGIST: DR. ERNESTO MAGBANUA"));
+        const QString file = qEnvironmentVariable("CLINORA_GRAB");
+        if (!file.isEmpty()) {
+            w.resize(1200, 760);
+            w.resultTabs()->setCurrentIndex(3);
+            QVERIFY(w.grab().save(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-viewer.png"))));
+            w.tabs()->setCurrentIndex(1);
+            QVERIFY(w.grab().save(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-status.png"))));
+        }
+        // (The request status has no ward component in this fixture; the viewer said nothing.)
+        QVERIFY(!messages.texts().contains(QStringLiteral("The laboratory result could not be shown.")));
     }
 
     // ---- Heart station doctors ---------------------------------------------------------------
