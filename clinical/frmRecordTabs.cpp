@@ -26,7 +26,6 @@
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -990,11 +989,11 @@ frmSummaryPanel::frmSummaryPanel(db::Connection &connection, QWidget *parent)
 
 void frmSummaryPanel::showProgress(int percent)
 {
-    lastProgress_ = std::max(lastProgress_, percent);
     ProgressBarMeter_->setValue(percent);
-    // The bar is painted while the history is still being read; the user's input waits.
-    if (isVisible())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Painted at once while the history is still being read; no events are run meanwhile, so
+    // nothing can start another read under this one.
+    if (ProgressBarMeter_->isVisible())
+        ProgressBarMeter_->repaint();
 }
 
 void frmSummaryPanel::load(const RecordVisit &visit)
@@ -1007,7 +1006,6 @@ void frmSummaryPanel::load(const RecordVisit &visit)
         confinements_.clear();
         reportFailure(QStringLiteral("The patient's confinements could not be read."), e, this);
     }
-    lastProgress_ = 0;
     showProgress(0);
     grid_->setRowCount(int(confinements_.size()));
     for (int i = 0; i < confinements_.size(); ++i) {
@@ -1027,7 +1025,6 @@ void frmSummaryPanel::view(int row)
     if (row < 0 || row >= confinements_.size())
         return;
     try {
-        lastProgress_ = 0;
         const ClinicalSummary s = loadClinicalSummary(connection_, visit_.hospNum, confinements_.at(row).idNum,
                                                       [this](int percent) { showProgress(percent); });
         const core::HospitalSettings &h = core::hospitalSettings();

@@ -181,8 +181,6 @@ public:
     QTextEdit *summary() const { return rtbClinical_; }
     QPushButton *viewButton() const { return cmdView_; }
     QProgressBar *progressBar() const { return ProgressBarMeter_; }
-    // The highest percent the bar showed during the last load or view.
-    int lastProgress() const { return lastProgress_; }
 
 private:
     void showProgress(int percent);
@@ -191,7 +189,6 @@ private:
     RecordVisit visit_;
     QList<Confinement> confinements_;
     QProgressBar *ProgressBarMeter_ = nullptr;
-    int lastProgress_ = 0;
     QTableWidget *grid_;
     QPushButton *cmdView_;
     QTextEdit *rtbClinical_;

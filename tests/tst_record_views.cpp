@@ -19,6 +19,8 @@
 #include "support/TestDatabase.h"
 
 #include <QLabel>
+#include <QProgressBar>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -320,6 +322,29 @@ private slots:
             QVERIFY2(seen.at(i) >= seen.at(i - 1), qPrintable(QStringLiteral("went back at step %1").arg(i)));
         // Every finding moved the bar on its own step.
         QVERIFY(seen.size() >= s.findings.size() + 3);
+    }
+
+    // The summary tab's bar, as a patient's list is shown and a summary composed: forward only,
+    // full at the end.
+    void summaryPanelBarFollowsTheRead()
+    {
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const QString hospNum = c.openRecordset(QStringLiteral("SELECT top 1 HospNum FROM Patient_Data..tbOutPatient ORDER BY IDNum")).field(0).toString();
+        frmSummaryPanel panel(c);
+        panel.show();
+        QSignalSpy values(panel.progressBar(), &QProgressBar::valueChanged);
+        panel.load({hospNum, QString(), QString(), QString(), QString(), QString()});
+        QVERIFY(panel.grid()->rowCount() > 0);
+        QCOMPARE(panel.progressBar()->value(), 100);
+        const int afterList = int(values.size());
+        panel.view(0);
+        QVERIFY(!panel.summary()->toPlainText().isEmpty());
+        QCOMPARE(panel.progressBar()->value(), 100);
+        QVERIFY(values.size() > afterList);
+        for (int i = afterList + 1; i < values.size(); ++i)
+            QVERIFY2(values.at(i).at(0).toInt() >= values.at(i - 1).at(0).toInt(), qPrintable(QStringLiteral("went back at %1").arg(i)));
     }
 
     // ---- Requesting doctor ------------------------------------------------------------------
