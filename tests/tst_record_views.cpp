@@ -257,6 +257,41 @@ private slots:
         QCOMPARE(doctorDisplayName(database.connection(), code), shown);
     }
 
+    // The echo reports print the doctors' names too; a code no doctor has prints as it is.
+    void echoReportsNameTheDoctors_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("cardiologist");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("adult, known doctor") << "Exam_2DEcho_Adult.rpt" << "D003" << "Cardiologist: DR. ERNESTO MAGBANUA";
+        QTest::newRow("pediatric, known doctor") << "Exam_2DEcho_Pedia.rpt" << "D003" << "Cardiologist: DR. ERNESTO MAGBANUA";
+        QTest::newRow("adult, unknown code") << "Exam_2DEcho_Adult.rpt" << "X77" << "Cardiologist: X77";
+    }
+
+    void echoReportsNameTheDoctors()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, cardiologist);
+        QFETCH(QString, printed);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        db::Recordset r = c.openRecordset(QStringLiteral("SELECT top 1 ResultID, IDNum FROM Station..tbHeartResult"));
+        const qint64 id = r.field(0).toInt();
+        const QString visit = r.field(1).toString();
+        c.execute(QStringLiteral("UPDATE Station..tbHeartResult SET Cardiologist = ? WHERE ResultID = ?"), {cardiologist, id});
+        reports::ReportRunner::instance().setReportsFolder(testsupport::reportFiles());
+        reports::ReportRunner::instance().setConnection(&c);
+        const auto restore = qScopeGuard([] {
+            reports::ReportRunner::instance().release();
+            reports::ReportRunner::instance().setConnection(nullptr);
+        });
+        reports::PrepareReport(file, {id, visit});
+        const QString text = filledText();
+        QVERIFY2(text.contains(printed), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Attending: DR. RAFAEL VILLANUEVA")), qPrintable(text));
+    }
+
     void heartResultsCarryTheDoctorsNames()
     {
         TestDatabase database(TestDatabase::Demo, kNow);
