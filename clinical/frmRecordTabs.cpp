@@ -220,7 +220,9 @@ void frmResultsPanel::load(const RecordVisit &visit)
             grid_->setRowCount(int(imaging_.size()));
             for (int i = 0; i < imaging_.size(); ++i) {
                 const ImagingResult &r = imaging_.at(i);
-                setRow(grid_, i, {r.transNum, r.examination, when(r.transDate), when(r.resultDate), r.radiologist,
+                // The heart station's reading doctor by name (the code when no doctor has it).
+                const QString reader = department_ == ResultDepartment::Heart ? r.radiologistName : r.radiologist;
+                setRow(grid_, i, {r.transNum, r.examination, when(r.transDate), when(r.resultDate), reader,
                                   r.fileNum, r.roomId, r.remarks, r.form});
             }
         }

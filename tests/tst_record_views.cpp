@@ -224,6 +224,7 @@ private slots:
         heart->grid()->setCurrentCell(0, 0);
         const QString doctors = heart->findChild<QLabel *>(QStringLiteral("lblDoctor"))->text();
         QCOMPARE(doctors, QStringLiteral("ATTN. DOCTOR: DR. RAFAEL VILLANUEVA     CARDIOLOGIST: DR. ERNESTO MAGBANUA"));
+        QCOMPARE(heart->grid()->item(0, 4)->text(), QStringLiteral("DR. ERNESTO MAGBANUA"));
         const QString file = qEnvironmentVariable("CLINORA_GRAB");
         if (!file.isEmpty()) {
             w.resize(1200, 760);
