@@ -725,10 +725,20 @@ void frmFinal::askRequestingDoctor()
     txtDoctor->setEnabled(false);
     form->addRow(QStringLiteral("Doctor Code"), txtDoctorID);
     form->addRow(QStringLiteral("Doctor"), txtDoctor);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
-    buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
-    form->addRow(buttons);
+    // Enter in the boxes looks the doctor up and never presses a button (a button box would make
+    // OK the default and send the batch on the look-up's Enter): OK is clicked or pressed with Space.
+    auto *cmdOK = new QPushButton(QStringLiteral("OK"), &box);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    auto *cmdCancel = new QPushButton(QStringLiteral("Cancel"), &box);
+    for (QPushButton *b : {cmdOK, cmdCancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(cmdOK);
+    buttonRow->addWidget(cmdCancel);
+    form->addRow(buttonRow);
     connect(txtDoctorID, &QLineEdit::returnPressed, &box, [&, this] {
         const QString code = txtDoctorID->text().trimmed();
         if (code == QLatin1String("0")) {
@@ -755,10 +765,15 @@ void frmFinal::askRequestingDoctor()
         txtDoctorID->setText(doctor.code);
         txtDoctor->setEnabled(false);
         txtDoctor->setText(doctor.name);
-        buttons->button(QDialogButtonBox::Ok)->setFocus();
+        cmdOK->setFocus();
     });
-    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, &box, [&, this] {
+    // A code changed after its look-up no longer goes with the name found: it is looked up again.
+    connect(txtDoctorID, &QLineEdit::textEdited, &box, [txtDoctor] {
+        if (!txtDoctor->isEnabled())
+            txtDoctor->clear();
+    });
+    connect(cmdCancel, &QPushButton::clicked, &box, &QDialog::reject);
+    connect(cmdOK, &QPushButton::clicked, &box, [&, this] {
         if (sendRequests(txtDoctorID->text(), txtDoctor->text()))
             box.accept();
     });

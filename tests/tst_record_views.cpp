@@ -8,6 +8,8 @@
 #include "components/ComponentSet.h"
 #include "clinical/frmFinal.h"
 #include "clinical/frmRecordTabs.h"
+#include "clinical/frmRemarks.h"
+#include "components/WardOrdersComponent.h"
 #include "support/ScriptedMessages.h"
 #include "clinical/LabResultViewer.h"
 #include "components/Components.h"
@@ -18,7 +20,11 @@
 #include "support/ReportFiles.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QProgressBar>
 #include <QTextEdit>
 #include <QPushButton>
@@ -235,6 +241,83 @@ private slots:
         }
         // (The request status has no ward component in this fixture; the viewer said nothing.)
         QVERIFY(!messages.texts().contains(QStringLiteral("The laboratory result could not be shown.")));
+    }
+
+    // The requesting-doctor box as the nurse uses it after "&Save": a name typed and Enter lists
+    // the doctors, the one picked fills code and name; changing the code afterwards drops the
+    // name, so a code is never sent with another doctor's name; Enter never sends the batch.
+    void doctorBoxSearchesAndForgetsAStaleName()
+    {
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        components::installed().WardOrdersComponent = std::make_shared<components::BuiltinWardOrders>(&c);
+        auto lookup = std::make_shared<components::StationLookup>();
+        lookup->setConnection(&c);
+        int listsShown = 0;
+        lookup->setChooser([&](const QList<components::Record> &rows, const QStringList &, const QStringList &, const QString &) {
+            ++listsShown;
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows.at(i).text(QStringLiteral("ResultCode")) == QLatin1String("D004"))
+                    return i;
+            return -1;
+        });
+        components::installed().LookupComponent1 = lookup;
+        const QSet<QString> rights = core::session().rights.granted;
+        core::session().rights.granted = {QStringLiteral("ClinicalProcedures"), QStringLiteral("SendRequest"),
+                                          QStringLiteral("NursesActivityRequest")};
+        const auto restore = qScopeGuard([rights] {
+            core::session().rights.granted = rights;
+            components::installed().WardOrdersComponent.reset();
+            components::installed().LookupComponent1.reset();
+        });
+        testsupport::ScriptedMessages messages;
+        db::Recordset open = c.openRecordset(QStringLiteral(
+            "SELECT IDNum, HospNum FROM Patient_Data..tbOutPatient WHERE AdmDate >= convert(varchar(10), getdate(), 101) "
+            "AND isnull(OPDStatus, '') = '' AND isnull(ERNum, '') = '' AND BillingDate IS NULL ORDER BY IDNum"));
+        open.moveNext();
+        frmFinal w(c);
+        QVERIFY(w.setVisit(open.field(1).toString(), open.field(0).toString()));
+        w.loadPatientInformation();
+        CatalogueEntry xray;
+        for (const CatalogueEntry &e : w.catalogues().of(QStringLiteral("XR")))
+            if (e.code == QLatin1String("CXRPA"))
+                xray = e;
+        QTimer::singleShot(0, [] {
+            if (auto *dialog = qobject_cast<frmRemarks *>(QApplication::activeModalWidget())) {
+                dialog->procedureReasonBox()->setText(QStringLiteral("COUGH"));
+                dialog->enter();
+            }
+        });
+        QVERIFY(w.pickExam(xray));
+
+        QString codeAfterPick, nameAfterPick, nameAfterEdit;
+        bool boxSeen = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QLatin1String("pctRequestingDoctor"))
+                return;
+            boxSeen = true;
+            auto *code = box->findChild<QLineEdit *>(QStringLiteral("txtDoctorID"));
+            auto *name = box->findChild<QLineEdit *>(QStringLiteral("txtDoctor"));
+            QTest::keyClicks(code, QStringLiteral("SALAZAR"));
+            QTest::keyClick(code, Qt::Key_Return);
+            codeAfterPick = code->text();
+            nameAfterPick = name->text();
+            code->setFocus();
+            QTest::keyClick(code, Qt::Key_Backspace);
+            nameAfterEdit = name->text();
+            box->reject();
+        });
+        const int sentBefore = int(c.openRecordset(QStringLiteral("SELECT count(*) FROM Station..tbNurseLogBook")).field(0).toInt());
+        w.saveOrders();
+        QVERIFY(boxSeen);
+        // Enter looked the doctor up and sent nothing.
+        QCOMPARE(int(c.openRecordset(QStringLiteral("SELECT count(*) FROM Station..tbNurseLogBook")).field(0).toInt()), sentBefore);
+        QCOMPARE(listsShown, 1);
+        QCOMPARE(codeAfterPick, QStringLiteral("D004"));
+        QCOMPARE(nameAfterPick, QStringLiteral("DR. CORAZON SALAZAR"));
+        QCOMPARE(nameAfterEdit, QString());
     }
 
     // ---- Heart station doctors ---------------------------------------------------------------
