@@ -8,6 +8,7 @@
 #include "clinical/frmRecordTabs.h"
 #include "components/ComponentSet.h"
 #include "components/Components.h"
+#include "core/HospitalSettings.h"
 #include "core/MessageService.h"
 #include "core/Session.h"
 #include "outpatients/LabelPrintingUi.h"
@@ -88,13 +89,13 @@ void wireChargeLists()
     // "Auto Print Queue No.").
     outpatients::setVisitWindowOpener(outpatients::VisitWindow::PrintCard,
                                       [](const outpatients::VisitKey &visit, QWidget *parent) {
-                                          outpatients::printPatientCard(core::session().connection(), visit.hospNum,
-                                                                        visit.admissionNumber, parent);
+                                          outpatients::printCardWithComponent(visit.hospNum, visit.admissionNumber,
+                                                                              core::hospitalSettings().HospitalID, parent);
                                       });
     outpatients::setVisitWindowOpener(outpatients::VisitWindow::PatientLabel,
                                       [](const outpatients::VisitKey &visit, QWidget *parent) {
-                                          outpatients::printPatientLabel(core::session().connection(), visit.hospNum,
-                                                                         visit.admissionNumber, parent);
+                                          outpatients::printLabelWithComponent(visit.hospNum, visit.admissionNumber,
+                                                                               visit.admDate, parent);
                                       });
     outpatients::setVisitWindowOpener(outpatients::VisitWindow::QueueNumber,
                                       [](const outpatients::VisitKey &visit, QWidget *parent) {

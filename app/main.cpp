@@ -10,6 +10,7 @@
 // (scripted demos and tests). --grab saves a picture of the main window once start-up has
 // finished, then quits.
 
+#include "StationComponents.h"
 #include "StationWiring.h"
 
 #include "components/ComponentFactory.h"
@@ -192,6 +193,7 @@ int main(int argc, char *argv[])
     logon.logoPath = core::settings::logoPath();
     auto &factory = components::ComponentFactory::instance();
     factory.setLogonOptions(logon);
+    app::registerStationComponents(factory);
 
     // The main window deletes itself when it closes.
     QPointer<shell::frmMain> mainWindow;

@@ -1,4 +1,6 @@
 #include "clinical/ClinicalRecord.h"
+#include "components/LookupComponent.h"
+#include <QHash>
 
 #include "core/Audit.h"
 #include "core/Session.h"
@@ -128,6 +130,21 @@ QString heartReportFor(const QString &form, const QString &age)
     return years > 14 ? QStringLiteral("Exam_2DEcho_Adult.rpt") : QStringLiteral("Exam_2DEcho_Pedia.rpt");
 }
 
+QString doctorDisplayName(db::Connection &connection, const QString &code)
+{
+    const QString wanted = code.trimmed();
+    if (wanted.isEmpty())
+        return {};
+    for (const components::Record &doctor : components::searchListing(connection, components::listings::Doctor, wanted)) {
+        if (doctor.text(QStringLiteral("ResultCode")).trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        return (QStringLiteral("DR. ") + doctor.text(QStringLiteral("FirstName")).trimmed() + QLatin1Char(' ')
+                + doctor.text(QStringLiteral("LastName")).trimmed())
+            .simplified();
+    }
+    return wanted;
+}
+
 QList<ImagingResult> loadImagingResults(db::Connection &connection, const QString &idNum, ResultDepartment department)
 {
     QList<ImagingResult> out;
@@ -149,6 +166,17 @@ QList<ImagingResult> loadImagingResults(db::Connection &connection, const QStrin
             r.radiologist = textOf(rs, 6);
             r.interpretation = rs.field(7).toString();
             out.append(r);
+        }
+        QHash<QString, QString> names;
+        const auto nameOf = [&](const QString &code) {
+            auto it = names.constFind(code);
+            if (it == names.cend())
+                it = names.insert(code, doctorDisplayName(connection, code));
+            return *it;
+        };
+        for (ImagingResult &r : out) {
+            r.radiologistName = nameOf(r.radiologist);
+            r.radiologist2Name = nameOf(r.radiologist2);
         }
         return out;
     }

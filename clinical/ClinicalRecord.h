@@ -30,7 +30,14 @@ struct ImagingResult {
     qint64 resultId = 0;
     QString transNum, examination, radiologist, radiologist2, interpretation, fileNum, roomId, remarks, form;
     QDateTime transDate, resultDate;
+    // Heart station: the cardiologist's and the attending doctor's names for the codes in
+    // radiologist and radiologist2.
+    QString radiologistName, radiologist2Name;
 };
+
+// The doctor's name as the results show it, "DR. " + first name + " " + last name, found through
+// the look-up's doctor listing; the code itself when no active doctor has it; empty for no code.
+QString doctorDisplayName(db::Connection &connection, const QString &code);
 
 // The report a heart station result prints: only a FORM "A" result prints, the adult report
 // above 14 years of age (the age read as a number), the pediatric one otherwise; empty: nothing.

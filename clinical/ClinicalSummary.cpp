@@ -47,8 +47,24 @@ QList<Confinement> loadConfinements(db::Connection &connection, const QString &h
     return out;
 }
 
-ClinicalSummary loadClinicalSummary(db::Connection &connection, const QString &hospNum, const QString &idNum)
+int progressPercent(qint64 done, qint64 count, int from, int to)
 {
+    from = std::clamp(from, 0, 100);
+    to = std::clamp(to, from, 100);
+    if (count <= 0)
+        return to;
+    done = std::clamp<qint64>(done, 0, count);
+    return from + int((to - from) * done / count);
+}
+
+ClinicalSummary loadClinicalSummary(db::Connection &connection, const QString &hospNum, const QString &idNum,
+                                    const SummaryProgress &progress)
+{
+    const auto tell = [&progress](int percent) {
+        if (progress)
+            progress(percent);
+    };
+    tell(0);
     ClinicalSummary s;
     s.hospNum = hospNum.trimmed();
     s.idNum = idNum.trimmed();
@@ -117,6 +133,7 @@ ClinicalSummary loadClinicalSummary(db::Connection &connection, const QString &h
         }
     }
 
+    tell(25);
     // Medicines: the stock card of the visit, reversals netted per item and day.
     db::Recordset m = connection.openRecordset(
         QStringLiteral("select min(c.TransDate), isnull(i.ItemName, c.ItemID), sum(c.Quantity), isnull(i.Unit, '') "
@@ -125,16 +142,24 @@ ClinicalSummary loadClinicalSummary(db::Connection &connection, const QString &h
                        "group by c.ItemID, i.ItemName, i.Unit, convert(varchar(10), c.TransDate, 112) "
                        "having sum(c.Quantity) <> 0 order by 1, 2"),
         {s.idNum});
-    for (; !m.eof(); m.moveNext())
+    const qint64 medicines = m.recordCount();
+    for (qint64 i = 1; !m.eof(); m.moveNext(), ++i) {
         s.medicines.append({m.field(0).toDateTime(), textOf(m, 1), m.field(2).toDouble(), textOf(m, 3)});
+        tell(progressPercent(i, medicines, 25, 60));
+    }
+    tell(60);
 
     db::Recordset f = connection.openRecordset(
         QStringLiteral("select Kind, ResultDate, isnull(Examination, ''), isnull(Interpretation, ''), isnull(Radiologist, '') "
                        "from Station..tbImagingResult where IDNum = ? and Kind in ('XR', 'US', 'CT') "
                        "order by ResultDate, ResultID"),
         {s.idNum});
-    for (; !f.eof(); f.moveNext())
+    const qint64 findings = f.recordCount();
+    for (qint64 i = 1; !f.eof(); f.moveNext(), ++i) {
         s.findings.append({textOf(f, 0), f.field(1).toDateTime(), textOf(f, 2), f.field(3).toString(), textOf(f, 4)});
+        tell(progressPercent(i, findings, 60, 100));
+    }
+    tell(100);
     return s;
 }
 

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace db { class Connection; }
 
 namespace clinical {
@@ -45,7 +47,17 @@ struct ClinicalSummary {
     QList<Finding> findings;
 };
 
-ClinicalSummary loadClinicalSummary(db::Connection &connection, const QString &hospNum, const QString &idNum);
+// The progress of a long read, 0 to 100, told as it goes.
+using SummaryProgress = std::function<void(int percent)>;
+
+// The share of `done` records out of `count`, as a whole percent from 0 to 100 (100 when there is
+// nothing to read); placed between `from` and `to` when the records are one stage of a longer read.
+int progressPercent(qint64 done, qint64 count, int from = 0, int to = 100);
+
+// `progress`, when given, hears the identification and the visit read (to 25), then each medicine
+// (to 60) and each finding (to 100).
+ClinicalSummary loadClinicalSummary(db::Connection &connection, const QString &hospNum, const QString &idNum,
+                                    const SummaryProgress &progress = {});
 
 // The summary as rich text for the tab's rtbClinical: the hospital's name and address centred,
 // "Clinical Summary", the identification block, the admission block, the medicines and the

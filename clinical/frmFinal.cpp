@@ -2,6 +2,8 @@
 #include "clinical/frmRequest.h"
 #include "clinical/OtherDepartment.h"
 #include "clinical/frmOtherDepartment.h"
+#include "clinical/StatusReportsUi.h"
+#include "clinical/DoctorLookup.h"
 #include "clinical/frmRecordTabs.h"
 
 #include "clinical/RequestStatus.h"
@@ -265,6 +267,22 @@ frmFinal::frmFinal(db::Connection &connection, QWidget *parent) : QWidget(parent
                     reportError(QStringLiteral("PrintRequests"), e);
                 }
             });
+            reportsRow->addWidget(button);
+        }
+        const struct {
+            const char *name;
+            StatusReport report;
+        } labels[] = {{"lblDietList", StatusReport::DietList},
+                      {"lblCensus", StatusReport::Census},
+                      {"lblDischarges", StatusReport::DischargesForTheDay},
+                      {"lblPostedMedicines", StatusReport::PostedMedicines},
+                      {"lblPostedSupplies", StatusReport::PostedSupplies}};
+        for (const auto &l : labels) {
+            auto *button = new QPushButton(statusReportLabel(l.report), statusPage);
+            button->setObjectName(QString::fromLatin1(l.name));
+            const StatusReport report = l.report;
+            connect(button, &QPushButton::clicked, this,
+                    [this, report] { runStatusReport(connection_, report, idNum_, this); });
             reportsRow->addWidget(button);
         }
         reportsRow->addStretch(1);
@@ -777,10 +795,20 @@ void frmFinal::askRequestingDoctor()
     txtDoctor->setEnabled(false);
     form->addRow(QStringLiteral("Doctor Code"), txtDoctorID);
     form->addRow(QStringLiteral("Doctor"), txtDoctor);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
-    buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
-    form->addRow(buttons);
+    // Enter in the boxes looks the doctor up and never presses a button (a button box would make
+    // OK the default and send the batch on the look-up's Enter): OK is clicked or pressed with Space.
+    auto *cmdOK = new QPushButton(QStringLiteral("OK"), &box);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    auto *cmdCancel = new QPushButton(QStringLiteral("Cancel"), &box);
+    for (QPushButton *b : {cmdOK, cmdCancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(cmdOK);
+    buttonRow->addWidget(cmdCancel);
+    form->addRow(buttonRow);
     connect(txtDoctorID, &QLineEdit::returnPressed, &box, [&, this] {
         const QString code = txtDoctorID->text().trimmed();
         if (code == QLatin1String("0")) {
@@ -788,24 +816,34 @@ void frmFinal::askRequestingDoctor()
             txtDoctor->setFocus();
             return;
         }
-        QString name;
+        RequestingDoctor doctor;
         try {
-            name = requestingDoctorName(connection_, code);
+            auto lookup = components::installed().LookupComponent1;
+            if (!lookup)
+                throw components::ComponentError(components::errors::CannotCreate,
+                                                 QStringLiteral("LookupForms.clsLookup is not created."));
+            doctor = searchRequestingDoctor(*lookup, code);
         } catch (const std::exception &e) {
             reportError(QStringLiteral("txtDoctorID_KeyPress"), e);
             return;
         }
-        if (name.isEmpty()) {
+        if (!doctor.found) {
             core::MsgBox(QStringLiteral("You must fill in the Requesting Doctor First!"), core::MsgIcon::Critical,
                          QStringLiteral("DoctorId"), core::MsgButtons::OK, &box);
             return;
         }
+        txtDoctorID->setText(doctor.code);
         txtDoctor->setEnabled(false);
-        txtDoctor->setText(name);
-        buttons->button(QDialogButtonBox::Ok)->setFocus();
+        txtDoctor->setText(doctor.name);
+        cmdOK->setFocus();
     });
-    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, &box, [&, this] {
+    // A code changed after its look-up no longer goes with the name found: it is looked up again.
+    connect(txtDoctorID, &QLineEdit::textEdited, &box, [txtDoctor] {
+        if (!txtDoctor->isEnabled())
+            txtDoctor->clear();
+    });
+    connect(cmdCancel, &QPushButton::clicked, &box, &QDialog::reject);
+    connect(cmdOK, &QPushButton::clicked, &box, [&, this] {
         if (sendRequests(txtDoctorID->text(), txtDoctor->text()))
             box.accept();
     });
@@ -1064,7 +1102,7 @@ void frmFinal::closeEvent(QCloseEvent *event)
 
 RecordVisit frmFinal::recordVisit() const
 {
-    return {hospNum_, idNum_, header_.patientName, header_.age};
+    return {hospNum_, idNum_, header_.patientName, header_.age, header_.room, header_.sex};
 }
 
 void frmFinal::onTabChanged(int index)

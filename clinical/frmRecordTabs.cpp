@@ -1,4 +1,6 @@
 #include "clinical/frmRecordTabs.h"
+#include "clinical/LabResultViewer.h"
+#include "components/ComponentSet.h"
 
 #include "core/HospitalSettings.h"
 #include "core/MessageService.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -129,6 +132,14 @@ frmResultsPanel::frmResultsPanel(db::Connection &connection, ResultDepartment de
         cmdTabular_->setObjectName(QStringLiteral("cmdTabular"));
         connect(cmdTabular_, &QPushButton::clicked, this, &frmResultsPanel::toggleTabular);
         buttons->addWidget(cmdTabular_);
+        cmdPerExam_ = new QPushButton(QStringLiteral("View Result Per Exam"), this);
+        cmdPerExam_->setObjectName(QStringLiteral("cmdViewPerExam"));
+        connect(cmdPerExam_, &QPushButton::clicked, this, [this] { viewLabResult(true); });
+        buttons->addWidget(cmdPerExam_);
+        cmdPerSlip_ = new QPushButton(QStringLiteral("View Result Per ChageSlip"), this);
+        cmdPerSlip_->setObjectName(QStringLiteral("cmdViewPerChargeSlip"));
+        connect(cmdPerSlip_, &QPushButton::clicked, this, [this] { viewLabResult(false); });
+        buttons->addWidget(cmdPerSlip_);
     }
     cmdPrint_ = new QPushButton(QStringLiteral("Print"), this);
     cmdPrint_->setObjectName(QStringLiteral("cmdPrint"));
@@ -154,6 +165,10 @@ void frmResultsPanel::clear()
     txtInterp_->clear();
     lblDoctor_->clear();
     cmdPrint_->setEnabled(false);
+    if (cmdPerExam_) {
+        cmdPerExam_->setEnabled(false);
+        cmdPerSlip_->setEnabled(false);
+    }
     if (cmdTabular_) {
         cmdTabular_->setEnabled(false);
         cmdTabular_->setText(QStringLiteral("View Tabular Format"));
@@ -205,7 +220,9 @@ void frmResultsPanel::load(const RecordVisit &visit)
             grid_->setRowCount(int(imaging_.size()));
             for (int i = 0; i < imaging_.size(); ++i) {
                 const ImagingResult &r = imaging_.at(i);
-                setRow(grid_, i, {r.transNum, r.examination, when(r.transDate), when(r.resultDate), r.radiologist,
+                // The heart station's reading doctor by name (the code when no doctor has it).
+                const QString reader = department_ == ResultDepartment::Heart ? r.radiologistName : r.radiologist;
+                setRow(grid_, i, {r.transNum, r.examination, when(r.transDate), when(r.resultDate), reader,
                                   r.fileNum, r.roomId, r.remarks, r.form});
             }
         }
@@ -227,6 +244,11 @@ void frmResultsPanel::showRow(int row)
         || department_ == ResultDepartment::CtScan;
     if (department_ == ResultDepartment::Laboratory) {
         cmdPrint_->setEnabled(!lab_.isEmpty());
+        // The viewers need a row with its charge slip, and the complete list in view.
+        const bool chosen = row >= 0 && row < lab_.size() && !lab_.at(row).reference.isEmpty()
+            && stack_->currentIndex() == 0;
+        cmdPerExam_->setEnabled(chosen);
+        cmdPerSlip_->setEnabled(chosen);
         return;
     }
     if (department_ == ResultDepartment::Rehabilitation) {
@@ -242,7 +264,10 @@ void frmResultsPanel::showRow(int row)
     }
     const ImagingResult &r = imaging_.at(row);
     txtInterp_->setPlainText(r.interpretation);
-    lblDoctor_->setText(r.radiologist2.isEmpty() ? r.radiologist : r.radiologist + QStringLiteral(" / ") + r.radiologist2);
+    if (department_ == ResultDepartment::Heart)
+        lblDoctor_->setText(QStringLiteral("ATTN. DOCTOR: %1     CARDIOLOGIST: %2").arg(r.radiologist2Name, r.radiologistName));
+    else
+        lblDoctor_->setText(r.radiologist2.isEmpty() ? r.radiologist : r.radiologist + QStringLiteral(" / ") + r.radiologist2);
     cmdPrint_->setEnabled(imagingPrint
                           || (department_ == ResultDepartment::Heart && !heartReportFor(r.form, visit_.age).isEmpty()));
 }
@@ -252,6 +277,27 @@ void frmResultsPanel::toggleTabular()
     const bool tabular = stack_->currentIndex() == 0;
     stack_->setCurrentIndex(tabular ? 1 : 0);
     cmdTabular_->setText(tabular ? QStringLiteral("View Complete List") : QStringLiteral("View Tabular Format"));
+    showRow(grid_->currentRow());
+}
+
+void frmResultsPanel::viewLabResult(bool perExam)
+{
+    const int row = grid_->currentRow();
+    if (department_ != ResultDepartment::Laboratory || row < 0 || row >= lab_.size())
+        return;
+    try {
+        auto viewer = components::installed().LabViewerComponent;
+        if (!viewer)
+            throw components::ComponentError(components::errors::CannotCreate,
+                                              QStringLiteral("LabViewer.clsResultViewer is not created."));
+        const LabViewerVisit visit{visit_.hospNum, visit_.idNum, visit_.room, visit_.patientName,
+                                   visit_.age, visit_.sex, core::session().EmployeeCode.trimmed()};
+        setLabViewerProperties(*viewer, visit, lab_.at(row).reference, lab_.at(row).requestNum, perExam);
+        viewer->setsqlconnection(&connection_);
+        viewer->Show_Results();
+    } catch (const std::exception &e) {
+        reportFailure(QStringLiteral("The laboratory result could not be shown."), e, this);
+    }
 }
 
 QWidget *frmResultsPanel::showGraph(int row)
@@ -935,7 +981,21 @@ frmSummaryPanel::frmSummaryPanel(db::Connection &connection, QWidget *parent)
     rtbClinical_->setObjectName(QStringLiteral("rtbClinical"));
     rtbClinical_->setReadOnly(true);
     layout->addWidget(rtbClinical_, 2);
+    ProgressBarMeter_ = new QProgressBar(this);
+    ProgressBarMeter_->setObjectName(QStringLiteral("ProgressBarMeter"));
+    ProgressBarMeter_->setRange(0, 100);
+    ProgressBarMeter_->setValue(0);
+    layout->addWidget(ProgressBarMeter_);
     cmdView_->setEnabled(false);
+}
+
+void frmSummaryPanel::showProgress(int percent)
+{
+    ProgressBarMeter_->setValue(percent);
+    // Painted at once while the history is still being read; no events are run meanwhile, so
+    // nothing can start another read under this one.
+    if (ProgressBarMeter_->isVisible())
+        ProgressBarMeter_->repaint();
 }
 
 void frmSummaryPanel::load(const RecordVisit &visit)
@@ -948,10 +1008,12 @@ void frmSummaryPanel::load(const RecordVisit &visit)
         confinements_.clear();
         reportFailure(QStringLiteral("The patient's confinements could not be read."), e, this);
     }
+    showProgress(0);
     grid_->setRowCount(int(confinements_.size()));
     for (int i = 0; i < confinements_.size(); ++i) {
         const Confinement &k = confinements_.at(i);
         setRow(grid_, i, {k.idNum, when(k.admitted), when(k.discharged), k.room});
+        showProgress(progressPercent(i + 1, confinements_.size()));
     }
     grid_->resizeColumnsToContents();
     if (!confinements_.isEmpty())
@@ -965,7 +1027,8 @@ void frmSummaryPanel::view(int row)
     if (row < 0 || row >= confinements_.size())
         return;
     try {
-        const ClinicalSummary s = loadClinicalSummary(connection_, visit_.hospNum, confinements_.at(row).idNum);
+        const ClinicalSummary s = loadClinicalSummary(connection_, visit_.hospNum, confinements_.at(row).idNum,
+                                                      [this](int percent) { showProgress(percent); });
         const core::HospitalSettings &h = core::hospitalSettings();
         rtbClinical_->setHtml(clinicalSummaryHtml(s, h.Company, h.Address1));
     } catch (const std::exception &e) {

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QProgressBar;
 class QStackedWidget;
 class QTableWidget;
 class QTextEdit;
@@ -27,7 +28,7 @@ namespace clinical {
 
 // What a panel knows of the visit open in the clinical window.
 struct RecordVisit {
-    QString hospNum, idNum, patientName, age;
+    QString hospNum, idNum, patientName, age, room, sex;
 };
 
 // One department's results: a grid, the chosen result's text, "Print" (imaging and heart only on
@@ -42,6 +43,10 @@ public:
     QTableWidget *tabular() const { return tabular_; }
     QPushButton *printButton() const { return cmdPrint_; }
     QPushButton *tabularButton() const { return cmdTabular_; }
+    QPushButton *perExamButton() const { return cmdPerExam_; }
+    QPushButton *perSlipButton() const { return cmdPerSlip_; }
+    // The laboratory result viewer for the chosen row: its exam (printed at once) or its charge slip.
+    void viewLabResult(bool perExam);
     // Prints the current row (imaging, heart) or the laboratory results.
     void printCurrent();
     // The graph of a laboratory row of the tabular form.
@@ -63,6 +68,7 @@ private:
     QPlainTextEdit *txtInterp_ = nullptr;
     QLabel *lblDoctor_ = nullptr;
     QPushButton *cmdPrint_ = nullptr, *cmdTabular_ = nullptr;
+    QPushButton *cmdPerExam_ = nullptr, *cmdPerSlip_ = nullptr;
 };
 
 // The tab's vital signs: the five boxes with their band checks, "&Save", and the grid of every
@@ -174,11 +180,15 @@ public:
     QTableWidget *grid() const { return grid_; }
     QTextEdit *summary() const { return rtbClinical_; }
     QPushButton *viewButton() const { return cmdView_; }
+    QProgressBar *progressBar() const { return ProgressBarMeter_; }
 
 private:
+    void showProgress(int percent);
+
     db::Connection &connection_;
     RecordVisit visit_;
     QList<Confinement> confinements_;
+    QProgressBar *ProgressBarMeter_ = nullptr;
     QTableWidget *grid_;
     QPushButton *cmdView_;
     QTextEdit *rtbClinical_;

@@ -47,6 +47,17 @@ QVariantMap auditFields(const ResultEntryData &e)
 
 } // namespace
 
+QString latestOutPatientVisit(db::Connection &connection, const QString &hospNum)
+{
+    if (hospNum.trimmed().isEmpty())
+        return {};
+    db::Recordset rs = connection.openRecordset(
+        QStringLiteral("select top 1 IDNum from Patient_Data..tbOutPatient where HospNum = ? and isnull(OPDStatus, '') <> 'R' "
+                       "order by AdmDate desc, IDNum desc"),
+        {hospNum.trimmed()});
+    return rs.eof() ? QString() : rs.field(0).toString().trimmed();
+}
+
 std::optional<ResultEntryData> loadResultEntry(db::Connection &connection, const QString &hospNum,
                                                const QString &idNum, const QDateTime &now)
 {

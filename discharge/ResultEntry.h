@@ -45,6 +45,10 @@ struct ResultEntryData {
     std::array<QString, 8> profile;
 };
 
+// The patient's latest out-patient visit that was not revoked ("" when there is none): the visit
+// result entry turns to when the master search hands a patient back.
+QString latestOutPatientVisit(db::Connection &connection, const QString &hospNum);
+
 // Loads the visit for result entry; nullopt when it is not an out-patient visit of the patient.
 // Times missing from the store default to `now`.
 std::optional<ResultEntryData> loadResultEntry(db::Connection &connection, const QString &hospNum,

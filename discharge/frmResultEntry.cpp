@@ -174,6 +174,8 @@ frmResultEntry::frmResultEntry(db::Connection &connection, const QString &hospNu
         if (!loaded_.lastName.isEmpty())
             search.search();
         search.exec();
+        if (!search.SelectedHospNum().trimmed().isEmpty())
+            openPatient(search.SelectedHospNum());
     });
     buttons->addWidget(cmdSave_);
     buttons->addWidget(cmdCancel);
@@ -214,6 +216,35 @@ bool frmResultEntry::load()
     // Saving needs both a loaded visit and the right to view results.
     cmdSave_->setEnabled(mayEditResults(loaded, viewResults_));
     return loaded;
+}
+
+bool frmResultEntry::openPatient(const QString &hospNum)
+{
+    const QString chosen = hospNum.trimmed();
+    if (chosen.isEmpty() || chosen == hospNum_.trimmed())
+        return false;
+    QString visit;
+    try {
+        visit = latestOutPatientVisit(connection_, chosen);
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("The patient's visits could not be read."), e, this);
+        return false;
+    }
+    if (visit.isEmpty()) {
+        core::MsgBox(QStringLiteral("Hosp. # (%1) was never an out-patient.").arg(chosen), core::MsgIcon::None,
+                     QStringLiteral("Notification"), core::MsgButtons::OK, this);
+        return false;
+    }
+    const QString previousHosp = hospNum_, previousVisit = idNum_;
+    hospNum_ = chosen;
+    idNum_ = visit;
+    if (load())
+        return true;
+    // The visit could not be shown: the window goes on with the patient it had.
+    hospNum_ = previousHosp;
+    idNum_ = previousVisit;
+    load();
+    return false;
 }
 
 void frmResultEntry::display(const ResultEntryData &e)

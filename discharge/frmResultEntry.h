@@ -27,6 +27,11 @@ public:
                    bool allowCF4Entries, QWidget *parent = nullptr);
 
     bool load();
+    // The patient the master search handed back: their latest visit replaces the one shown. The
+    // patient already shown, or one who was never an out-patient (said so), changes nothing.
+    bool openPatient(const QString &hospNum);
+    QString hospNum() const { return hospNum_; }
+    QString idNum() const { return idNum_; }
     bool save();
     bool saved() const { return saved_; }
     QPushButton *saveButton() const { return cmdSave_; }

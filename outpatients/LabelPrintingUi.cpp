@@ -3,6 +3,12 @@
 #include "core/HospitalSettings.h"
 #include "core/MessageService.h"
 #include "outpatients/PatientLabels.h"
+#include "outpatients/LabelPrinter.h"
+#include "components/ComponentFactory.h"
+#include "components/ComponentSet.h"
+#include "outpatients/OutPatientListQuery.h"
+
+#include <QApplication>
 
 #include <QFileDialog>
 #include <QPainter>
@@ -43,7 +49,9 @@ bool printOn(QPrinter &printer, const Paint &paint)
     return painter.end();
 }
 
-void printLabelLike(const QString &title, const PatientLabel &label, const QString &barcode, QWidget *parent)
+} // namespace
+
+void printLabelPage(const QString &title, const PatientLabel &label, const QString &barcode, QWidget *parent)
 {
     const Paint paint = [&](QPainter &p, const QRectF &area) { paintLabel(p, area, label, barcode); };
     if (QPrinterInfo::availablePrinters().isEmpty()) {
@@ -61,23 +69,48 @@ void printLabelLike(const QString &title, const PatientLabel &label, const QStri
                      core::MsgButtons::OK, parent);
 }
 
+void registerLabelPrinter(components::ComponentFactory &factory)
+{
+    factory.registerCreator(components::progids::LabelPrinter, [](components::ComponentFactory &) -> std::unique_ptr<components::Component> {
+        return std::make_unique<StationLabelPrinter>([](const QString &title, const PatientLabel &label, const QString &barcode) {
+            printLabelPage(title, label, barcode, QApplication::activeWindow());
+        });
+    });
+}
+
+namespace {
+
+std::shared_ptr<components::LabelPrinter> newLabelPrinter()
+{
+    auto printer = components::ComponentFactory::instance().createAs<components::LabelPrinter>(components::progids::LabelPrinter);
+    printer->SetTolvanUser(components::installed().LogonComponent.get());
+    return printer;
+}
+
 } // namespace
 
-void printPatientCard(db::Connection &connection, const QString &hospNum, const QString &idNum, QWidget *parent)
+void printCardWithComponent(const QString &hospNum, const QString &idNum, const QString &hospitalId, QWidget *parent)
 {
     try {
-        const PatientLabel card = loadPatientCard(connection, hospNum, idNum, core::hospitalSettings().Company);
-        printLabelLike(QStringLiteral("Print Card"), card, card.hospNum, parent);
+        auto printer = newLabelPrinter();
+        QStringList row(ColumnCount);
+        row[ColHospNum] = hospNum;
+        row[ColAdmissionNumber] = idNum;
+        printer->PrintPatientCard(row);
+        printer->setHospitalID(hospitalId);
     } catch (const std::exception &e) {
-        core::showError(QStringLiteral("Unable to print the patient card."), e, parent);
+        core::showError(QStringLiteral("Please register barcode DLL."), e, parent);
     }
 }
 
-void printPatientLabel(db::Connection &connection, const QString &hospNum, const QString &idNum, QWidget *parent)
+void printLabelWithComponent(const QString &hospNum, const QString &idNum, const QString &admDate, QWidget *parent)
 {
     try {
-        const PatientLabel label = loadPatientLabel(connection, hospNum, idNum);
-        printLabelLike(QStringLiteral("Patient Label"), label, label.idNum, parent);
+        auto printer = newLabelPrinter();
+        printer->SetBarcodeType(QStringLiteral("I"));
+        printer->AutoGetPatientDetails(hospNum, idNum);
+        printer->Setline(3, QStringLiteral("Reg Date.:") + admDate);
+        printer->PrintBarcodeValue(idNum);
     } catch (const std::exception &e) {
         core::showError(QStringLiteral("Unable to print the patient label."), e, parent);
     }

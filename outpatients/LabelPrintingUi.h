@@ -8,11 +8,24 @@
 class QWidget;
 
 namespace db { class Connection; }
+namespace components { class ComponentFactory; }
 
 namespace outpatients {
 
-void printPatientCard(db::Connection &connection, const QString &hospNum, const QString &idNum, QWidget *parent);
-void printPatientLabel(db::Connection &connection, const QString &hospNum, const QString &idNum, QWidget *parent);
+struct PatientLabel;
+
+// One label page (the card or the barcode label) to the printer the clerk picks, or to a PDF file.
+void printLabelPage(const QString &title, const PatientLabel &label, const QString &barcode, QWidget *parent);
+// Puts the station's label printer (outpatients/LabelPrinter.h), printing with printLabelPage,
+// in place of the built-in one.
+void registerLabelPrinter(components::ComponentFactory &factory);
+
+// "Print Card" and " Patient Label" of the out-patient list, through a new label printer
+// component each time: the card of the visit's row (any failure: "Please register barcode
+// DLL."), and the label with "Reg Date.:" + the list's date on its third line.
+void printCardWithComponent(const QString &hospNum, const QString &idNum, const QString &hospitalId, QWidget *parent);
+void printLabelWithComponent(const QString &hospNum, const QString &idNum, const QString &admDate, QWidget *parent);
+
 // The first printer whose name has "Receipt" in it, else the default one; never shown on screen.
 void printQueueSlip(db::Connection &connection, const QString &idNum, QWidget *parent);
 

@@ -47,7 +47,7 @@ PatientLabel loadPatientLabel(db::Connection &connection, const QString &hospNum
     label.idNum = idNum.trimmed();
     const db::Recordset r = connection.openRecordset(
         QStringLiteral("SELECT m.LastName + ', ' + isnull(m.FirstName, '') + ' ' + isnull(m.MiddleName, ''), isnull(m.Sex, ''), "
-                       "m.BirthDate, o.AdmDate FROM Patient_Data..tbOutPatient o JOIN Patient_Data..tbMaster m ON m.HospNum = o.HospNum "
+                       "m.BirthDate, o.AdmDate, o.HospNum FROM Patient_Data..tbOutPatient o JOIN Patient_Data..tbMaster m ON m.HospNum = o.HospNum "
                        "WHERE o.IDNum = ?"),
         {label.idNum});
     QString regDate;
@@ -56,6 +56,8 @@ PatientLabel loadPatientLabel(db::Connection &connection, const QString &hospNum
         label.sexAge = r.field(1).toString().trimmed();
         label.birthDate = r.field(2).toDateTime().toString(QStringLiteral("MM/dd/yyyy"));
         regDate = r.field(3).toDateTime().toString(QStringLiteral("MM/dd/yyyy"));
+        if (label.hospNum.isEmpty())
+            label.hospNum = r.field(4).toString().trimmed();
     }
     label.lines = {QStringLiteral("Hosp #: ") + label.hospNum, QStringLiteral("Adm #: ") + label.idNum,
                    QStringLiteral("Reg Date.:") + regDate};

@@ -4,6 +4,9 @@
 #include "core/HospitalSettings.h"
 #include "db/Connection.h"
 #include "outpatients/PatientLabels.h"
+#include "outpatients/LabelPrinter.h"
+#include "outpatients/OutPatientListQuery.h"
+#include "components/Components.h"
 #include "support/TestDatabase.h"
 
 #include <QGuiApplication>
@@ -33,6 +36,36 @@ QString pdfText(const QString &pdf)
     text.waitForFinished(30000);
     return QString::fromUtf8(text.readAllStandardOutput());
 }
+
+// A log-on component that only hands out its connection.
+class ConnectionLogon : public components::LogonUser {
+public:
+    explicit ConnectionLogon(db::Connection *c) : c_(c) {}
+    void setPasswordDeptCode(const QString &) override {}
+    QString PasswordDeptCode() const override { return {}; }
+    void showmain() override {}
+    bool connected() const override { return true; }
+    db::Connection *sqlconnection() const override { return c_; }
+    QString EmployeeCode() const override { return QStringLiteral("ADMIN"); }
+    void setEmployeeCode(const QString &) override {}
+    QString EmployeeName() const override { return {}; }
+    QString Password() const override { return {}; }
+    QString ServerName() const override { return {}; }
+    QString UserId() const override { return {}; }
+    QString serverpassword() const override { return {}; }
+    QString Database() const override { return {}; }
+    QString ValidateUserID(QString &employeeCode, bool) override { return employeeCode; }
+    bool CheckUserSettings() override { return false; }
+    QImage logo() const override { return {}; }
+
+private:
+    db::Connection *c_;
+};
+
+struct Printed {
+    QString title, barcode;
+    outpatients::PatientLabel label;
+};
 
 } // namespace
 
@@ -114,6 +147,99 @@ private slots:
                 == 0);
         QCOMPARE(decode(dir.filePath(QStringLiteral("card.png"))), QStringList{hospNum});
         QVERIFY(pdfText(cardPdf).contains(QStringLiteral("ST. CLARE'S HOSPITAL")));
+    }
+
+    // The label printer's members as the out-patient list calls them: the card of a list row, and
+    // the label read, its third line replaced, printed with the admission number as barcode.
+    void labelPrinterPrintsCardAndLabel_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("patient card") << "card";
+        QTest::newRow("barcode label") << "label";
+        QTest::newRow("label printed without reading it first") << "bare label";
+    }
+
+    void labelPrinterPrintsCardAndLabel()
+    {
+        QFETCH(QString, kind);
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        db::Recordset visit = c.openRecordset(QStringLiteral("SELECT TOP 1 IDNum, HospNum FROM Patient_Data..tbOutPatient ORDER BY IDNum DESC"));
+        const QString idNum = visit.field(0).toString().trimmed();
+        const QString hospNum = visit.field(1).toString().trimmed();
+        QList<Printed> printed;
+        outpatients::StationLabelPrinter printer([&](const QString &title, const outpatients::PatientLabel &label, const QString &barcode) {
+            printed.append({title, barcode, label});
+        });
+        ConnectionLogon logon(&c);
+        printer.SetTolvanUser(&logon);
+        if (kind == QLatin1String("card")) {
+            QStringList row(outpatients::ColumnCount);
+            row[outpatients::ColHospNum] = hospNum + QStringLiteral("  ");
+            row[outpatients::ColAdmissionNumber] = idNum;
+            printer.PrintPatientCard(row);
+            QCOMPARE(printed.size(), 1);
+            QCOMPARE(printed.at(0).title, QStringLiteral("Print Card"));
+            QCOMPARE(printed.at(0).barcode, hospNum);
+            QVERIFY(printed.at(0).label.lines.contains(QStringLiteral("Hospital #: ") + hospNum));
+            return;
+        }
+        if (kind == QLatin1String("label")) {
+            printer.SetBarcodeType(QStringLiteral("I"));
+            printer.AutoGetPatientDetails(hospNum, idNum);
+            printer.Setline(3, QStringLiteral("Reg Date.:JAN 1"));
+        }
+        printer.PrintBarcodeValue(idNum);
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed.at(0).title, QStringLiteral("Patient Label"));
+        QCOMPARE(printed.at(0).barcode, idNum);
+        QVERIFY(!printed.at(0).label.name.isEmpty());
+        QCOMPARE(printed.at(0).label.lines.value(0), QStringLiteral("Hosp #: ") + hospNum);
+        if (kind == QLatin1String("label"))
+            QCOMPARE(printed.at(0).label.lines.value(2), QStringLiteral("Reg Date.:JAN 1"));
+        else
+            QVERIFY(printed.at(0).label.lines.value(2).startsWith(QStringLiteral("Reg Date.:")));
+    }
+
+    // Calls the printer cannot carry out are refused and nothing is printed.
+    void labelPrinterRefuses_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("line 0") << "line0";
+        QTest::newRow("line 7") << "line7";
+        QTest::newRow("another barcode type") << "type";
+        QTest::newRow("card of an empty row") << "emptyRow";
+        QTest::newRow("label without a value") << "noValue";
+        QTest::newRow("no log-on") << "noLogon";
+    }
+
+    void labelPrinterRefuses()
+    {
+        QFETCH(QString, call);
+        TestDatabase database(TestDatabase::Demo);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        int printed = 0;
+        outpatients::StationLabelPrinter printer([&](const QString &, const outpatients::PatientLabel &, const QString &) { ++printed; });
+        ConnectionLogon logon(&database.connection());
+        if (call != QLatin1String("noLogon"))
+            printer.SetTolvanUser(&logon);
+        const auto run = [&] {
+            if (call == QLatin1String("line0"))
+                printer.Setline(0, QStringLiteral("X"));
+            else if (call == QLatin1String("line7"))
+                printer.Setline(7, QStringLiteral("X"));
+            else if (call == QLatin1String("type"))
+                printer.SetBarcodeType(QStringLiteral("Q"));
+            else if (call == QLatin1String("emptyRow"))
+                printer.PrintPatientCard(QStringList(outpatients::ColumnCount));
+            else if (call == QLatin1String("noValue"))
+                printer.PrintBarcodeValue(QStringLiteral("  "));
+            else
+                printer.PrintBarcodeValue(QStringLiteral("00000001B"));
+        };
+        QVERIFY_THROWS_EXCEPTION(components::ComponentError, run());
+        QCOMPARE(printed, 0);
     }
 
     void queueSlipNamesNumberDoctorAndClinic()

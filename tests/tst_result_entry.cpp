@@ -284,6 +284,45 @@ private slots:
                  enabled ? 1 : 0);
     }
 
+    // The patient the master search hands back is shown at their latest visit (a revoked one left
+    // out); the patient already shown, or one never seen as an out-patient, changes nothing.
+    void searchHandsThePatientBack_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another patient") << "OTHER" << true << "";
+        QTest::newRow("the same patient") << "SAME" << false << "";
+        QTest::newRow("never an out-patient") << "NEVER" << false << "Hosp. # (NEVER) was never an out-patient.";
+    }
+
+    void searchHandsThePatientBack()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, changed);
+        QFETCH(QString, message);
+        TestDatabase database(TestDatabase::Demo, kNow);
+        QVERIFY2(database.isValid(), qPrintable(database.error()));
+        db::Connection &c = database.connection();
+        const auto visit = someVisit(c);
+        // Another patient of the master with an older visit, a newer one and a newest revoked one.
+        const QString other = c.openRecordset(QStringLiteral("SELECT TOP 1 HospNum FROM Patient_Data..tbMaster WHERE HospNum <> ? ORDER BY HospNum"),
+                                              {visit.second}).field(0).toString();
+        const QString add = QStringLiteral("INSERT INTO Patient_Data..tbOutPatient (IDNum, HospNum, AdmDate, OPDStatus) VALUES (?, ?, ?, ?)");
+        c.execute(add, {QStringLiteral("ZOLD1B"), other, kNow.addDays(-400), QString()});
+        c.execute(add, {QStringLiteral("ZNEW1B"), other, kNow.addDays(400), QString()});
+        c.execute(add, {QStringLiteral("ZREV1B"), other, kNow.addDays(401), QStringLiteral("R")});
+        const QString hosp = chosen == QLatin1String("OTHER") ? other : chosen == QLatin1String("SAME") ? visit.second : chosen;
+        testsupport::ScriptedMessages messages;
+        frmResultEntry window(c, visit.second, visit.first, QStringLiteral("True"), false);
+        QVERIFY(window.load());
+        QCOMPARE(window.openPatient(hosp), changed);
+        QCOMPARE(window.hospNum(), changed ? other : visit.second);
+        QCOMPARE(window.idNum(), changed ? QStringLiteral("ZNEW1B") : visit.first);
+        QCOMPARE(window.entry().idNum, window.idNum());
+        QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    }
+
     // The discharge window as a clerk uses it: refused while an exam request is pending, then,
     // once the department took it, saved, and only then told so.
     void dischargeWindowRefusesWhilePending()
