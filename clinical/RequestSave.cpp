@@ -50,18 +50,6 @@ std::optional<Message> checkRequestingDoctor(const QString &doctorName)
     return std::nullopt;
 }
 
-QString requestingDoctorName(db::Connection &connection, const QString &doctorId)
-{
-    db::Recordset rs = connection.openRecordset(
-        QStringLiteral("SELECT isnull(FirstName, ''), LastName FROM Build_File..tbCoDoctor "
-                       "WHERE DoctorID = ? AND isnull(Status, 'A') = 'A'"),
-        {doctorId.trimmed()});
-    if (rs.eof())
-        return {};
-    return (QStringLiteral("DR. ") + rs.field(0).toString().trimmed() + QLatin1Char(' ') + rs.field(1).toString().trimmed())
-        .simplified();
-}
-
 QString currentApprovalNumber(db::Connection &connection, const QString &idNum)
 {
     db::Recordset rs = connection.openRecordset(

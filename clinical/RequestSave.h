@@ -29,10 +29,6 @@ QList<Message> samePendingRequests(db::Connection &connection, const QString &id
 // OK of the requesting-doctor box: the doctor must be given.
 std::optional<Message> checkRequestingDoctor(const QString &doctorName);
 
-// The requesting doctor of a code typed in the doctor box: "DR. " + first name + " " + last name
-// of an active doctor; empty when there is none. Throws db::DbError.
-QString requestingDoctorName(db::Connection &connection, const QString &doctorId);
-
 // The hospital switches the save follows.
 struct SaveSwitches {
     bool lbDirectCharging = false, xrDirectCharging = false, usDirectCharging = false, ctDirectCharging = false,
