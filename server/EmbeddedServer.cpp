@@ -177,6 +177,39 @@ QVariant plainValue(sqlite3_stmt *stmt, int i)
     }
 }
 
+// toStorageText() of a date-time of the years 1000 to 9999 ("yyyy-MM-dd HH:mm:ss.zzz", 23
+// characters) written into `text` without parsing a format; false for any other (an invalid one).
+bool storageText(const QDateTime &value, char *text)
+{
+    if (!value.isValid())
+        return false;
+    const QDate d = value.date();
+    const QTime t = value.time();
+    if (d.year() < 1000 || d.year() > 9999)
+        return false;
+    const auto put = [](char *at, int number, int width) {
+        for (int k = width - 1; k >= 0; --k) {
+            at[k] = char('0' + number % 10);
+            number /= 10;
+        }
+    };
+    put(text, d.year(), 4);
+    text[4] = '-';
+    put(text + 5, d.month(), 2);
+    text[7] = '-';
+    put(text + 8, d.day(), 2);
+    text[10] = ' ';
+    put(text + 11, t.hour(), 2);
+    text[13] = ':';
+    put(text + 14, t.minute(), 2);
+    text[16] = ':';
+    put(text + 17, t.second(), 2);
+    text[19] = '.';
+    put(text + 20, t.msec(), 3);
+    text[23] = '\0';
+    return true;
+}
+
 // The date-times read lately, by their stored text. Making a local-time QDateTime asks the C
 // library for the zone's offset (over a microsecond); the same moment read again (dates at
 // midnight, the moments a visit's rows share) is copied from here instead. A QDateTime of the
@@ -810,7 +843,13 @@ void EmbeddedServer::bind(sqlite3_stmt *stmt, const QVariantList &params, int ex
                 rc = sqlite3_bind_double(stmt, index, v.toDouble());
                 break;
             case QMetaType::QDateTime: {
-                const QByteArray t = toStorageText(v.toDateTime()).toUtf8();
+                const QDateTime value = v.toDateTime();
+                char text[24];
+                if (storageText(value, text)) {
+                    rc = sqlite3_bind_text(stmt, index, text, 23, SQLITE_TRANSIENT);
+                    break;
+                }
+                const QByteArray t = toStorageText(value).toUtf8();
                 rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
                 break;
             }

@@ -203,6 +203,32 @@ private slots:
         }
     }
 
+    // A date-time value bound to a statement is stored as toStorageText() gives it.
+    void dateTimeValueStored_data()
+    {
+        QTest::addColumn<QDateTime>("value");
+        QTest::newRow("midnight") << QDateTime(QDate(2024, 3, 15), QTime(0, 0));
+        QTest::newRow("last millisecond") << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999));
+        QTest::newRow("afternoon") << QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9, 7));
+        QTest::newRow("after the skipped hour") << QDateTime(QDate(2024, 3, 10), QTime(3, 30));
+        QTest::newRow("repeated hour") << QDateTime(QDate(2024, 11, 3), QTime(1, 30));
+        QTest::newRow("universal time") << QDateTime(QDate(2024, 3, 15), QTime(14, 5), Qt::UTC);
+        QTest::newRow("year 1000") << QDateTime(QDate(1000, 1, 1), QTime(0, 0));
+        QTest::newRow("year 9999") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999));
+        QTest::newRow("year 999") << QDateTime(QDate(999, 6, 1), QTime(12, 0), Qt::UTC);
+        QTest::newRow("invalid") << QDateTime();
+    }
+
+    void dateTimeValueStored()
+    {
+        QFETCH(QDateTime, value);
+        const QString expected = server::toStorageText(value);
+        for (int run = 0; run < 2; ++run) {
+            const QVariant stored = srv().scalar(QStringLiteral("SELECT '[' || ?1 || ']'"), {value});
+            QCOMPARE(stored.toString(), QStringLiteral("[%1]").arg(expected));
+        }
+    }
+
     // Money and decimal cells: the text is QString::number(value, 'f', decimals) (a whole number:
     // its digits and the zeros), whichever way the server makes it.
     void decimalText_data()
