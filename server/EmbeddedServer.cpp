@@ -490,6 +490,7 @@ struct EmbeddedServer::Statement {
 };
 
 struct EmbeddedServer::Cached {
+    QString text;   // its own copy of the T-SQL text
     tsql::Translation translation;
     // The prepared statement of the translation (of each statement of a batch), so that running
     // it again does not look its text up a second time.
@@ -1007,9 +1008,23 @@ ExecResult EmbeddedServer::executeText(const QString &tsqlText, const QVariantLi
 
 ExecResult EmbeddedServer::translateAndRun(const QString &tsqlText, const QVariantList &params, RowSink *sink)
 {
-    std::shared_ptr<Cached> cached = translations_.find(tsqlText);
+    // A text written into the program is found by where it lives (checked against the copy),
+    // any other by its text.
+    const void *literal = literalKey(tsqlText);
+    std::shared_ptr<Cached> cached;
+    if (literal) {
+        cached = literalTranslations_.value(literal).lock();
+        if (cached && !sameText(cached->text, tsqlText))
+            cached.reset();
+    }
+    if (!cached) {
+        cached = translations_.find(tsqlText);
+        if (cached && literal)
+            literalTranslations_.insert(literal, cached);
+    }
     if (!cached) {
         cached = std::make_shared<Cached>();
+        cached->text = QString(tsqlText.constData(), tsqlText.size());
         try {
             cached->translation = tsql::translate(tsqlText, catalog_);
         } catch (const tsql::TranslateError &e) {
@@ -1019,6 +1034,8 @@ ExecResult EmbeddedServer::translateAndRun(const QString &tsqlText, const QVaria
                                  ? std::max<size_t>(cached->translation.statements.size(), 1)
                                  : 1);
         translations_.insert(tsqlText, cached);
+        if (literal)
+            literalTranslations_.insert(literal, cached);
     }
     const tsql::Translation &t = cached->translation;
     if (t.kind != tsql::Translation::Kind::Batch)

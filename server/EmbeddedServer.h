@@ -107,6 +107,7 @@ private:
     QHash<const void *, std::weak_ptr<Statement>> literalStatements_;
     struct Cached;
     LruCache<Cached> translations_{kTranslationCacheSize};  // translated T-SQL by text
+    QHash<const void *, std::weak_ptr<Cached>> literalTranslations_;   // the same, of texts in the program
 };
 
 // A money or decimal value as the server returns it: the text of QString::number(value, 'f',

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -108,6 +109,15 @@ private slots:
         const QString second = QString::fromRawData(reinterpret_cast<const QChar *>(buffer), 13);
         QCOMPARE(srv().query(second).rows.value(0).value(0), QVariant(qlonglong(2)));
         QCOMPARE(srv().scalar(second), QVariant(qlonglong(2)));
+
+        // The same for a T-SQL text and its translation.
+        char16_t tsql[] = u"SELECT 'first' AS v";
+        const QString before = QString::fromRawData(reinterpret_cast<const QChar *>(tsql), 19);
+        QCOMPARE(onlyCell(srv().execute(before)), QVariant(QStringLiteral("first")));
+        QCOMPARE(onlyCell(srv().execute(before)), QVariant(QStringLiteral("first")));
+        std::copy_n(u"'other'", 7, tsql + 7);
+        const QString after = QString::fromRawData(reinterpret_cast<const QChar *>(tsql), 19);
+        QCOMPARE(onlyCell(srv().execute(after)), QVariant(QStringLiteral("other")));
     }
 
     // A statement dropped from the cache by many others since is prepared again when its text
