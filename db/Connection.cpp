@@ -168,9 +168,12 @@ qint64 Connection::execute(const QString &sql, const Params &params)
 
 Recordset Connection::callProcedure(const QString &name, const Params &args)
 {
-    QString sql = QStringLiteral("EXEC ") + name;
+    QString sql;
+    sql.reserve(5 + name.size() + 3 * args.size());
+    sql += QLatin1String("EXEC ");
+    sql += name;
     for (int i = 0; i < args.size(); ++i)
-        sql += i == 0 ? QStringLiteral(" ?") : QStringLiteral(", ?");
+        sql += i == 0 ? QLatin1String(" ?") : QLatin1String(", ?");
     return openRecordset(sql, args);
 }
 

@@ -2,6 +2,8 @@
 
 #include "server/EmbeddedServer.h"
 
+#include <algorithm>
+
 namespace db {
 
 namespace {
@@ -12,6 +14,12 @@ ErrorInfo infoOf(const server::ServerError &e)
 
 QVariantList toServer(const Params &params)
 {
+    // Most calls carry no money: their values go as they are, without a copy.
+    const bool money = std::any_of(params.begin(), params.end(), [](const QVariant &v) {
+        return v.metaType() == QMetaType::fromType<Money>();
+    });
+    if (!money)
+        return params;
     QVariantList out;
     out.reserve(params.size());
     for (const QVariant &v : params) {

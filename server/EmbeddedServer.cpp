@@ -14,6 +14,10 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 namespace server {
 
 namespace {
@@ -72,23 +76,87 @@ ColumnType columnTypeOf(const char *declType)
     return t;
 }
 
+} // namespace
+
+QString fixedDecimalText(qlonglong whole, int decimals)
+{
+    // QString::number(whole) followed by the decimals' zeros, made in one piece.
+    if (decimals < 0 || decimals > 30)
+        return QString::number(whole) + (decimals > 0 ? QLatin1Char('.') + QString(decimals, QLatin1Char('0')) : QString());
+    char text[64];
+    char *end = std::to_chars(text, text + 32, whole).ptr;
+    if (decimals > 0) {
+        *end++ = '.';
+        std::memset(end, '0', size_t(decimals));
+        end += decimals;
+    }
+    return QString::fromLatin1(text, int(end - text));
+}
+
+QString fixedDecimalText(double value, int decimals)
+{
+    // The same text as QString::number(value, 'f', decimals): the exact binary value rounded to
+    // `decimals` places, half away from zero. The product by 10^decimals is split into its
+    // rounded value and its exact error, so that the rounding is decided on the exact value
+    // and not on the rounded product. What this does not cover (zero, results that round to zero,
+    // large values, many places, infinities) goes to QString::number.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    static constexpr qlonglong kWholePowers[] = {1,         10,         100,         1000,         10000,
+                                                 100000,    1000000,    10000000,    100000000,    1000000000};
+    const double magnitude = std::fabs(value);
+    if (decimals < 0 || decimals > 9 || !(magnitude >= 1e-3) || !(magnitude < 1e12))
+        return QString::number(value, 'f', decimals);
+    const double scale = kPowers[decimals];
+    const double product = magnitude * scale;
+    if (!(product < 4e15))   // below 2^52: its whole part and its fraction are exact apart
+        return QString::number(value, 'f', decimals);
+    // magnitude * scale = product + error exactly (Dekker's product of the halves of each factor,
+    // which a machine without fused multiply-add computes as fast).
+    const auto split = [](double a, double &high, double &low) {
+        const double c = 134217729.0 * a;   // 2^27 + 1
+        high = c - (c - a);
+        low = a - high;
+    };
+    double mHigh, mLow, sHigh, sLow;
+    split(magnitude, mHigh, mLow);
+    split(scale, sHigh, sLow);
+    const double error = ((mHigh * sHigh - product) + mHigh * sLow + mLow * sHigh) + mLow * sLow;
+    const double floor = std::floor(product);
+    const double fraction = product - floor;
+    const qlonglong rounded = qlonglong(floor) + ((fraction - 0.5) >= -error ? 1 : 0);
+    if (rounded == 0)
+        return QString::number(value, 'f', decimals);
+    char text[64];
+    char *end = text;
+    if (value < 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + 40, rounded / kWholePowers[decimals]).ptr;
+    if (decimals > 0) {
+        *end++ = '.';
+        qlonglong part = rounded % kWholePowers[decimals];
+        for (int k = decimals - 1; k >= 0; --k) {
+            end[k] = char('0' + part % 10);
+            part /= 10;
+        }
+        end += decimals;
+    }
+    return QString::fromLatin1(text, int(end - text));
+}
+
+namespace {
+
 QString decimalText(sqlite3_stmt *stmt, int i, int decimals)
 {
     // Money and decimal columns come back as exact text with the column's scale, as SQL Server's
     // driver gives them; the stored REAL is rounded to that scale first.
     const int type = sqlite3_column_type(stmt, i);
-    if (type == SQLITE_INTEGER) {
-        const qlonglong v = sqlite3_column_int64(stmt, i);
-        QString s = QString::number(v);
-        if (decimals > 0)
-            s += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
-        return s;
-    }
+    if (type == SQLITE_INTEGER)
+        return fixedDecimalText(qlonglong(sqlite3_column_int64(stmt, i)), decimals);
     if (type == SQLITE_TEXT) {
         // Text stored in a numeric column that was not a number: give it back as it is.
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
     }
-    return QString::number(sqlite3_column_double(stmt, i), 'f', decimals);
+    return fixedDecimalText(sqlite3_column_double(stmt, i), decimals);
 }
 
 QVariant plainValue(sqlite3_stmt *stmt, int i)
@@ -109,6 +177,82 @@ QVariant plainValue(sqlite3_stmt *stmt, int i)
     }
 }
 
+// toStorageText() of a date-time of the years 1000 to 9999 ("yyyy-MM-dd HH:mm:ss.zzz", 23
+// characters) written into `text` without parsing a format; false for any other (an invalid one).
+bool storageText(const QDateTime &value, char *text)
+{
+    if (!value.isValid())
+        return false;
+    const QDate d = value.date();
+    const QTime t = value.time();
+    if (d.year() < 1000 || d.year() > 9999)
+        return false;
+    const auto put = [](char *at, int number, int width) {
+        for (int k = width - 1; k >= 0; --k) {
+            at[k] = char('0' + number % 10);
+            number /= 10;
+        }
+    };
+    put(text, d.year(), 4);
+    text[4] = '-';
+    put(text + 5, d.month(), 2);
+    text[7] = '-';
+    put(text + 8, d.day(), 2);
+    text[10] = ' ';
+    put(text + 11, t.hour(), 2);
+    text[13] = ':';
+    put(text + 14, t.minute(), 2);
+    text[16] = ':';
+    put(text + 17, t.second(), 2);
+    text[19] = '.';
+    put(text + 20, t.msec(), 3);
+    text[23] = '\0';
+    return true;
+}
+
+// The date-times read lately, by their stored text. Making a local-time QDateTime asks the C
+// library for the zone's offset (over a microsecond); the same moment read again (dates at
+// midnight, the moments a visit's rows share) is copied from here instead. A QDateTime of the
+// machine's local time keeps only the local moment, so the copy is the same value.
+class RecentDateTimes {
+public:
+    // The date-time of a stored text of 10, 19 or 23 bytes; invalid when it is not one.
+    QDateTime find(const char *text, int size)
+    {
+        if (size <= 0 || size > kLongest)
+            return {};
+        quint32 h = 2166136261u;
+        for (int k = 0; k < size; ++k)
+            h = (h ^ quint8(text[k])) * 16777619u;
+        Entry &e = entries_[h % kEntries];
+        if (e.size == size && std::memcmp(e.text, text, size_t(size)) == 0)
+            return e.value;
+        const QDateTime value = fromStorageText(QString::fromUtf8(text, size));
+        if (value.isValid()) {
+            std::memcpy(e.text, text, size_t(size));
+            e.size = size;
+            e.value = value;
+        }
+        return value;
+    }
+
+private:
+    static constexpr int kLongest = 23;
+    static constexpr int kEntries = 1024;
+    struct Entry {
+        char text[kLongest];
+        int size = 0;
+        QDateTime value;
+    };
+    Entry entries_[kEntries];
+};
+
+QDateTime storedDateTime(const char *text, int size)
+{
+    thread_local RecentDateTimes recent;
+    return recent.find(text, size);
+}
+
 // One value of the current row, typed as its column's declaration asks: date-times as
 // QDateTime, money and decimals as exact text, bits as 0/1.
 QVariant cellValue(sqlite3_stmt *stmt, int i, const ColumnType &column)
@@ -119,10 +263,10 @@ QVariant cellValue(sqlite3_stmt *stmt, int i, const ColumnType &column)
     switch (column.kind) {
     case ColumnKind::DateTime:
         if (type == SQLITE_TEXT) {
-            const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
-                                                   sqlite3_column_bytes(stmt, i));
-            const QDateTime t = fromStorageText(text);
-            return t.isValid() ? QVariant(t) : QVariant(text);
+            const char *raw = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+            const int size = sqlite3_column_bytes(stmt, i);
+            const QDateTime t = storedDateTime(raw, size);
+            return t.isValid() ? QVariant(t) : QVariant(QString::fromUtf8(raw, size));
         }
         return plainValue(stmt, i);
     case ColumnKind::Decimal:
@@ -134,9 +278,9 @@ QVariant cellValue(sqlite3_stmt *stmt, int i, const ColumnType &column)
     case ColumnKind::Plain:
         if (type == SQLITE_TEXT && sqlite3_column_bytes(stmt, i) == 23) {
             // An expression's date-time (GetDate(), isnull of a date column, …).
-            const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), 23);
-            const QDateTime t = fromStorageText(text);
-            return t.isValid() ? QVariant(t) : QVariant(text);
+            const char *raw = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+            const QDateTime t = storedDateTime(raw, 23);
+            return t.isValid() ? QVariant(t) : QVariant(QString::fromUtf8(raw, 23));
         }
         return plainValue(stmt, i);
     }
@@ -336,6 +480,7 @@ void registerTsqlCollation(sqlite3 *db)
 
 struct EmbeddedServer::Statement {
     sqlite3_stmt *stmt = nullptr;
+    QString text;   // its own copy of the text it was prepared from
     bool busy = false;
     // Column names and declared types, read once: they are fixed once the statement is prepared.
     bool described = false;
@@ -345,8 +490,26 @@ struct EmbeddedServer::Statement {
 };
 
 struct EmbeddedServer::Cached {
+    QString text;   // its own copy of the T-SQL text
     tsql::Translation translation;
+    // The prepared statement of the translation (of each statement of a batch), so that running
+    // it again does not look its text up a second time.
+    std::vector<std::weak_ptr<Statement>> links;
 };
+
+namespace {
+// Where the characters of a text written into the program (QStringLiteral) live, for the texts
+// that live there for good; null for a text made at run time.
+const void *literalKey(const QString &text)
+{
+    return !text.isEmpty() && !text.data_ptr().isMutable() ? text.constData() : nullptr;
+}
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+} // namespace
 
 EmbeddedServer::EmbeddedServer(const QString &folder)
     : folder_(QDir(folder).absolutePath()), hostName_(QSysInfo::machineHostName())
@@ -604,10 +767,22 @@ void EmbeddedServer::setBusyTimeout(int milliseconds)
 
 std::shared_ptr<EmbeddedServer::Statement> EmbeddedServer::prepare(const QString &sqliteSql)
 {
-    std::shared_ptr<Statement> cached = statements_.find(sqliteSql);
+    const void *literal = literalKey(sqliteSql);
+    std::shared_ptr<Statement> cached;
+    if (literal) {
+        cached = literalStatements_.value(literal).lock();
+        if (cached && !sameText(cached->text, sqliteSql))
+            cached.reset();
+    }
+    if (!cached) {
+        cached = statements_.find(sqliteSql);
+        if (cached && literal)
+            literalStatements_.insert(literal, cached);
+    }
     if (cached && !cached->busy)
         return cached;
     auto statement = std::make_shared<Statement>();
+    statement->text = QString(sqliteSql.constData(), sqliteSql.size());
     const QByteArray text = sqliteSql.toUtf8();
     const int rc = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
                                       &statement->stmt, nullptr);
@@ -617,8 +792,21 @@ std::shared_ptr<EmbeddedServer::Statement> EmbeddedServer::prepare(const QString
         throw ServerError(errors::Syntax, QStringLiteral("Empty statement"));
     // The cached one is running (a server function re-entering the same statement): this call
     // gets a private copy, finalized when the call is over.
-    if (!cached)
+    if (!cached) {
         statements_.insert(sqliteSql, statement);
+        if (literal)
+            literalStatements_.insert(literal, statement);
+    }
+    return statement;
+}
+
+std::shared_ptr<EmbeddedServer::Statement> EmbeddedServer::prepareLinked(const QString &sqliteSql,
+                                                                         std::weak_ptr<Statement> &link)
+{
+    if (std::shared_ptr<Statement> linked = link.lock(); linked && !linked->busy)
+        return linked;
+    std::shared_ptr<Statement> statement = prepare(sqliteSql);
+    link = statement;
     return statement;
 }
 
@@ -656,7 +844,13 @@ void EmbeddedServer::bind(sqlite3_stmt *stmt, const QVariantList &params, int ex
                 rc = sqlite3_bind_double(stmt, index, v.toDouble());
                 break;
             case QMetaType::QDateTime: {
-                const QByteArray t = toStorageText(v.toDateTime()).toUtf8();
+                const QDateTime value = v.toDateTime();
+                char text[24];
+                if (storageText(value, text)) {
+                    rc = sqlite3_bind_text(stmt, index, text, 23, SQLITE_TRANSIENT);
+                    break;
+                }
+                const QByteArray t = toStorageText(value).toUtf8();
                 rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
                 break;
             }
@@ -814,23 +1008,44 @@ ExecResult EmbeddedServer::executeText(const QString &tsqlText, const QVariantLi
 
 ExecResult EmbeddedServer::translateAndRun(const QString &tsqlText, const QVariantList &params, RowSink *sink)
 {
-    std::shared_ptr<Cached> cached = translations_.find(tsqlText);
+    // A text written into the program is found by where it lives (checked against the copy),
+    // any other by its text.
+    const void *literal = literalKey(tsqlText);
+    std::shared_ptr<Cached> cached;
+    if (literal) {
+        cached = literalTranslations_.value(literal).lock();
+        if (cached && !sameText(cached->text, tsqlText))
+            cached.reset();
+    }
+    if (!cached) {
+        cached = translations_.find(tsqlText);
+        if (cached && literal)
+            literalTranslations_.insert(literal, cached);
+    }
     if (!cached) {
         cached = std::make_shared<Cached>();
+        cached->text = QString(tsqlText.constData(), tsqlText.size());
         try {
             cached->translation = tsql::translate(tsqlText, catalog_);
         } catch (const tsql::TranslateError &e) {
             throw ServerError(e.number(), e.message());
         }
+        cached->links.resize(cached->translation.kind == tsql::Translation::Kind::Batch
+                                 ? std::max<size_t>(cached->translation.statements.size(), 1)
+                                 : 1);
         translations_.insert(tsqlText, cached);
+        if (literal)
+            literalTranslations_.insert(literal, cached);
     }
     const tsql::Translation &t = cached->translation;
     if (t.kind != tsql::Translation::Kind::Batch)
-        return executeTranslation(t, params, sink);
+        return executeTranslation(t, params, sink, cached->links[0]);
     // A batch: its statements in order, their row sets one after the other.
     ExecResult result;
-    for (const tsql::Translation &one : t.statements) {
-        const ExecResult r = executeTranslation(one, params.mid(one.parameterOffset, one.parameterCount), sink);
+    for (size_t i = 0; i < t.statements.size(); ++i) {
+        const tsql::Translation &one = t.statements[i];
+        const ExecResult r = executeTranslation(one, params.mid(one.parameterOffset, one.parameterCount), sink,
+                                                cached->links[i]);
         result.sets += r.sets;
         if (r.rowsAffected >= 0)
             result.rowsAffected = r.rowsAffected;
@@ -862,7 +1077,8 @@ qint64 procedureRowCount(const ExecResult &r)
 }
 } // namespace
 
-ExecResult EmbeddedServer::executeTranslation(const tsql::Translation &t, const QVariantList &params, RowSink *sink)
+ExecResult EmbeddedServer::executeTranslation(const tsql::Translation &t, const QVariantList &params, RowSink *sink,
+                                              std::weak_ptr<Statement> &link)
 {
     ExecResult result;
 
@@ -951,7 +1167,7 @@ ExecResult EmbeddedServer::executeTranslation(const tsql::Translation &t, const 
         }
     }
 
-    const std::shared_ptr<Statement> held = prepare(t.sql);
+    const std::shared_ptr<Statement> held = prepareLinked(t.sql, link);
     Statement &s = *held;
     StatementUse use(s.stmt, s.busy);
     bind(s.stmt, params, t.parameterCount);

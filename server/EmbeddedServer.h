@@ -75,6 +75,9 @@ private:
     // The prepared statement of a text, from the cache or prepared now; a private one when the
     // cached one is running (a server function re-entering it). Hold it while it runs.
     std::shared_ptr<Statement> prepare(const QString &sqliteSql);
+    // The same for a statement a caller keeps a link to (a translation's statement): the linked
+    // one when it is still prepared and free, else prepare()'s, which the link then names.
+    std::shared_ptr<Statement> prepareLinked(const QString &sqliteSql, std::weak_ptr<Statement> &link);
     void bind(sqlite3_stmt *stmt, const QVariantList &params, int expected);
     ResultSet readRows(Statement &statement);
     // Hands the rows of a started statement to `sink`; returns how many.
@@ -86,7 +89,8 @@ private:
     [[noreturn]] void fail(const QString &what, int rc);
     ExecResult executeText(const QString &tsql, const QVariantList &params, RowSink *sink);
     ExecResult translateAndRun(const QString &tsql, const QVariantList &params, RowSink *sink);
-    ExecResult executeTranslation(const tsql::Translation &t, const QVariantList &params, RowSink *sink);
+    ExecResult executeTranslation(const tsql::Translation &t, const QVariantList &params, RowSink *sink,
+                                  std::weak_ptr<Statement> &link);
     void rollbackAfterFailure() noexcept;
 
     QString folder_;
@@ -97,9 +101,19 @@ private:
     Clock clock_;
     Catalog catalog_;
     LruCache<Statement> statements_{kStatementCacheSize};   // prepared SQLite statements by text
+    // The statements of texts written into the program (QStringLiteral: the procedures' queries,
+    // BEGIN and COMMIT), by where their text lives, so that a call finds them without hashing
+    // the text. Each is checked against its statement's text before it is used.
+    QHash<const void *, std::weak_ptr<Statement>> literalStatements_;
     struct Cached;
     LruCache<Cached> translations_{kTranslationCacheSize};  // translated T-SQL by text
+    QHash<const void *, std::weak_ptr<Cached>> literalTranslations_;   // the same, of texts in the program
 };
+
+// A money or decimal value as the server returns it: the text of QString::number(value, 'f',
+// decimals), and of a whole number its digits followed by `decimals` zeros.
+QString fixedDecimalText(double value, int decimals);
+QString fixedDecimalText(qlonglong whole, int decimals);
 
 // The collation of every text column: case-insensitive and blind to trailing blanks, as SQL
 // Server's default collation compares. Registered as "TSQL" on each connection.
