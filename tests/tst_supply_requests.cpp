@@ -756,16 +756,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 6 && qstrcmp(argv[1], "--child") == 0) {
-        QCoreApplication app(argc, argv);
-        try {
-            return childSaves(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                              QString::fromLocal8Bit(argv[4]).toInt(), QString::fromLocal8Bit(argv[5]).toInt());
-        } catch (const db::DbError &e) {
-            QTextStream(stderr) << e.info().description << Qt::endl;
-            return 1;
-        }
-    }
+    if (const std::optional<int> child = testsupport::runChildStation(argc, argv, childSaves))
+        return *child;
     QApplication app(argc, argv);
     TestSupplyRequests test;
     QTEST_SET_MAIN_SOURCE_PATH

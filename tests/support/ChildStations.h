@@ -1,12 +1,17 @@
 #pragma once
 
+#include "db/Error.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
+#include <QTextStream>
 #include <QThread>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Stations in processes of their own for the save tests: the test program started again as
@@ -56,6 +61,26 @@ inline QString runStations(const QString &mode, const QString &folder, int count
             return QStringLiteral("station %1 failed: %2").arg(i).arg(QString::fromUtf8(p.readAllStandardError()));
     }
     return {};
+}
+
+// The child's half of a test program's main: when started as "--child MODE FOLDER INDEX SAVES",
+// runs `child(mode, folder, index, saves)` without a window and answers its exit code (a failure's
+// text goes to stderr and the code is 1); otherwise answers nothing and the tests run.
+inline std::optional<int> runChildStation(int argc, char *argv[],
+                                          const std::function<int(const QString &, const QString &, int, int)> &child)
+{
+    if (argc < 6 || qstrcmp(argv[1], "--child") != 0)
+        return std::nullopt;
+    QCoreApplication app(argc, argv);
+    try {
+        return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]).toInt(),
+                     QString::fromLocal8Bit(argv[5]).toInt());
+    } catch (const db::DbError &e) {
+        QTextStream(stderr) << e.info().description << Qt::endl;
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << e.what() << Qt::endl;
+    }
+    return 1;
 }
 
 } // namespace testsupport
