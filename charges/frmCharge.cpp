@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "reports/frmReportViewer.h"
 
+#include "clinical/RequestSave.h"
 #include "clinical/frmRemarks.h"
 #include "clinical/frmSearch.h"
 #include "core/HospitalSettings.h"
@@ -911,10 +912,8 @@ bool frmCharge::saveAndPrint()
             return false;
         }
         if (h.isAllowPromptApprovalNumEntry) {
-            const db::Recordset r = connection_.openRecordset(
-                QStringLiteral("SELECT isnull(HMOApprovalNum, '') FROM Patient_Data..tbOutPatient WHERE IDNum = ?"), {visit_.idNum});
             const QString answer = core::InputBox(QStringLiteral("Approval Number"), QStringLiteral("Approval Number"),
-                                                  r.isEmpty() ? QString() : r.field(0).toString().trimmed(), this);
+                                                  clinical::currentApprovalNumber(connection_, visit_.idNum).trimmed(), this);
             if (answer.trimmed().isEmpty()) {
                 core::MsgBox(QStringLiteral("Please enter Approval Number and click ok for verification."),
                              core::MsgIcon::Information, kTitle, core::MsgButtons::OK, this);

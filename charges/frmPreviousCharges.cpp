@@ -1,6 +1,7 @@
 #include "charges/frmPreviousCharges.h"
 
 #include "charges/ChargeSave.h"
+#include "charges/VisitCharges.h"
 #include "core/MessageService.h"
 #include "db/Connection.h"
 
@@ -84,19 +85,14 @@ VisitChargesWindow::VisitChargesWindow(db::Connection &connection, const QString
 
 void VisitChargesWindow::loadHeader()
 {
-    const db::Recordset r = connection_.openRecordset(
-        QStringLiteral("SELECT m.LastName + ', ' + isnull(m.FirstName, '') + ' ' + isnull(m.MiddleName, ''), o.AdmDate, "
-                       "isnull(d.LastName + ', ' + isnull(d.FirstName, ''), '') FROM Patient_Data..tbOutPatient o "
-                       "JOIN Patient_Data..tbMaster m ON m.HospNum = o.HospNum "
-                       "LEFT JOIN Build_File..tbCoDoctor d ON d.DoctorID = o.DoctorID1 WHERE o.IDNum = ?"),
-        {idNum_});
+    const VisitChargesHeader header = visitChargesHeader(connection_, idNum_);
     txtId->setText(idNum_);
     txtPno->setText(hospNum_);
-    if (r.isEmpty())
+    if (!header.found)
         return;
-    txtName->setText(r.field(0).toString().trimmed());
-    txtConsDate->setText(r.field(1).toDateTime().toString(QStringLiteral("MM/dd/yyyy")));
-    txtDoctor->setText(r.field(2).toString().trimmed());
+    txtName->setText(header.patientName);
+    txtConsDate->setText(header.consultation.toString(QStringLiteral("MM/dd/yyyy")));
+    txtDoctor->setText(header.doctorName);
 }
 
 void VisitChargesWindow::reload()
@@ -105,21 +101,17 @@ void VisitChargesWindow::reload()
     try {
         loadHeader();
         // Previous charges: the patient's, over all visits; receivable: the visit's, cancellable.
-        const db::Recordset rs = receivable_
-            ? connection_.callProcedure(QStringLiteral("STATION..Opd_List_AllCharges"), {hospNum_, idNum_, QStringLiteral("OPD")})
-            : connection_.callProcedure(QStringLiteral("PATIENT_DATA..sp_AOPD_ListPreviousCharges"), {hospNum_, QStringLiteral("OPD")});
-        grdPrevious->setRowCount(rs.recordCount());
-        const int offset = receivable_ ? 0 : 1;   // the previous charges start with a blank column
-        for (int i = 0; i < rs.recordCount(); ++i) {
-            const QVariantList &row = rs.rows().at(i);
-            auto text = [&](int col) { return row.value(col).toString().trimmed(); };
-            grdPrevious->setItem(i, ColDept, cell(text(offset + 0)));
-            grdPrevious->setItem(i, ColItem, cell(text(offset + 1)));
-            grdPrevious->setItem(i, ColDescription, cell(text(offset + 2)));
-            grdPrevious->setItem(i, ColQuantity, cell(db::Money::fromVariant(row.value(offset + 3)).toString(2), true));
-            grdPrevious->setItem(i, ColAmount, cell(db::Money::fromVariant(row.value(offset + 4)).toString(2), true));
-            grdPrevious->setItem(i, ColSlip, cell(text(offset + 5)));
-            grdPrevious->setItem(i, ColLocation, cell(receivable_ ? text(8) : QString()));
+        const QList<ListedCharge> lines = listVisitCharges(connection_, hospNum_, idNum_, receivable_);
+        grdPrevious->setRowCount(int(lines.size()));
+        for (int i = 0; i < lines.size(); ++i) {
+            const ListedCharge &c = lines.at(i);
+            grdPrevious->setItem(i, ColDept, cell(c.department));
+            grdPrevious->setItem(i, ColItem, cell(c.item));
+            grdPrevious->setItem(i, ColDescription, cell(c.description));
+            grdPrevious->setItem(i, ColQuantity, cell(c.quantity.toString(2), true));
+            grdPrevious->setItem(i, ColAmount, cell(c.amount.toString(2), true));
+            grdPrevious->setItem(i, ColSlip, cell(c.slip));
+            grdPrevious->setItem(i, ColLocation, cell(c.location));
         }
         lblTotal->setText(QStringLiteral("Total: ") + totalText());
     } catch (const std::exception &e) {
