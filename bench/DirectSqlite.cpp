@@ -138,6 +138,16 @@ QString cellText(const QVariant &value)
     return value.toString();
 }
 
+void execSql(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "sqlite error";
+        sqlite3_free(error);
+        throw std::runtime_error("baseline: " + message);
+    }
+}
+
 void requireSameRows(const QString &benchmark, const db::Recordset &station, const QList<QStringList> &direct,
                      const QList<int> &columns)
 {

@@ -49,6 +49,10 @@ private:
 // ("yyyy-MM-dd hh:mm:ss.zzz"), a null as a null QString, the rest as their text.
 QString cellText(const QVariant &value);
 
+// Runs statements straight on a SQLite handle (a baseline's BEGIN, COMMIT and pragmas); throws
+// std::runtime_error with SQLite's message.
+void execSql(sqlite3 *db, const char *sql);
+
 // Throws (naming the benchmark, the row and the column) unless the station's rows and the
 // baseline's are the same, cell by cell, in the same order. `columns` picks the station's columns
 // to compare, in the baseline's order (all, when empty).

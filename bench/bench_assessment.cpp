@@ -35,16 +35,6 @@ namespace {
 using assessment::AssessmentLine;
 using db::Money;
 
-void exec(sqlite3 *db, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "sqlite error";
-        sqlite3_free(error);
-        throw std::runtime_error(message);
-    }
-}
-
 QList<AssessmentLine> eightLines()
 {
     static const char *const items[][3] = {{"LB", "CBC", "250"},  {"LB", "FBS", "150"},   {"LB", "UA", "120"},
@@ -80,7 +70,7 @@ void saveEight(const bench::Options &options)
     core::session().EmployeeCode = QStringLiteral("BENCH");
     bench::DirectSqlite direct(dir.path());
     sqlite3 *db = direct.handle();
-    exec(db, "PRAGMA synchronous=FULL");
+    bench::execSql(db, "PRAGMA synchronous=FULL");
 
     db::Recordset visit = c.openRecordset(QStringLiteral("SELECT top 1 IDNum, HospNum FROM Patient_Data..tbOutPatient ORDER BY IDNum"));
     assessment::AssessmentHeader header;
@@ -101,7 +91,7 @@ void saveEight(const bench::Options &options)
     QString stationNumber, directNumber;
     auto station = [&] { stationNumber = assessment::saveAssessment(c, header, lines, priced); };
     auto baseline = [&] {
-        exec(db, "BEGIN IMMEDIATE");
+        bench::execSql(db, "BEGIN IMMEDIATE");
         direct.run("UPDATE tbAssessmentNum SET AssessmentNum = AssessmentNum + 1", {});
         const QByteArray number = "OP" + QByteArray::number(direct.rows("SELECT AssessmentNum FROM tbAssessmentNum", {})
                                                                 .first().first().toLongLong() - 1);
@@ -120,7 +110,7 @@ void saveEight(const bench::Options &options)
                    {head.first().first().toUtf8(), now, number, header.hospNum.toUtf8(), header.idNum.toUtf8(),
                     head.first().value(1).toUtf8(), hash});
         direct.run("UPDATE tbAuditChain SET LastHash = ?1 WHERE ChainID = 1", {hash});
-        exec(db, "COMMIT");
+        bench::execSql(db, "COMMIT");
         directNumber = QString::fromUtf8(number);
     };
     const auto [t, d] = bench::medianMsPair(options.repeats, station, baseline);
@@ -160,7 +150,7 @@ void statusOfAMillion(const bench::Options &options)
     constexpr int Visits = 100000;
     {
         bench::DirectSqlite fill(dir.path());
-        exec(fill.handle(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; BEGIN");
+        bench::execSql(fill.handle(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; BEGIN");
         static const char *const items[][2] = {{"LB", "CBC"}, {"XR", "CXRPA"}, {"US", "KUB"}, {"HS", "ECG"}, {"MD", "D001"}};
         const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
         for (int i = 0; i < Lines; ++i) {
@@ -178,7 +168,7 @@ void statusOfAMillion(const bench::Options &options)
                       status == "P" ? server::toStorageText(start.addSecs(qint64(assessment) * 97 + 600)).toUtf8()
                                     : QByteArray()});
         }
-        exec(fill.handle(), "COMMIT; ANALYZE; PRAGMA journal_mode=WAL");
+        bench::execSql(fill.handle(), "COMMIT; ANALYZE; PRAGMA journal_mode=WAL");
     }
     auto connection = db::Connection::open(QStringLiteral("embedded:") + dir.path());
     db::Connection &c = *connection;

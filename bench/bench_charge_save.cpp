@@ -71,16 +71,6 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
 };
 
-void exec(sqlite3 *db, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "unknown";
-        sqlite3_free(error);
-        throw std::runtime_error("charge_save baseline: " + message);
-    }
-}
-
 QByteArray u8(const QString &s) { return s.toUtf8(); }
 QByteArray m(Money v) { return v.toString(2).toUtf8(); }
 
@@ -109,7 +99,7 @@ void chargeSave(const bench::Options &options)
 
     bench::DirectSqlite direct(folder);
     sqlite3 *db = direct.handle();
-    exec(db, "PRAGMA busy_timeout = 30000");
+    bench::execSql(db, "PRAGMA busy_timeout = 30000");
     Prepared counter(db, "UPDATE tbOPDChargeSlip SET ChargeSlip = ChargeSlip + 1 RETURNING ChargeSlip - 1");
     Prepared pulmo(db, "UPDATE tbPulmoSlip SET RequestNum = RequestNum + 1 RETURNING RequestNum - 1");
     Prepared endo(db, "UPDATE tbEndoSlip SET requestnum = requestnum + 1 RETURNING requestnum - 1");
@@ -135,7 +125,7 @@ void chargeSave(const bench::Options &options)
     QString stationSlip, directSlip;
     auto station = [&] { stationSlip = charges::saveCharges(c, request).refNum; };
     auto baseline = [&] {
-        exec(db, "BEGIN IMMEDIATE");
+        bench::execSql(db, "BEGIN IMMEDIATE");
         const QByteArray ref = "C" + QByteArray::number(counter.scalar({})) + "V";
         const QByteArray h = u8(hospNum), id = u8(idNum), user = "BENCH", doctor = u8(request.doctorId), card = "BENCH-CARD";
         for (int i = 0; i < request.lines.size(); ++i) {
@@ -164,7 +154,7 @@ void chargeSave(const bench::Options &options)
         billing.run({h, id, ref, u8(request.discount.type), "", u8(request.discountDescription), "1.00",
                      m(request.priced.totals.discount), "C", user, doctor});
         remarks.run({id, ref, u8(request.remarks)});
-        exec(db, "COMMIT");
+        bench::execSql(db, "COMMIT");
         directSlip = QString::fromUtf8(ref);
     };
     const auto [t, d] = bench::medianMsPair(options.repeats, station, baseline);

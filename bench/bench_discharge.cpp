@@ -23,16 +23,6 @@
 
 namespace {
 
-void exec(bench::DirectSqlite &direct, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(direct.handle(), sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(error ? error : "unknown");
-        sqlite3_free(error);
-        throw std::runtime_error(qPrintable(QStringLiteral("discharge baseline: %1").arg(text)));
-    }
-}
-
 void dischargeWithPendingChecks(const bench::Options &options)
 {
     const QString folder = bench::demoFolder(options);
@@ -97,7 +87,7 @@ void dischargeWithPendingChecks(const bench::Options &options)
             stationSaved += o.saved ? 1 : 0;
         },
         [&] {
-            exec(direct, "BEGIN IMMEDIATE");
+            bench::execSql(direct.handle(), "BEGIN IMMEDIATE");
             int pending = direct.run(exam, {directId}) + direct.run(cash, {directId}) + direct.run(log, {directId});
             if (pending == 0) {
                 const QList<QStringList> old = direct.rows(before, {directId});
@@ -114,7 +104,7 @@ void dischargeWithPendingChecks(const bench::Options &options)
                 direct.run(chain, {hash});
                 ++directSaved;
             }
-            exec(direct, "COMMIT");
+            bench::execSql(direct.handle(), "COMMIT");
         });
     if (stationSaved == 0 || stationSaved != directSaved)
         throw std::runtime_error(qPrintable(QStringLiteral("discharge_with_pending_checks: %1 saves through the station, %2 directly")

@@ -37,16 +37,6 @@
 
 namespace {
 
-void exec(sqlite3 *db, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "sqlite error";
-        sqlite3_free(error);
-        throw std::runtime_error(message);
-    }
-}
-
 const QByteArray kItems =
     "SELECT '' AS Pic, i.ExamID AS Code, i.RevenueID AS Revenue, ifnull(i.Description, '') AS Description, "
     "i.Quantity AS Qty, ifnull(i.Amount, 0) AS Amt, ifnull(i.LocationID, '') AS Location, '1' AS State, "
@@ -125,18 +115,18 @@ void saveMemo(const bench::Options &options)
     core::session().EmployeeCode = QStringLiteral("BENCH");
     bench::DirectSqlite direct(dir.path());
     sqlite3 *db = direct.handle();
-    exec(db, "PRAGMA synchronous=FULL");
+    bench::execSql(db, "PRAGMA synchronous=FULL");
 
     // Paid assessments of ten lines each, for every run of both sides.
     const int runs = options.repeats + 2;
-    exec(db, "BEGIN");
+    bench::execSql(db, "BEGIN");
     for (int n = 0; n < 2 * runs; ++n)
         for (int i = 0; i < 10; ++i)
             direct.run("INSERT INTO tbcashassessment (AssessNum, DepartmentID, Idnum, HospNum, PatientName, RevenueID, ItemID, "
                        "Quantity, Amount, RecordStatus, ORNumber, PaymentDate) VALUES (?1, 'OP', 'BENCHV', 'H1', 'DOE, JANE', "
                        "'LB', ?2, ?3, ?4, 'P', 'OR1', '2024-03-15 10:00:00.000')",
                        {"PAID" + QByteArray::number(n), "I" + QByteArray::number(i), i == 9 ? "3" : "1", i == 9 ? "100" : "250"});
-    exec(db, "COMMIT");
+    bench::execSql(db, "COMMIT");
 
     int next = 0;
     QString stationAdvice, directAdvice;
@@ -157,7 +147,7 @@ void saveMemo(const bench::Options &options)
             "SELECT LineID, RevenueID, ItemID, Quantity, Amount FROM tbcashassessment WHERE AssessNum = ?1 AND RecordStatus = 'P' "
             "ORDER BY LineID",
             {assess});
-        exec(db, "BEGIN IMMEDIATE");
+        bench::execSql(db, "BEGIN IMMEDIATE");
         direct.run("UPDATE tbAssessmentNum SET CMAdvisenum = CMAdvisenum + 1", {});
         const QByteArray number = "OP" + QByteArray::number(direct.rows("SELECT CMAdvisenum FROM tbAssessmentNum", {})
                                                                 .first().first().toLongLong() - 1);
@@ -182,7 +172,7 @@ void saveMemo(const bench::Options &options)
                    "'Billing..tbCashCMAdvise', ?3, '', '', '{}', ?4, ?5)",
                    {head.first().first().toUtf8(), now, number, head.first().value(1).toUtf8(), hash});
         direct.run("UPDATE tbAuditChain SET LastHash = ?1 WHERE ChainID = 1", {hash});
-        exec(db, "COMMIT");
+        bench::execSql(db, "COMMIT");
         directAdvice = QString::fromUtf8(number);
     };
     const auto [t, d] = bench::medianMsPair(options.repeats, station, baseline);
